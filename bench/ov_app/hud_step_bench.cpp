@@ -88,15 +88,19 @@ Scene& scene() {
   return *made;
 }
 
+// One HUD step as the frame sync runs it: the step's overlay record filled, then taken by the prepare step.
+void hud_step(Scene& s) {
+  s.renderer->overlay_quads.reset();
+  ov_render::overlay::HandOver overlay = ov_render::overlay_hand_over(*s.renderer);
+  game::sync_hud(s.game, overlay, s.input);
+  ov_render::prepare_overlay(*s.renderer, overlay);
+}
+
 void BM_Step(benchmark::State& state) {
   Scene& s = scene();
-  for (int i = 0; i < 3; ++i) {
-    s.renderer->overlay_quads.reset();
-    game::sync_hud(s.game, ov_render::overlay_hand_over(*s.renderer), s.input);
-  }
+  for (int i = 0; i < 3; ++i) hud_step(s);
   for (auto _ : state) {
-    s.renderer->overlay_quads.reset();
-    game::sync_hud(s.game, ov_render::overlay_hand_over(*s.renderer), s.input);
+    hud_step(s);
     benchmark::DoNotOptimize(s.renderer->overlay_quads.quads.data());
   }
   const auto& frame = s.game.play.hud.frame;
@@ -124,7 +128,7 @@ class ViewHeads final : public ov_app::bubbles::SpeakerHeads {
 
 void BM_Pieces(benchmark::State& state) {
   Scene& s = scene();
-  game::sync_hud(s.game, ov_render::overlay_hand_over(*s.renderer), s.input);  // the step's own records exist
+  hud_step(s);  // the step's own records exist
   ov_ecs::World& world = s.game.play_world;
   auto& step = world.resource_mut<game::HudStepState>();
   const auto& host = world.resource<ov_app::play::sim_host::SimHost>();

@@ -75,15 +75,13 @@ struct Wanted {
 int shoot(const Wanted& one, std::uint32_t width, std::uint32_t height, SDL_Window* window,
           ov_render::Renderer& renderer, ov_render::overlay::OverlayState& overlay) {
   ov_app::testing::UiShot shot = ov_app::testing::ui_shot(one.screen, width, height);
-  // The screen's pictures go in as the game's do: queued through a hand-over, then written by the step.
-  ov_render::overlay::PictureUploads uploads;
-  const ov_render::overlay::HandOver pictures{.quads = shot.quads, .uploads = uploads, .made = true,
-                                              .screen = {width, height}};
+  // The screen's pictures go in as the game's do: queued in a hand-over, then written by the step.
+  ov_render::overlay::HandOver pictures{.made = true, .screen = {width, height}};
   for (const ov_app::testing::LayerPicture& picture : shot.layers) {
     ov_render::overlay::queue_layer_write(pictures, picture.layer, picture.x, picture.y, picture.w, picture.h,
                                           std::as_bytes(std::span(picture.pixels)));
   }
-  ov_render::overlay::write_pictures(overlay, renderer.device, renderer.queue, uploads);
+  ov_render::overlay::write_pictures(overlay, renderer.device, renderer.queue, pictures.uploads);
 
   int presented = 0;
   for (int attempt = 0; presented < kFrames && attempt < 100; ++attempt) {
@@ -137,14 +135,11 @@ int run(const std::vector<Wanted>& wanted, std::uint32_t width, std::uint32_t he
   }
   ov_render::overlay::OverlayState overlay =
       ov_render::overlay::new_overlay(renderer.device, renderer.linear_format(), tables.width, tables.height);
-  ov_render::overlay::QuadList none;
-  none.tables = &tables;
-  ov_render::overlay::PictureUploads uploads;
-  const ov_render::overlay::HandOver pictures{
-      .quads = none, .uploads = uploads, .made = true, .screen = {width, height}};
+  ov_render::overlay::HandOver pictures{.made = true, .screen = {width, height}};
+  pictures.quads.tables = &tables;
   ov_render::overlay::queue_atlas_picture(pictures, 0, atlas_png->width, atlas_png->height, as_bytes(*atlas_png));
   ov_render::overlay::queue_atlas_picture(pictures, 1, items_png->width, items_png->height, as_bytes(*items_png));
-  ov_render::overlay::write_pictures(overlay, renderer.device, renderer.queue, uploads);
+  ov_render::overlay::write_pictures(overlay, renderer.device, renderer.queue, pictures.uploads);
   if (!overlay.loaded[0] || !overlay.loaded[1]) {
     fmt::print(stderr, "ui_shot: the overlay pictures did not load\n");
     return 2;

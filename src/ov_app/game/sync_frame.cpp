@@ -151,14 +151,15 @@ void sync_stream_stones(ov_ecs::World& world, ov_render::Renderer& renderer, Fra
 void sync_models(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModels& frame) {
   group_edits(world, renderer, frame);  // the record made on the first frame with a model to upload
   hand_over_models_with_cards(world, renderer);
-  if (const auto handed = ov_render::interiors_hand_over(renderer)) {
+  if (auto handed = ov_render::interiors_hand_over(renderer)) {
     interiors::sync_interiors(world, *handed);
-    ov_render::prepare_interiors(renderer);
+    ov_render::prepare_interiors(renderer, *handed);
   }
   presenters::sync_grave_groups(world, ov_render::model_group_edits(renderer));
   ov_render::prepare_model_groups(renderer);
-  ice::ice_handover(world, ov_render::moving_hand_over(renderer));
-  ov_render::prepare_moving(renderer);
+  ov_render::models::MovingHandOver floes = ov_render::moving_hand_over(renderer);
+  ice::ice_handover(world, floes);
+  ov_render::prepare_moving(renderer, floes);
   if (world.contains_resource<effects::Effects>()) {
     ov_render::particles::HandOver particles = ov_render::particles_hand_over(renderer);
     effects::effects_handover(world, particles);
@@ -218,10 +219,11 @@ void sync_water(GameState& game, ov_render::Renderer& renderer, bool ready, Fram
     boats.own_id = own_id(game);
   }
   ov_render::wakes::HandOver wakes = ov_render::wakes_hand_over(renderer);
-  water::hand_over_water(world, wakes, passes, ov_render::moving_hand_over(renderer), boats);
+  ov_render::models::MovingHandOver moving = ov_render::moving_hand_over(renderer);
+  water::hand_over_water(world, wakes, passes, moving, boats);
   if (passes) static_cast<void>(ov_render::prepare_water(renderer, *passes));
   ov_render::prepare_wakes(renderer, wakes);
-  ov_render::prepare_moving(renderer);
+  ov_render::prepare_moving(renderer, moving);
 }
 void sync_land_light(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
   // The cave haze and the mist on the full path (their presenters' resources come with the play world), on
@@ -478,9 +480,10 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   span(8);
   if (ready) sync_weather_near(world, renderer);
   fill_view(game, ov_render::view_hand_over(renderer), input);
-  const ov_render::overlay::HandOver overlay = ov_render::overlay_hand_over(renderer);
+  ov_render::overlay::HandOver overlay = ov_render::overlay_hand_over(renderer);
   sync_hud(game, overlay, input.frame);
   draw_loading_banner(game, overlay.screen, overlay.quads, &world.init_resource<ui::draw::BannerMemo>());
+  ov_render::prepare_overlay(renderer, overlay);
   span(9);
 }
 

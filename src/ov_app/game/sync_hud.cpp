@@ -61,7 +61,7 @@ namespace {
 // slots mirror whether the overlay holds each (or has it queued); a decoded image is queued and let go of, the
 // queue's answer saying at once whether it counts as held, and a held picture the overlay lost (a new device)
 // is decoded again from its bytes.
-void load_ui_pictures(GameState& game, const ov_render::overlay::HandOver& overlay) {
+void load_ui_pictures(GameState& game, ov_render::overlay::HandOver& overlay) {
   if (!game.ui_pictures || !overlay.made) return;
   ui::UiPictures& pictures = *game.ui_pictures;
   for (std::uint8_t kind = 0; kind < 2; ++kind) {
@@ -89,7 +89,7 @@ void load_ui_pictures(GameState& game, const ov_render::overlay::HandOver& overl
 // The map's atlas pictures into overlay layers 1 and 2 (page 1 and 2), taken once written; then a finished
 // fog picture (1024 × 1024 RGBA, written only when the map hands a new one) into layer 3. A fog picture of
 // another size stops the program with "layer write".
-void load_map_pictures(GameState& game, const ov_render::overlay::HandOver& overlay) {
+void load_map_pictures(GameState& game, ov_render::overlay::HandOver& overlay) {
   if (!overlay.made) return;
   auto& uploads = game.screens.map.tiles.uploads;
   for (const ui::screens::map::tiles::TileUpload& up : uploads) {
@@ -209,7 +209,7 @@ std::uint32_t own_id(const GameState& game) {
   return left_out_speaker(std::nullopt, third_person, 0.0, false, player);
 }
 
-void sync_hud(GameState& game, const ov_render::overlay::HandOver& overlay, const ov_render::FrameInput& frame_input) {
+void sync_hud(GameState& game, ov_render::overlay::HandOver& overlay, const ov_render::FrameInput& frame_input) {
   load_ui_pictures(game, overlay);
   load_map_pictures(game, overlay);
   const auto [width, height] = overlay.screen;

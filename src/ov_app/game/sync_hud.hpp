@@ -54,7 +54,7 @@ void fill_hud_frame(play::hud::HudFrame& frame, const ov_ecs::World& sim, std::u
 
 // The HUD over this frame, when the game is played and a player view is shown; `frame` is this frame's filled
 // frame input (the view-projection, the eye and the render origin).
-void sync_hud(GameState& game, const ov_render::overlay::HandOver& overlay, const ov_render::FrameInput& frame);
+void sync_hud(GameState& game, ov_render::overlay::HandOver& overlay, const ov_render::FrameInput& frame);
 
 // The frame's interface drawn onto `overlay` for a display of `display` pixels, without the pictures'
 // uploads: what `sync_hud` draws (a screenshot tool photographs it).

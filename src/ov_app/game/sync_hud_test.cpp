@@ -60,6 +60,14 @@ namespace {
 
 using ui::draw::PushRecording;
 
+// One HUD step as the frame sync runs it: the step fills the overlay's record, the renderer's prepare step
+// takes it.
+void hud_step(GameState& game, ov_render::Renderer& renderer, const ov_render::FrameInput& input) {
+  ov_render::overlay::HandOver overlay = ov_render::overlay_hand_over(renderer);
+  sync_hud(game, overlay, input);
+  ov_render::prepare_overlay(renderer, overlay);
+}
+
 // A game in play over the sample town: the knight in the street among its persons, the frame step run with its
 // overlay calls recorded. One renderer for the suite.
 class SyncHudGame : public ::testing::Test {
@@ -78,7 +86,7 @@ class SyncHudGame : public ::testing::Test {
     renderer_->overlay_quads.reset();
     recording_.clear();
     ui::draw::set_recording(&recording_);
-    sync_hud(game_, ov_render::overlay_hand_over(*renderer_), input_);
+    hud_step(game_, *renderer_, input_);
     ui::draw::set_recording(nullptr);
   }
   // Where text `text` was drawn in the recorded calls, or −1.
@@ -506,14 +514,14 @@ TEST(SyncHudFog, AFinishedFogPictureGoesIntoLayerThreeOnce) {
   const fog::FogWindow window{32, 64, 256};
   game.screens.map.fog.picture = fog::MapFog::Finished{fog::FogPicture(fog::kFogBytes, 0x80), window};
   static_cast<void>(ov_render::timing::take_frame_counts());
-  sync_hud(game, ov_render::overlay_hand_over(*renderer), {});
+  hud_step(game, *renderer, {});
   write_queued(*renderer);  // the renderer writes what the step queued
   const ov_render::timing::FrameCounts counts = ov_render::timing::take_frame_counts();
   EXPECT_EQ(counts.queue_writes, 1u);
   EXPECT_EQ(counts.queue_write_bytes, fog::kFogBytes);
   EXPECT_FALSE(game.screens.map.fog.picture) << "taken";
   EXPECT_EQ(game.screens.map.fog.shown, window) << "the map knows which window it shows";
-  sync_hud(game, ov_render::overlay_hand_over(*renderer), {});
+  hud_step(game, *renderer, {});
   write_queued(*renderer);
   EXPECT_EQ(ov_render::timing::take_frame_counts().queue_writes, 0u) << "not again without a new picture";
   EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
@@ -544,7 +552,7 @@ TEST(SyncHudPictures, ADecodedPictureCountsAsHeldTheFrameItIsQueuedAndAWrongSize
   pictures.items.decoded = decoded(2);
   const ov_base::LogLevelFilter level = ov_base::max_log_level();
   ov_base::set_max_log_level(ov_base::LogLevelFilter::Off);
-  sync_hud(game, ov_render::overlay_hand_over(*renderer), {});
+  hud_step(game, *renderer, {});
   ov_base::set_max_log_level(level);
   EXPECT_FALSE(pictures.atlas.uploaded);
   EXPECT_EQ(pictures.atlas.file, ui::PictureSlot::File::GivenUp);
@@ -553,7 +561,7 @@ TEST(SyncHudPictures, ADecodedPictureCountsAsHeldTheFrameItIsQueuedAndAWrongSize
   EXPECT_FALSE(pictures.items.decoded);
   EXPECT_FALSE(renderer->overlay->loaded[1]) << "before the renderer writes it";
 
-  sync_hud(game, ov_render::overlay_hand_over(*renderer), {});
+  hud_step(game, *renderer, {});
   EXPECT_TRUE(pictures.items.uploaded);
   EXPECT_FALSE(pictures.items.decoding) << "not decoded again";
   write_queued(*renderer);
@@ -582,7 +590,7 @@ TEST(SyncHudMenus, TheMenusScreenHasItsBackdropAndAChangeCrossFades) {
   };
   const auto frame = [&] {
     renderer->overlay_quads.reset();
-    sync_hud(game, ov_render::overlay_hand_over(*renderer), {});
+    hud_step(game, *renderer, {});
     return renderer->overlay_quads.quads;
   };
   screen(ui::draw::rgba(0xFF0000FF));
@@ -610,7 +618,7 @@ TEST(SyncHudFogDeathTest, AFogPictureOneByteShortStopsWithLayerWrite) {
     std::unique_ptr<ov_render::Renderer> renderer = renderer_with_overlay();
     GameState game;
     game.screens.map.fog.picture = fog::MapFog::Finished{fog::FogPicture(fog::kFogBytes - 1, 0), {}};
-    sync_hud(game, ov_render::overlay_hand_over(*renderer), {});
+    hud_step(game, *renderer, {});
   };
   EXPECT_DEATH(short_picture(), "layer write");
 }

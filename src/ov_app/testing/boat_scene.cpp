@@ -57,8 +57,9 @@ BoatShot draw_boat_scene(ov_render::Renderer& renderer, bool with_boats, double 
     in.boats = list;
     in.views = views;
     in.registry = &registry;
-    boats::present_boats(view, ov_render::water_hand_over(r), ov_render::moving_hand_over(r), &registry, 0, in);
-    ov_render::prepare_moving(r);
+    ov_render::models::MovingHandOver moving = ov_render::moving_hand_over(r);
+    boats::present_boats(view, ov_render::water_hand_over(r), moving, &registry, 0, in);
+    ov_render::prepare_moving(r, moving);
     shot.hulls = r.world.passes().hull_mask.count;
     shot.figures = view.draws.rowers.size();
     shot.instances = view.draws.models.size();

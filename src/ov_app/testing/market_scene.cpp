@@ -139,8 +139,9 @@ MarketShot draw_market_scene(ov_render::Renderer& renderer) {
   in.views = beings;
   in.looks = [&](std::uint32_t) { return looks; };
   in.registry = &world.resource<models::ModelRegistry>();
-  boats::present_boats(view, ov_render::water_hand_over(renderer), ov_render::moving_hand_over(renderer), &world.resource_mut<models::ModelRegistry>(), 0, in);
-  ov_render::prepare_moving(renderer);
+  ov_render::models::MovingHandOver moving = ov_render::moving_hand_over(renderer);
+  boats::present_boats(view, ov_render::water_hand_over(renderer), moving, &world.resource_mut<models::ModelRegistry>(), 0, in);
+  ov_render::prepare_moving(renderer, moving);
   shot.hulls = renderer.world.passes().hull_mask.count;
   shot.rowers = view.draws.rowers.size();
   if (!list.empty()) {

@@ -8,6 +8,7 @@
 #include "ov_app/screens/creator/creator.hpp"
 #include "ov_app/ui/transition.hpp"
 #include "ov_render/frame/details/frame.hpp"
+#include "ov_render/frame/overlay_hand_over.hpp"
 #include "ov_render/frame/studio_hand_over.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_rules/progress.hpp"
@@ -44,7 +45,9 @@ std::size_t draw_creator_portrait(ov_render::Renderer& renderer, ov_ecs::World& 
     ov_render::studio::HandOver studio = ov_render::studio_hand_over(renderer);
     game::paint_portraits(play_world, studio);
     ov_render::prepare_studio(renderer, studio);
-    ui::transition::draw_transition(tree, renderer.overlay_quads, 1.0f);
+    ov_render::overlay::HandOver overlay = ov_render::overlay_hand_over(renderer);
+    ui::transition::draw_transition(tree, overlay.quads, 1.0f);
+    ov_render::prepare_overlay(renderer, overlay);
     ov_render::interface_frame(renderer, ov_render::InterfaceInput{});
   }
   return shown;
@@ -79,7 +82,9 @@ std::size_t draw_sheet_figure(ov_render::Renderer& renderer, ov_ecs::World& play
     ov_render::studio::HandOver studio = ov_render::studio_hand_over(renderer);
     game::paint_portraits(play_world, studio);
     ov_render::prepare_studio(renderer, studio);
-    ui::draw::draw_tree(screen.tree, renderer.overlay_quads, 1.0f);
+    ov_render::overlay::HandOver overlay = ov_render::overlay_hand_over(renderer);
+    ui::draw::draw_tree(screen.tree, overlay.quads, 1.0f);
+    ov_render::prepare_overlay(renderer, overlay);
     ov_render::interface_frame(renderer, ov_render::InterfaceInput{});
   }
   return shown;

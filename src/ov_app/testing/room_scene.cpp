@@ -143,22 +143,22 @@ RoomShot draw_sample_room(ov_render::Renderer& renderer, bool lit) {
   ov_render::models::HandOver upload;
   models::sync_models(world, upload);
   ov_render::prepare_models(renderer, upload);
-  const std::optional<ov_render::models::InteriorsHandOver> handed = ov_render::interiors_hand_over(renderer);
-  if (!handed || handed->groups == nullptr) ov_base::fatal("the renderer hands the interiors nothing");
+  std::optional<ov_render::models::InteriorsHandOver> handed = ov_render::interiors_hand_over(renderer);
+  if (!handed || !handed->models_made) ov_base::fatal("the renderer hands the interiors nothing");
   const auto& origin = world.resource<ov_world::origin::RenderOrigin>();
-  interiors::GroupTarget groups{*handed->groups, origin, handed->model_changes};
+  interiors::GroupTarget groups{handed->groups, origin, handed->model_changes};
   const models::ModelRegistry& ready = world.resource<models::ModelRegistry>();
   interiors::sync_door_groups(state, world, ready, groups);
   interiors::sync_fitting_groups(state, world, ready, groups);
-  interiors::hand_shown(state, handed->shown, handed->shown_changes);
+  interiors::hand_shown(state, *handed);
   interiors::BlockInputs in{.realm = realm.get(), .world = &world, .lights = &set, .time_of_day = kRoomTime,
                             .weather = {}, .clock = 1.0, .origin = origin.origin};
   interiors::build_indoor_block(state, in);
   interiors::hand_indoors(handed->indoors, state.indoor_block, state.last_indoors);
-  interiors::hand_shelters(handed->shelter, state.shelters);
+  interiors::hand_shelters(handed->shelter.emplace(), state.shelters);
   shot.counts = {state.indoor_block.count[0], state.indoor_block.count[1], state.indoor_block.count[2],
                  state.indoor_block.count[3]};
-  ov_render::prepare_interiors(renderer);
+  ov_render::prepare_interiors(renderer, *handed);
   hand_over_scene_walls(world, renderer);
 
   const auto f32 = [](double v) { return static_cast<float>(v); };

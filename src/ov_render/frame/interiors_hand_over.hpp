@@ -1,5 +1,5 @@
-// This file defines how the renderer hands the interiors presenter its share
-// (`passes/models/interiors_hand_over.hpp`): only while the world passes are installed.
+// This file defines how the renderer takes the interiors presenter's record
+// (`passes/models/interiors_hand_over.hpp`): made only while the world passes are installed.
 #pragma once
 
 #include "ov_render/frame/fwd.hpp"
@@ -9,13 +9,15 @@
 
 namespace ov_render {
 
-// The interiors' share of the renderer; none until the world passes are ready (`Renderer::world_ready`).
-// Borrows the renderer for as long as the hand-over lives.
-std::optional<models::InteriorsHandOver> interiors_hand_over(Renderer& renderer);
+// An empty record for the interiors presenter, saying whether the model record is made; none until the world
+// passes are ready (`Renderer::world_ready`).
+std::optional<models::InteriorsHandOver> interiors_hand_over(const Renderer& renderer);
 
-// The interiors' prepare step: the group edits handed applied (`prepare_model_groups`), then a light block
-// handed this frame (`InteriorsHandOver::indoors`) written whole to the "indoors" buffer, the slot emptied;
-// no write without one.
-void prepare_interiors(Renderer& renderer);
+// The interiors' prepare step, right after the presenter: the group edits other steps left (`prepare_model_groups`)
+// then the record's applied in their order (dropped without a model record) and its changes added to the
+// casters' generation; a light block handed written whole to the "indoors" buffer (no write without one); the
+// shelter rows handed into the view; the shown list handed made the world passes' when it differs from theirs,
+// raising their count of changes. The record is emptied.
+void prepare_interiors(Renderer& renderer, models::InteriorsHandOver& handed);
 
 }  // namespace ov_render

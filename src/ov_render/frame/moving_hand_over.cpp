@@ -8,32 +8,36 @@
 #include "ov_render/passes/water/hull_mask.hpp"
 
 #include <cstdint>
+#include <utility>
 
 namespace ov_render {
 
 models::MovingHandOver moving_hand_over(Renderer& renderer) {
   return models::MovingHandOver{
       .models_made = renderer.models.has_value(),
-      .models = renderer.moving_models,
+      .models = std::exchange(renderer.moving_spare, {}),
       .figures = figures_hand_over(renderer),
-      .hulls = renderer.world.hulls_handed,
+      .hulls = {},
   };
 }
 
-void prepare_moving(Renderer& renderer) {
-  models::HullsHanded& handed = renderer.world.hulls_handed;
+void prepare_moving(Renderer& renderer, models::MovingHandOver& handed) {
+  models::HullsHanded& hulls = handed.hulls;
   if (renderer.world.ready()) {
     hull_mask::HullMaskPass& pass = renderer.world.passes().hull_mask;
-    if (handed.shape) hull_mask::set_shape(pass, renderer.device, renderer.queue, *handed.shape);
-    if (handed.hulls) {
-      hull_mask::set_hulls(pass, renderer.device, renderer.queue, *handed.hulls,
-                           static_cast<std::uint32_t>(handed.hulls->size()));
+    if (hulls.shape) hull_mask::set_shape(pass, renderer.device, renderer.queue, *hulls.shape);
+    if (hulls.hulls) {
+      hull_mask::set_hulls(pass, renderer.device, renderer.queue, *hulls.hulls,
+                           static_cast<std::uint32_t>(hulls.hulls->size()));
     }
   }
-  handed.shape.reset();
-  handed.hulls.reset();
-  prepare_models(renderer, renderer.moving_models);
+  hulls.shape.reset();
+  hulls.hulls.reset();
+  prepare_models(renderer, handed.models);
   prepare_model_groups(renderer);
+  // Emptied by `prepare_models`: its lists' storage, and the moving groups' spare instance lists, go to the
+  // next step's record.
+  renderer.moving_spare = std::exchange(handed.models, {});
 }
 
 }  // namespace ov_render

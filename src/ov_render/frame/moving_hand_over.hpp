@@ -7,13 +7,14 @@
 
 namespace ov_render {
 
+// A record for the step, empty (with the storage the last one left), saying whether the model record is made.
 models::MovingHandOver moving_hand_over(Renderer& renderer);
 
-// The moving groups' prepare step: the hull shape and the hulls handed this frame (`HullsHanded`) into the
-// water's hull mask (with the world passes not installed nothing is written there), then the models' record
-// (`prepare_models`: the model record made when a slot is written, the slots written, the changes added, the
-// group edits applied while the model record is made) and the other steps' group edits (`prepare_model_groups`);
-// then the records are emptied.
-void prepare_moving(Renderer& renderer);
+// The moving groups' prepare step, right after the presenter: the hull shape and the hulls handed (`HullsHanded`)
+// into the water's hull mask (with the world passes not installed nothing is written there), then the models'
+// record (`prepare_models`: the model record made when a slot is written, the slots written, the changes added,
+// the group edits applied while the model record is made) and the other steps' group edits
+// (`prepare_model_groups`); then the record is emptied and its storage kept for the next step's.
+void prepare_moving(Renderer& renderer, models::MovingHandOver& handed);
 
 }  // namespace ov_render

@@ -1,4 +1,5 @@
-// This file hands out the overlay's share of the renderer (`overlay_hand_over`) to the interface's presenters.
+// This file defines how the renderer hands the interface's presenters their overlay record
+// (`passes/overlay/hand_over.hpp`) and takes it back in the overlay's prepare step.
 #pragma once
 
 #include "ov_render/frame/fwd.hpp"
@@ -6,7 +7,14 @@
 
 namespace ov_render {
 
-// The overlay this frame: its quads, its GPU state once made, the display size.
+// A record for this frame: no quads yet (with the storage of a list the renderer is done with), whether the
+// overlay's GPU state is made, which pictures count as held (held by the overlay, or waiting to go up), and the
+// display size.
 overlay::HandOver overlay_hand_over(Renderer& renderer);
+
+// The overlay's prepare step, right after the presenters: their quads join the frame's list behind any already
+// there, their picture writes the queue behind what still waits (written before the studio and overlay passes
+// read the overlay); the record is emptied and its list's storage kept for the next hand-over.
+void prepare_overlay(Renderer& renderer, overlay::HandOver& handed);
 
 }  // namespace ov_render

@@ -367,7 +367,7 @@ namespace {
 
 // Uploads every ready slot: the hull and oar into the model pass (and the hull's mask shape), the man into the
 // figure pass as the crew's sheet.
-void upload_ready(BoatsView& view, models::ModelRegistry* registry, const ov_render::models::MovingHandOver& drawn) {
+void upload_ready(BoatsView& view, models::ModelRegistry* registry, ov_render::models::MovingHandOver& drawn) {
   for (std::size_t i = 0; i < view.models.slots.size(); ++i) {
     auto* ready = std::get_if<SlotReady>(&view.models.slots[i]);
     if (ready == nullptr) continue;
@@ -401,7 +401,7 @@ void upload_ready(BoatsView& view, models::ModelRegistry* registry, const ov_ren
   }
 }
 
-void hand_over(BoatsView& view, const ov_render::models::MovingHandOver& drawn, bool figures_held) {
+void hand_over(BoatsView& view, ov_render::models::MovingHandOver& drawn, bool figures_held) {
   // Borrowed until the renderer's prepare step of this frame.
   drawn.hulls.hulls = std::span<const ov_render::Mat4>(view.draws.hulls);
   // A model record made this frame by the slots written here counts as made: the prepare step makes it first.
@@ -433,7 +433,7 @@ bool figures_held(const ov_ecs::World& play_world) {
   return presented != nullptr && presented->hold != 0;
 }
 
-void no_boats(BoatsView& view, const ov_render::models::MovingHandOver& drawn) {
+void no_boats(BoatsView& view, ov_render::models::MovingHandOver& drawn) {
   view.draws.clear();
   hand_over(view, drawn, false);
 }
@@ -441,7 +441,7 @@ void no_boats(BoatsView& view, const ov_render::models::MovingHandOver& drawn) {
 }  // namespace
 
 void present_boats(BoatsView& view, const std::optional<ov_render::water::HandOver>& water,
-                   const ov_render::models::MovingHandOver& drawn, models::ModelRegistry* registry, std::uint8_t mode,
+                   ov_render::models::MovingHandOver& drawn, models::ModelRegistry* registry, std::uint8_t mode,
                    const BoatFrameInput& in) {
   if (!water) {
     ov_base::fatal("a pass of the world's read before it was made (Renderer::world_ready)");
@@ -457,7 +457,7 @@ void present_boats(BoatsView& view, const std::optional<ov_render::water::HandOv
 }
 
 void sync_boats(ov_ecs::World& play_world, std::optional<ov_render::water::HandOver>& water,
-                const ov_render::models::MovingHandOver& drawn, std::uint32_t player, std::uint8_t mode) {
+                ov_render::models::MovingHandOver& drawn, std::uint32_t player, std::uint8_t mode) {
   // The host, its waves and the origin looked up once for the wave block and the boats.
   const auto& host = play_world.resource<play::sim_host::SimHost>();
   const ov_ecs::World& sim = host.sim.world;

@@ -169,7 +169,7 @@ void lay_out_boats(BoatsView& view, const BoatFrameInput& in);
 // was made (Renderer::world_ready)" otherwise). The hull and oar take their model slots from `registry` (none:
 // they are not drawn).
 void present_boats(BoatsView& view, const std::optional<ov_render::water::HandOver>& water,
-                   const ov_render::models::MovingHandOver& models, models::ModelRegistry* registry, std::uint8_t mode,
+                   ov_render::models::MovingHandOver& models, models::ModelRegistry* registry, std::uint8_t mode,
                    const BoatFrameInput& in);
 
 // The frame sync's step (see the top). `player` is the own id (`game::own_id`: 0 in the third-person view),
@@ -179,7 +179,7 @@ void present_boats(BoatsView& view, const std::optional<ov_render::water::HandOv
 // `BoatsView::boats` holds the frame's boats already blended (the host's snapshots at its alpha): the water step
 // blends them once for the wakes and the boats.
 void sync_boats(ov_ecs::World& play_world, std::optional<ov_render::water::HandOver>& water,
-                const ov_render::models::MovingHandOver& models, std::uint32_t player, std::uint8_t mode);
+                ov_render::models::MovingHandOver& models, std::uint32_t player, std::uint8_t mode);
 
 // The play world's system that loads the three boat models, holding the loading counter up meanwhile.
 // Names: also called `load_boats` and `update_boats`; its decode boxes stand where a "texture" lane was once

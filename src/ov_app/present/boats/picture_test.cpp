@@ -31,6 +31,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -38,16 +39,6 @@
 
 namespace ov_app::boats {
 namespace {
-
-// The water step with the renderer's prepare steps after it, as the frame sync runs them (the moving groups'
-// prepare step left to the caller).
-void water_step(ov_ecs::World& world, ov_render::Renderer& r) {
-  ov_render::wakes::HandOver wakes = ov_render::wakes_hand_over(r);
-  std::optional<ov_render::water::HandOver> passes = ov_render::water_hand_over(r);
-  water::hand_over_water(world, wakes, passes, ov_render::moving_hand_over(r));
-  if (passes) static_cast<void>(ov_render::prepare_water(r, *passes));
-  ov_render::prepare_wakes(r, wakes);
-}
 
 BoatsView ready_view() {
   BoatsView view = new_boats_view(std::nullopt);
@@ -64,6 +55,24 @@ std::vector<ov_sim::view::BoatView> two_boats() {
   list[1].index = 4;
   list[1].pos = {5.0, 0.0, 0.0};
   return list;
+}
+
+// One boats step as the frame sync runs it: the presenter fills its record, the renderer's prepare step takes it.
+void present(ov_render::Renderer& r, BoatsView& view, models::ModelRegistry* registry, std::uint8_t mode,
+             const BoatFrameInput& in) {
+  ov_render::models::MovingHandOver moving = ov_render::moving_hand_over(r);
+  present_boats(view, ov_render::water_hand_over(r), moving, registry, mode, in);
+  ov_render::prepare_moving(r, moving);
+}
+// The water step the same way, with the renderer's prepare steps after it as the frame sync runs them.
+void water_step(ov_ecs::World& world, ov_render::Renderer& r) {
+  ov_render::wakes::HandOver wakes = ov_render::wakes_hand_over(r);
+  std::optional<ov_render::water::HandOver> passes = ov_render::water_hand_over(r);
+  ov_render::models::MovingHandOver moving = ov_render::moving_hand_over(r);
+  water::hand_over_water(world, wakes, passes, moving);
+  if (passes) static_cast<void>(ov_render::prepare_water(r, *passes));
+  ov_render::prepare_wakes(r, wakes);
+  ov_render::prepare_moving(r, moving);
 }
 
 // Leaves the renderer as a new one stands for the boats: no figure pushed, no hull shape or hull counted, no
@@ -112,8 +121,7 @@ TEST_F(BoatsPresenter, ModeTwoUploadsTheReadyModelsAndDrawsNothing) {
   in.registry = &registry;
   ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(*r);
 
-  present_boats(view, ov_render::water_hand_over(*r), ov_render::moving_hand_over(*r), &registry, 2, in);
-  ov_render::prepare_moving(*r);
+  present(*r, view, &registry, 2, in);
   EXPECT_TRUE(models_in(view)) << "the ready models were taken";
   EXPECT_TRUE(view.model_slots[0] && view.model_slots[1]);
   EXPECT_NE(*view.model_slots[0], *view.model_slots[1]);
@@ -126,8 +134,7 @@ TEST_F(BoatsPresenter, ModeTwoUploadsTheReadyModelsAndDrawsNothing) {
   ASSERT_TRUE(r->models.has_value());
   EXPECT_FALSE(r->models->state.groups.map.contains(kBoatsGroup));
 
-  present_boats(view, ov_render::water_hand_over(*r), ov_render::moving_hand_over(*r), &registry, 0, in);
-  ov_render::prepare_moving(*r);
+  present(*r, view, &registry, 0, in);
   EXPECT_EQ(mask.count, 2u);
   ASSERT_TRUE(view.crew.has_value()) << "the man's sheet made the crew figure";
   EXPECT_EQ(drawn.frame.instances.size(), 1u) << "the rower as the crew figure: the knight kit is not loaded";
@@ -137,12 +144,10 @@ TEST_F(BoatsPresenter, ModeTwoUploadsTheReadyModelsAndDrawsNothing) {
   EXPECT_EQ(r->models->state.groups.map.at(kBoatsGroup).instances.size(), 6u) << "a hull and two oars a boat";
 
   // Mode 1 empties the figure lists first; an empty boat list leaves the hull count 0 and no group.
-  present_boats(view, ov_render::water_hand_over(*r), ov_render::moving_hand_over(*r), &registry, 1, in);
-  ov_render::prepare_moving(*r);
+  present(*r, view, &registry, 1, in);
   EXPECT_EQ(drawn.frame.instances.size(), 1u);
   in.boats = {};
-  present_boats(view, ov_render::water_hand_over(*r), ov_render::moving_hand_over(*r), &registry, 0, in);
-  ov_render::prepare_moving(*r);
+  present(*r, view, &registry, 0, in);
   EXPECT_EQ(mask.count, 0u);
   EXPECT_FALSE(r->models->state.groups.map.contains(kBoatsGroup));
 }
@@ -155,21 +160,17 @@ TEST_F(BoatsPresenter, NoBoatIsDrawnUntilAllThreeModelsAreIn) {
   const std::vector<ov_sim::view::BoatView> boats = two_boats();
   BoatFrameInput in;
   in.boats = boats;
-  present_boats(view, ov_render::water_hand_over(*r), ov_render::moving_hand_over(*r), &registry, 0, in);
-  ov_render::prepare_moving(*r);
+  present(*r, view, &registry, 0, in);
   EXPECT_FALSE(models_in(view));
   EXPECT_EQ(r->world.passes().hull_mask.count, 0u);
   view.models.slots[2] = SlotReady{sample::man_model(), {}};
-  present_boats(view, ov_render::water_hand_over(*r), ov_render::moving_hand_over(*r), &registry, 0, in);
-  ov_render::prepare_moving(*r);
+  present(*r, view, &registry, 0, in);
   EXPECT_EQ(r->world.passes().hull_mask.count, 2u);
   // A model that failed keeps the boats away for good.
   BoatsView failed = ready_view();
   failed.models.slots[1] = SlotFailed{};
-  present_boats(failed, ov_render::water_hand_over(*r), ov_render::moving_hand_over(*r), &registry, 0, in);
-  ov_render::prepare_moving(*r);
-  present_boats(failed, ov_render::water_hand_over(*r), ov_render::moving_hand_over(*r), &registry, 0, in);
-  ov_render::prepare_moving(*r);
+  present(*r, failed, &registry, 0, in);
+  present(*r, failed, &registry, 0, in);
   EXPECT_EQ(r->world.passes().hull_mask.count, 0u);
 }
 
@@ -185,7 +186,6 @@ TEST_F(BoatsPresenter, SyncWaterHandsTheHostsBoatsOverAndNoRowerWhileTheFiguresA
   world.insert_resource(models::new_registry(std::nullopt));
   world.insert_resource(ov_world::origin::RenderOrigin{});
   water_step(world, *r);
-  ov_render::prepare_moving(*r);
   EXPECT_EQ(r->world.passes().hull_mask.count, 2u);
   EXPECT_EQ(world.resource<BoatsView>().boats.size(), 2u) << "the host's boats, blended";
   EXPECT_TRUE(world.resource<BoatsView>().group_set);
@@ -197,7 +197,6 @@ TEST_F(BoatsPresenter, SyncWaterHandsTheHostsBoatsOverAndNoRowerWhileTheFiguresA
   held.hold = 1;
   world.insert_resource(std::move(held));
   water_step(world, *r);
-  ov_render::prepare_moving(*r);
   EXPECT_EQ(r->world.passes().hull_mask.count, 2u);
   EXPECT_TRUE(world.resource<BoatsView>().group_set);
   EXPECT_EQ(ov_render::figures::renderer_figures(*r).frame.instances.size(), figures)
@@ -233,7 +232,6 @@ TEST_F(BoatsPresenter, SyncWaterStirsTheWakesWhereThisFramesBlendPutsTheBoats) {
     host.current.boats[1].pos = frame.second;
     host.alpha = frame.alpha;
     water_step(world, *r);
-    ov_render::prepare_moving(*r);
     const std::vector<ov_render::wakes::Splat> shared = r->wake.splats;
     ov_render::wakes::HandOver wakes = ov_render::wakes_hand_over(*r);
     wakes::sync_wakes(world, wakes, game::software_adapter(*r));

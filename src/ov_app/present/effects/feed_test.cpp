@@ -217,8 +217,9 @@ std::vector<Seen> PresentersFeed::play_script(ov_render::Renderer& r) {
     ov_render::particles::HandOver particles = ov_render::particles_hand_over(r);
     effects::effects_handover(world, particles);
     ov_render::prepare_particles(r, particles);
-    ice::ice_handover(world, ov_render::moving_hand_over(r));
-    ov_render::prepare_moving(r);
+    ov_render::models::MovingHandOver moving = ov_render::moving_hand_over(r);
+    ice::ice_handover(world, moving);
+    ov_render::prepare_moving(r, moving);
 
     Seen s;
     const auto& after = world.resource<play::sim_host::SimHost>();

@@ -89,8 +89,9 @@ class SyncWalls : public ov_app::testing::SyncSuite {
   void frame_showing(std::vector<std::uint32_t> near) {
     if (!world_.contains_resource<models::ModelRegistry>()) world_.insert_resource(models::new_registry(std::nullopt));
     world_.init_resource<interiors::Interiors>().near = std::move(near);
-    interiors::sync_interiors(world_, *ov_render::interiors_hand_over(*renderer_));
-    ov_render::prepare_interiors(*renderer_);
+    std::optional<ov_render::models::InteriorsHandOver> handed = ov_render::interiors_hand_over(*renderer_);
+    interiors::sync_interiors(world_, *handed);
+    ov_render::prepare_interiors(*renderer_, *handed);
     step();
   }
   const std::vector<std::uint32_t>& shown() { return renderer_->world.passes().wall_draws.shown; }

@@ -187,8 +187,10 @@ TEST(IndoorLightGpu, IdenticalFramesWriteTheBufferOnce) {
   block.day = {0.5f, 0.5f, 0.5f, 0.0f};
   // One frame: the block handed, then the renderer's prepare step that writes what was handed.
   const auto hand = [&] {
-    const bool handed = hand_indoors(renderer->world.indoors_handed, block, last);
-    ov_render::prepare_interiors(*renderer);
+    ov_render::models::InteriorsHandOver record;
+    const bool handed = hand_indoors(record.indoors, block, last);
+    ov_render::prepare_interiors(*renderer, record);
+    EXPECT_FALSE(record.indoors.has_value()) << "the prepare step empties the slot";
     return handed;
   };
   (void)ov_render::timing::take_frame_counts();
@@ -211,7 +213,6 @@ TEST(IndoorLightGpu, IdenticalFramesWriteTheBufferOnce) {
   EXPECT_EQ(ov_render::timing::take_frame_counts().queue_writes, 2u);
   ASSERT_TRUE(last.has_value());
   EXPECT_EQ(std::memcmp(&*last, &block, sizeof(block)), 0) << "the block written is the one kept";
-  EXPECT_FALSE(renderer->world.indoors_handed.has_value()) << "the prepare step empties the slot";
 }
 
 }  // namespace

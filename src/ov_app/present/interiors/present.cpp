@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -46,30 +47,27 @@ void note_in_range(Interiors& state) {
   state.in_range_at.emplace(focus, state.version);
 }
 
-bool hand_shown(Interiors& state, std::vector<std::uint32_t>& shown, std::uint64_t& changes) {
+void hand_shown(Interiors& state, ov_render::models::InteriorsHandOver& handed) {
   state.handed_shown.assign(state.near.begin(), state.near.end());
   std::sort(state.handed_shown.begin(), state.handed_shown.end());
-  if (state.handed_shown == shown) return false;
-  shown = state.handed_shown;
-  ++changes;
-  return true;
+  handed.shown = std::span<const std::uint32_t>(state.handed_shown);
 }
 
 namespace {
 
 // One frame of the presenter over `state`, which stays in `world` (nothing the presenter reads of the world is
 // written by it).
-void present(Interiors& state, const ov_ecs::World& world, const ov_render::models::InteriorsHandOver& interiors_hand) {
+void present(Interiors& state, const ov_ecs::World& world, ov_render::models::InteriorsHandOver& interiors_hand) {
   const models::ModelRegistry& registry = world.resource<models::ModelRegistry>();
   const ov_world::origin::RenderOrigin origin = world.resource<ov_world::origin::RenderOrigin>();
 
   note_in_range(state);
-  if (interiors_hand.groups != nullptr) {
-    GroupTarget target{*interiors_hand.groups, origin, interiors_hand.model_changes};
+  if (interiors_hand.models_made) {
+    GroupTarget target{interiors_hand.groups, origin, interiors_hand.model_changes};
     sync_door_groups(state, world, registry, target);
     sync_fitting_groups(state, world, registry, target);
   }
-  hand_shown(state, interiors_hand.shown, interiors_hand.shown_changes);
+  hand_shown(state, interiors_hand);
 
   BlockInputs in;
   if (const auto* time = world.get_resource<ov_world::sky::TimeOfDay>()) in.time_of_day = time->value;
@@ -85,12 +83,12 @@ void present(Interiors& state, const ov_ecs::World& world, const ov_render::mode
   }
   build_indoor_block(state, in);
   hand_indoors(interiors_hand.indoors, state.indoor_block, state.last_indoors);
-  hand_shelters(interiors_hand.shelter, state.shelters);
+  hand_shelters(interiors_hand.shelter.emplace(), state.shelters);
 }
 
 }  // namespace
 
-void sync_interiors(ov_ecs::World& world, const ov_render::models::InteriorsHandOver& interiors_hand) {
+void sync_interiors(ov_ecs::World& world, ov_render::models::InteriorsHandOver& interiors_hand) {
   // Worked on where it lies: the presenter only reads the rest of the world, so the state is neither moved
   // out and back nor looked up twice each frame.
   if (Interiors* state = world.get_resource_mut<Interiors>()) present(*state, world, interiors_hand);

@@ -1,10 +1,11 @@
 // This file defines `sync_interiors`, the interiors presenter's step of the frame sync: once a frame, with the
 // play world's `Interiors` taken out for the call, it notes the interiors of the indexed chunks within reach
-// of the focus (the set the game step chooses the shown interiors from), brings the door and fitting groups
-// up to date in the renderer's model record (groups.hpp; nothing while the renderer has none),
-// hands the shown set to the world passes when it changed, and fills the indoor light block and the rain
-// shelters (block.hpp), writing the block to the GPU only when it differs from the last one. What it is handed
-// of the renderer (`ov_render::models::InteriorsHandOver`) exists only once the world passes are installed.
+// of the focus (the set the game step chooses the shown interiors from), queues the edits that bring the door
+// and fitting groups up to date in the renderer's model record (groups.hpp; nothing while the renderer has
+// none), hands the shown set, and fills the indoor light block and the rain shelters (block.hpp), handing the
+// block only when it differs from the last one. It fills a record of its own
+// (`ov_render::models::InteriorsHandOver`, which the renderer makes only once the world passes are installed)
+// and the renderer's prepare step takes it right after.
 //
 // Main thread only.
 #pragma once
@@ -22,11 +23,11 @@ namespace ov_app::interiors {
 // of the set raises `version`, so the shown list is chosen again.
 void note_in_range(Interiors& state);
 
-// Copies the shown ids, sorted, into the world passes' list `shown` when they differ from it, raising its
-// change count `changes`; returns whether they differed.
-bool hand_shown(Interiors& state, std::vector<std::uint32_t>& shown, std::uint64_t& changes);
+// Hands the shown ids, sorted (into `handed_shown`, which the record borrows until the prepare step); the world
+// passes' list is replaced, and its change count raised, only when they differ from it.
+void hand_shown(Interiors& state, ov_render::models::InteriorsHandOver& handed);
 
 // The step. Does nothing in a play world without `Interiors`; `ModelRegistry` must exist.
-void sync_interiors(ov_ecs::World& play_world, const ov_render::models::InteriorsHandOver& interiors_hand);
+void sync_interiors(ov_ecs::World& play_world, ov_render::models::InteriorsHandOver& interiors_hand);
 
 }  // namespace ov_app::interiors

@@ -1,13 +1,17 @@
 #include "ov_app/present/interiors/present.hpp"
 
 #include "ov_app/present/interiors/index.hpp"
-#include "ov_render/frame/details/world/record.hpp"
+#include "ov_render/frame/details/renderer.hpp"
+#include "ov_render/frame/interiors_hand_over.hpp"
+#include "ov_render/testing/offscreen.hpp"
 #include "ov_world/streaming.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace ov_app::interiors {
@@ -70,16 +74,27 @@ TEST(InteriorsInRange, TheSetFollowsTheFocusChunkAndTheIndexFromFrameToFrame) {
 
 TEST(InteriorsInRange, TheShownSetGoesToTheRendererSortedOnlyWhenItChanges) {
   Interiors state;
-  ov_render::world::WorldRecord record;
-  state.near = {9, 3, 5};
-  EXPECT_TRUE(hand_shown(state, record.interiors, record.interior_changes));
+  const std::unique_ptr<ov_render::Renderer> renderer = ov_render::testing::offscreen_renderer(8, 8);
+  const ov_render::world::WorldRecord& record = renderer->world;
+  // One step: the presenter's record filled, then the renderer's prepare step that takes it.
+  const auto hand = [&](std::vector<std::uint32_t> near) {
+    state.near = std::move(near);
+    ov_render::models::InteriorsHandOver handed;
+    hand_shown(state, handed);
+    ov_render::prepare_interiors(*renderer, handed);
+  };
+  hand({9, 3, 5});
   EXPECT_EQ(record.interiors, (std::vector<std::uint32_t>{3, 5, 9}));
-  state.near = {5, 9, 3};  // nearest first changed, the set did not
-  EXPECT_FALSE(hand_shown(state, record.interiors, record.interior_changes));
-  state.near = {5, 9};
-  EXPECT_TRUE(hand_shown(state, record.interiors, record.interior_changes));
+  EXPECT_EQ(record.interior_changes, 1u);
+  hand({5, 9, 3});
+  EXPECT_EQ(record.interior_changes, 1u) << "nearest first changed, the set did not";
+  hand({9, 5});
+  EXPECT_EQ(record.interiors, (std::vector<std::uint32_t>{5, 9}));
   EXPECT_EQ(record.interior_changes, 2u);
-  EXPECT_EQ(state.near, (std::vector<std::uint32_t>{5, 9})) << "the shown list keeps its order";
+  EXPECT_EQ(state.near, (std::vector<std::uint32_t>{9, 5})) << "the shown list keeps its order";
+  hand({});
+  EXPECT_TRUE(record.interiors.empty()) << "none shown is a set handed too";
+  EXPECT_EQ(record.interior_changes, 3u);
 }
 
 }  // namespace

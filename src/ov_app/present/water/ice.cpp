@@ -480,7 +480,7 @@ void hand_over(Ice& ice, ov_render::models::GroupEdits& groups, const std::array
   hand(ice.bodies_out, kBodyGroup, ice.body_group);
 }
 
-void ice_handover(ov_ecs::World& world, const ov_render::models::MovingHandOver& models) {
+void ice_handover(ov_ecs::World& world, ov_render::models::MovingHandOver& models) {
   if (!models.models_made) return;
   Ice* ice = world.get_resource_mut<Ice>();
   if (ice == nullptr) return;

@@ -215,6 +215,6 @@ void sync_ice(ov_ecs::World& world, double dt);
 // a list that empties removes its group once. `handed_over` counts the instances handed this frame.
 void hand_over(Ice& ice, ov_render::models::GroupEdits& groups, const std::array<double, 3>& origin);
 // The same in the frame sync, as edits of the renderer's groups (nothing before the model record is made).
-void ice_handover(ov_ecs::World& world, const ov_render::models::MovingHandOver& models);
+void ice_handover(ov_ecs::World& world, ov_render::models::MovingHandOver& models);
 
 }  // namespace ov_app::ice

@@ -17,7 +17,7 @@ void hand_over_falls(ov_ecs::World& play_world, ov_render::water::HandOver& pass
 
 void hand_over_water(ov_ecs::World& play_world, ov_render::wakes::HandOver& every_frame,
                      std::optional<ov_render::water::HandOver>& passes,
-                     const ov_render::models::MovingHandOver& models, BoatsFrame boats) {
+                     ov_render::models::MovingHandOver& models, BoatsFrame boats) {
   const bool ready = passes.has_value();
   const bool software = every_frame.software;
   if (ready && play_world.get_resource<water::WaterJobs>() != nullptr) {

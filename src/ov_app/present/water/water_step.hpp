@@ -41,6 +41,6 @@ void hand_over_falls(ov_ecs::World& play_world, ov_render::water::HandOver& pass
 // (`Renderer::world_ready`), none before. A play world without the water presenter's resources is left alone.
 void hand_over_water(ov_ecs::World& play_world, ov_render::wakes::HandOver& every_frame,
                      std::optional<ov_render::water::HandOver>& passes,
-                     const ov_render::models::MovingHandOver& models, BoatsFrame boats = {});
+                     ov_render::models::MovingHandOver& models, BoatsFrame boats = {});
 
 }  // namespace ov_app::water

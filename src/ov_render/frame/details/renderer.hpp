@@ -147,9 +147,9 @@ struct Renderer {
   std::optional<models::Models> models;
   // The presenters' edits of the model groups, applied by `prepare_model_groups` (only while the record is made).
   models::GroupEdits model_edits;
-  // What the moving groups' presenters hand of their models each frame (`moving_hand_over`), emptied by their
-  // prepare step (`prepare_moving`).
-  models::HandOver moving_models;
+  // The emptied record of the moving groups' last step, kept for its storage: the next `moving_hand_over` lends
+  // it to the presenter and `prepare_moving` takes it back.
+  models::HandOver moving_spare;
   std::optional<hiz::HiZ> hiz;
   figures::Figures figures;
   studio::Studio studio;
@@ -171,7 +171,10 @@ struct Renderer {
   // when quads are first queued for the linear form of the output format (`passes/overlay/pass.hpp`; the
   // frame's part is `frame_overlay.hpp`).
   overlay::QuadList overlay_quads;
-  overlay::PictureUploads overlay_uploads;  // the presenters' pictures and layer pieces, written before use
+  // An emptied quad list kept for its storage: the next `overlay_hand_over` lends it to the presenters.
+  overlay::QuadList overlay_spare;
+  // The presenters' pictures and layer pieces waiting to be written, taken in by `prepare_overlay`.
+  overlay::PictureUploads overlay_uploads;
   std::optional<overlay::OverlayState> overlay;
   ov_gpu::TextureFormat overlay_format = ov_gpu::TextureFormat::Undefined;
   // The occlusion field around the eye the main view's culling reads (`horizon::update` once a frame).

@@ -1,8 +1,10 @@
-// This file defines what the interiors presenter is handed of the renderer once the world passes are in:
-// the edits of the model groups its door and fitting groups go into (none until the renderer made its model
-// record), the slot its light block is handed in (the renderer applies the edits and writes the block to its
-// "indoors" buffer in the area's prepare step), the view's rain shelter rows, and the world passes' list of
-// shown interiors, which the walls draw their shown parts from. The renderer makes it only while the world passes are ready (`frame/interiors_hand_over.hpp`).
+// This file defines what the interiors presenter hands the renderer once the world passes are in, as a record
+// of its own (`InteriorsHandOver`): the edits of its door and fitting groups with the count of their changes,
+// the light block for the "indoors" buffer when it changed, the view's rain shelter rows, and the interiors it
+// shows, which the walls draw their shown parts from. The renderer makes the record only while the world
+// passes are ready, saying whether its model record is made (`frame/interiors_hand_over.hpp`); its prepare
+// step (`prepare_interiors`), right after the presenter, applies the edits, adds the changes, writes the block,
+// takes the shelter rows into the view and replaces its shown list when the set differs.
 #pragma once
 
 #include "ov_render/core/shader_blocks.hpp"
@@ -11,21 +13,23 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <vector>
+#include <span>
 
 namespace ov_render::models {
 
-// By reference for one step.
+// One step's record, the presenter's from the hand-over to the prepare step.
 struct InteriorsHandOver {
-  GroupEdits* groups;              // none until the renderer made its model record
-  std::uint64_t& model_changes;    // raised for each changed instance group (the casters' generation)
-  // The light block to write whole to the "indoors" buffer this frame, set only when it changed; the
-  // renderer writes it and empties the slot in its prepare step (`prepare_interiors`), the same frame.
-  std::optional<Indoors>& indoors;
-  std::array<Vec4, 65>& shelter;   // the view's `shelter_n` row then its 64 shelter rows
-  // The shown interiors (ascending ids), replaced only when the set changes, and the count of replacements.
-  std::vector<std::uint32_t>& shown;
-  std::uint64_t& shown_changes;
+  // Whether the renderer's model record is made: the door and fitting groups are edited only once it is.
+  bool models_made = false;
+  GroupEdits groups{};             // the door and fitting groups' edits, in the order made
+  std::uint64_t model_changes = 0;  // one for each group set or removed (part of the casters' generation)
+  // The light block to write whole to the "indoors" buffer, set only when it changed.
+  std::optional<Indoors> indoors{};
+  // The view's `shelter_n` row then its 64 shelter rows; none: the view keeps the rows it has.
+  std::optional<std::array<Vec4, 65>> shelter{};
+  // The shown interiors, ascending ids, the presenter's own list borrowed until the prepare step; the renderer
+  // replaces its list (and counts a replacement) only when they differ. None: not handed this step.
+  std::optional<std::span<const std::uint32_t>> shown{};
 };
 
 }  // namespace ov_render::models

@@ -3,9 +3,9 @@
 // first use, so that a renderer that never draws a model or a figure never builds their pipelines: the hand-over
 // says whether the model record is made yet, and the figures' hand-over (`figures/hand_over.hpp`: the frame's
 // lists and the sheet queue, the pipelines asked for by using them) makes theirs. The models' slots, the changes
-// and the moving groups go over as the models' plain record (`hand_over.hpp`: slot changes and group edits), the
-// boats' hull mask as data (`HullsHanded`); the renderer's prepare step (`prepare_moving`) makes the model record
-// when a slot is written, then writes the slots, the edits and the hull mask.
+// and the moving groups go over in the presenter's own record of the models (`hand_over.hpp`: slot changes and
+// group edits), the boats' hull mask as data (`HullsHanded`); the renderer's prepare step (`prepare_moving`)
+// makes the model record when a slot is written, then writes the slots, the edits and the hull mask.
 #pragma once
 
 #include "ov_render/passes/figures/hand_over.hpp"
@@ -27,14 +27,16 @@ struct HullsHanded {
   std::optional<std::span<const Mat4>> hulls;
 };
 
-// By reference for one step; the renderer makes it (`frame/moving_hand_over.hpp`).
+// One step's record, the presenter's from the hand-over to the prepare step; the renderer makes it
+// (`frame/moving_hand_over.hpp`), lending the storage of the last step's emptied record, which the prepare step
+// takes back (the moving groups are handed every frame, and a steady frame allocates nothing for them).
 struct MovingHandOver {
   // Whether the model record was made as the step began: a group edit is kept only once it is, or once a slot
   // written in the step has the prepare step make it.
   bool models_made = false;
-  HandOver& models;           // the slots written, the changes and the moving groups' edits of the frame
+  HandOver models{};          // the slots written, the changes and the moving groups' edits of the step
   figures::HandOver figures;  // the figure lists and sheet queue
-  HullsHanded& hulls;         // see `HullsHanded`
+  HullsHanded hulls{};        // see `HullsHanded`
 };
 
 }  // namespace ov_render::models

@@ -14,7 +14,7 @@ void check_layer_write(std::uint32_t layer, std::uint32_t w, std::uint32_t h, st
 
 }  // namespace
 
-bool queue_atlas_picture(const HandOver& overlay, std::uint8_t kind, std::uint32_t width, std::uint32_t height,
+bool queue_atlas_picture(HandOver& overlay, std::uint8_t kind, std::uint32_t width, std::uint32_t height,
                          std::span<const std::byte> pixels) {
   PictureUploads& uploads = overlay.uploads;
   if (kind != 0) {
@@ -36,7 +36,7 @@ bool queue_atlas_picture(const HandOver& overlay, std::uint8_t kind, std::uint32
   return true;
 }
 
-void queue_layer_write(const HandOver& overlay, std::uint32_t layer, std::uint32_t x, std::uint32_t y,
+void queue_layer_write(HandOver& overlay, std::uint32_t layer, std::uint32_t x, std::uint32_t y,
                        std::uint32_t w, std::uint32_t h, std::span<const std::byte> pixels) {
   check_layer_write(layer, w, h, pixels);
   overlay.uploads.writes.push_back(

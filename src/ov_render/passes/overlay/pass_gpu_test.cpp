@@ -45,16 +45,15 @@ void draw_card(ov_gpu::testing::Lavapipe& gpu, OverlayState& state, QuadList& li
   gpu.queue.submit({encoder.finish()});
 }
 
-// Pixels into an overlay of the test's own as the presenters' go: queued through a hand-over over lists of
-// its own (the atlas tables `tables`), then written by the renderer's step.
+// Pixels into an overlay of the test's own as the presenters' go: queued in a hand-over of its own (the atlas
+// tables `tables`), then written by the renderer's step.
 struct OwnQueue {
-  explicit OwnQueue(const Atlas& tables = card_atlas()) { list.tables = &tables; }
-  HandOver hand() { return {.quads = list, .uploads = uploads, .made = true, .screen = {16, 16}}; }
+  explicit OwnQueue(const Atlas& tables = card_atlas()) { handed.quads.tables = &tables; }
+  HandOver& hand() { return handed; }
   void write(ov_gpu::testing::Lavapipe& gpu, OverlayState& state) {
-    write_pictures(state, gpu.device, gpu.queue, uploads);
+    write_pictures(state, gpu.device, gpu.queue, handed.uploads);
   }
-  QuadList list;
-  PictureUploads uploads;
+  HandOver handed{.made = true, .screen = {16, 16}};
 };
 void put_picture(ov_gpu::testing::Lavapipe& gpu, OverlayState& state, std::uint8_t kind, std::uint32_t width,
                  std::uint32_t height, std::span<const std::byte> pixels) {
@@ -214,10 +213,9 @@ TEST(OverlayPassTest, LayerWritesAreClippedToTheLayer) {
 TEST(OverlayPassTest, QueuedPicturesAreAnsweredAtOnceAndGoUpInTheOrderQueued) {
   ov_gpu::testing::Lavapipe gpu = ov_gpu::testing::Lavapipe::open();
   OverlayState state = new_overlay(gpu.device, ov_gpu::TextureFormat::Rgba8Unorm, kAtlasW, kAtlasH);
-  QuadList list;
-  list.tables = &card_atlas();
-  PictureUploads uploads;
-  const HandOver overlay{.quads = list, .uploads = uploads, .made = true, .screen = {16, 16}};
+  HandOver overlay{.made = true, .screen = {16, 16}};
+  overlay.quads.tables = &card_atlas();
+  PictureUploads& uploads = overlay.uploads;
   const ov_base::LogLevelFilter level = ov_base::max_log_level();
   ov_base::set_max_log_level(ov_base::LogLevelFilter::Off);
   EXPECT_FALSE(queue_atlas_picture(overlay, 0, 64, 64, std::vector<std::byte>(std::size_t{64} * 64 * 4)))
@@ -244,9 +242,7 @@ TEST(OverlayPassTest, QueuedPicturesAreAnsweredAtOnceAndGoUpInTheOrderQueued) {
 }
 
 TEST(OverlayPassDeathTest, BrokenLayerPiecesStopWhenQueued) {
-  QuadList list;
-  PictureUploads uploads;
-  const HandOver overlay{.quads = list, .uploads = uploads, .made = true, .screen = {16, 16}};
+  HandOver overlay{.made = true, .screen = {16, 16}};
   const std::vector<std::byte> four(16);
   EXPECT_DEATH(queue_layer_write(overlay, 5, 0, 0, 2, 2, four), "layer 5 of 5");
   EXPECT_DEATH(queue_layer_write(overlay, 0, 0, 0, 2, 3, four), "layer write");

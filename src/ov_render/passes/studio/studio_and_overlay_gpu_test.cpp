@@ -131,11 +131,9 @@ class StudioPictures : public ::testing::Test {
     overlay::OverlayState& layers = overlay::renderer_overlay(*r);
     std::vector<std::byte> marked(128 * 128 * 4);
     for (std::size_t i = 0; i < marked.size(); ++i) marked[i] = std::byte{static_cast<unsigned char>(i % 4 == 3 ? 200 : 17)};
-    overlay::QuadList none;
-    overlay::PictureUploads uploads;
-    overlay::queue_layer_write({.quads = none, .uploads = uploads, .made = true, .screen = {64, 64}}, 0, 0, 0, 128, 128,
-                               marked);
-    overlay::write_pictures(layers, r->device, r->queue, uploads);
+    overlay::HandOver handed{.made = true, .screen = {64, 64}};
+    overlay::queue_layer_write(handed, 0, 0, 0, 128, 128, marked);
+    overlay::write_pictures(layers, r->device, r->queue, handed.uploads);
   }
   static StudioTally paint() {
     ov_gpu::CommandEncoder encoder = r->device.create_command_encoder("studio");

@@ -207,14 +207,13 @@ namespace {
 void draw_overlay_card(Renderer& renderer) {
   overlay::OverlayState state = overlay::new_overlay(renderer.device, ov_gpu::TextureFormat::Rgba16Float,
                                                      overlay::kAtlasW, overlay::kAtlasH);
-  overlay::QuadList list = overlay::card_quads();
   const auto size = renderer.hdr_scene.size();
-  // The card's pictures go in as the presenters' do: queued through a hand-over, then written by the step.
-  overlay::PictureUploads uploads;
-  const overlay::HandOver card{.quads = list, .uploads = uploads, .made = true, .screen = {size.width, size.height}};
+  // The card's pictures go in as the presenters' do: queued in a hand-over, then written by the step.
+  overlay::HandOver card{.quads = overlay::card_quads(), .made = true, .screen = {size.width, size.height}};
+  overlay::QuadList& list = card.quads;
   overlay::queue_atlas_picture(card, 0, overlay::kAtlasW, overlay::kAtlasH, overlay::card_atlas_pixels());
   overlay::queue_layer_write(card, overlay::kCardLayer, 0, 0, 32, 32, overlay::card_layer_pixels());
-  overlay::write_pictures(state, renderer.device, renderer.queue, uploads);
+  overlay::write_pictures(state, renderer.device, renderer.queue, card.uploads);
   ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("overlay card");
   {
     ov_gpu::RenderPass clear = encoder.begin_render_pass(

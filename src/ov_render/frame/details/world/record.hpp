@@ -9,7 +9,6 @@
 #include "ov_render/frame/details/world/passes.hpp"
 #include "ov_render/frame/details/world/slot.hpp"
 #include "ov_render/passes/ground/hand_over.hpp"
-#include "ov_render/passes/models/moving_hand_over.hpp"
 
 #include <array>
 #include <cstdint>
@@ -77,10 +76,6 @@ struct WorldRecord {
   // the count of those replacements. The frame sync's walls step makes them the walls' shown part ids.
   std::vector<std::uint32_t> interiors;
   std::uint64_t interior_changes = 0;
-  // The interiors' light block handed this frame, written to the "indoors" buffer by `prepare_interiors`.
-  std::optional<Indoors> indoors_handed;
-  // The boats' hull mask handed this frame, written into the hull mask by `prepare_moving`.
-  models::HullsHanded hulls_handed;
   // The walls presenters' record of the frame, kept for its storage; the walls take it (`prepare_walls`).
   walls::HandOver walls_handed;
   // The far presenter's record of the frame, kept for its storage; the far pass takes it (`prepare_far`).
