@@ -420,19 +420,28 @@ std::string law_text(const GameState& game, const sim_host::SimHost& host) {
   return fmt::format("reports {} wanted {} demand {}", reports, wanted, demand);
 }
 
-// The nearest guard or watchman in the people's view within 100 m: x, z, his realm index and name.
-std::string guard_text(const sim_host::SimHost& host, const ov_sim::view::EntityView& me) {
+// The nearest guard or watchman in the people's view within 100 m: x, z, his realm index and name. One of a
+// town that wants the knight comes first (the watch of another town does not know him), else the nearest.
+std::string guard_text(const GameState& game, const sim_host::SimHost& host, const ov_sim::view::EntityView& me) {
   const auto* data = host.sim.world.get_resource<ov_sim::world_data::Realm>();
   if (data == nullptr || !data->realm) return "none";
   const ov_realm::Realm& realm = *data->realm;
+  std::vector<std::uint32_t> wanted_in;
+  if (const auto& law = game.play.hud.status.law) {
+    for (const auto& town : law->wanted) wanted_in.push_back(town.town);
+  }
   const ov_sim::view::PersonView* nearest = nullptr;
+  bool nearest_knows = false;
   double nearest_d = 100.0;
   for (const ov_sim::view::PersonView& person : host.current.people) {
     if (person.realm_index >= realm.persons.size()) continue;
-    const std::string_view role = realm.text(realm.persons[person.realm_index].role);
+    const ov_realm::RealmPerson& p = realm.persons[person.realm_index];
+    const std::string_view role = realm.text(p.role);
     if (role != "guard" && role != "watchman") continue;
+    const bool knows = std::ranges::find(wanted_in, p.place) != wanted_in.end();
     const double d = std::hypot(person.x - me.pos[0], person.z - me.pos[2]);
-    if (d <= nearest_d) nearest = &person, nearest_d = d;
+    if (d > 100.0 || (nearest_knows && !knows)) continue;
+    if ((knows && !nearest_knows) || d <= nearest_d) nearest = &person, nearest_d = d, nearest_knows = knows;
   }
   if (nearest == nullptr) return "none";
   return fmt::format("{:.2f} {:.2f} {} {}", nearest->x, nearest->z, nearest->realm_index,
@@ -633,7 +642,7 @@ std::string probe_line(const GameState& game, const sim_host::SimHost& host) {
       gear != nullptr ? gear->gold : 0, pack_text(gear), me.combat_b17 != 0 ? "sheathed" : "drawn", me.health[0],
       me.health[1], horse_text(host, me), mounted_text(host, me), boat_text(host, me), aboard_text(host, me),
       climbing_text(me), camp_text(host, me), foe_text(host, me), foes_text(host, me), kept.kills, slain,
-      loot_text(host, kept.last_kill), law_text(game, host), kept.said, guard_text(host, me),
+      loot_text(host, kept.last_kill), law_text(game, host), kept.said, guard_text(game, host, me),
       life_text(me.state), play.hud.pack_words.value_or("none"), wakes_text(game, host), sack_text(host), sites_text(host),
       lines.empty() ? std::string_view("none") : std::string_view(lines.back().text));
 }
