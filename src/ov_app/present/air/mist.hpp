@@ -213,9 +213,9 @@ struct MistHanding {
   std::uint64_t made = 0;
 };
 
-// The frame sync's step: the focus, the render origin and the air's amounts into the mist's record, handed
-// in to the renderer's mist pass (the hand-over points at `MistHanding::out`, which the prepare step copies). Once two frames running read the same inputs, what it handed in stands
-// until one of them changes. Makes `MistHanding` when missing.
+// The frame sync's step: the focus, the render origin and the air's amounts into the mist's record, handed in to the
+// renderer's mist pass (the hand-over points at `MistHanding::out`, which the prepare step copies). Once two frames
+// running read the same inputs, what it handed in stands until one of them changes. Makes `MistHanding` when missing.
 void sync_mist(ov_ecs::World& play_world, ov_render::weather::HandOver& weather);
 
 }  // namespace ov_app::mist

@@ -55,7 +55,9 @@ class SyncAirPasses : public ov_app::testing::SyncSuite {
     haze.version = 1;
   }
   std::uint64_t haze_writes() {
-    return counted([&] { in_weather(*renderer_, [&](auto& w) { cave_haze::sync_cave_haze(world_, w); }); }).queue_writes;
+    return counted([&] {
+             in_weather(*renderer_, [&](auto& w) { cave_haze::sync_cave_haze(world_, w); });
+           }).queue_writes;
   }
   ov_render::cave_haze::CaveHazePass& pass() { return renderer_->world.passes().cave_haze; }
 };

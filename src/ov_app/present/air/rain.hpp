@@ -177,8 +177,9 @@ struct RainHanding {
   std::uint64_t made = 0;
 };
 
-// The frame sync's step: the rain shafts and the near rain into their records, handed in to the renderer's
-// weather passes (the hand-over points at `RainHanding`'s records, which the prepare step copies). Nothing without a stream focus. Makes `RainHanding` when missing.
+// The frame sync's step: the rain shafts and the near rain into their records, handed in to the renderer's weather
+// passes (the hand-over points at `RainHanding`'s records, which the prepare step copies). Nothing without a stream
+// focus. Makes `RainHanding` when missing.
 void sync_rain(ov_ecs::World& play_world, ov_render::weather::HandOver& weather);
 // The same over the frame's inputs as the caller found them.
 void sync_rain(ov_ecs::World& play_world, ov_render::weather::HandOver& weather_passes, const NearFrame& frame);

@@ -60,10 +60,10 @@ inline constexpr std::size_t kMostLakes = 16;
 ov_render::water::WavesBlock wave_block(const ov_sim::boating::WaterWaves& waves, const std::array<double, 3>& origin,
                                         double alpha);
 
-// What the block last handed to the water pass was made from (the parts of the waves `wave_block` reads, the
-// origin and alpha, all by their bits) and the number the pass holds that block under: a frame with the same inputs whose
-// pass still holds those bytes (a paused or loading world: nearly every such frame) builds and compares no
-// block. A play world resource of `sync_wave_block`.
+// What the block last handed to the water pass was made from (the parts of the waves `wave_block` reads, the origin and
+// alpha, all by their bits) and the number the pass holds that block under: a frame with the same inputs whose pass
+// still holds those bytes (a paused or loading world: nearly every such frame) builds and compares no block. A play
+// world resource of `sync_wave_block`.
 struct WaveBlockInputs {
   bool held = false;
   std::array<std::uint64_t, 8> scalars{};            // stamp, alpha, strength, direction x and z, origin x, y and z

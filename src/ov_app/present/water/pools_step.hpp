@@ -42,10 +42,10 @@ std::vector<ov_render::pools::PoolInstance> pool_records(const places::Places& p
 // The pools' glow strength: the night share of the air, 1 − day, within [0, 1].
 float pool_glow(const ov_render::sky::Air& air);
 
-// The step into the pools' hand-over, made once the world passes are in: the glow every frame, the records
-// when gathered anew, which the renderer's prepare step puts into the pools pass. Needs the play world's render origin; a world without `Air` or `Places`
-// (one that only backs the menus), or world passes without their pools part, change nothing. Makes
-// `PoolsCache` when missing.
+// The step into the pools' hand-over, made once the world passes are in: the glow every frame, the records when
+// gathered anew, which the renderer's prepare step puts into the pools pass. Needs the play world's render origin; a
+// world without `Air` or `Places` (one that only backs the menus), or world passes without their pools part, change
+// nothing. Makes `PoolsCache` when missing.
 void sync_pools(ov_ecs::World& play_world, ov_render::pools::HandOver& pools);
 
 }  // namespace ov_app::water

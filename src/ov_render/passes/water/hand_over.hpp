@@ -76,7 +76,8 @@ struct WaterRecord {
   std::optional<MapHand> map{};
 };
 
-// What the prepare step did with a `WaterRecord`: the surfaces the pass holds after it (a surface whose mesh has no indices is none) and how many it dropped for want of a key.
+// What the prepare step did with a `WaterRecord`: the surfaces the pass holds after it (a surface whose mesh has no
+// indices is none) and how many it dropped for want of a key.
 struct WaterStatus {
   std::size_t kept = 0;
   std::size_t dropped = 0;
