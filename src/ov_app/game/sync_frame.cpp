@@ -28,7 +28,6 @@
 #include "ov_app/game/sync_portraits.hpp"
 #include "ov_app/game/sync_probe.hpp"
 #include "ov_app/present/far/walls_hand_over.hpp"
-#include "ov_app/present/ground/terrain_hand_over.hpp"
 #include "ov_app/present/interiors/present.hpp"
 #include "ov_app/present/menu/models_hand_over.hpp"
 #include "ov_app/present/models/gpu.hpp"
