@@ -6,6 +6,7 @@
 //   BM_RawPlaceWrites        400 plain 16-byte queue writes into the records' place buffers
 // BM_SyncTerrainUnchanged / BM_KeyWalk and BM_SyncTerrainMoved / BM_RawPlaceWrites should each stay at or
 // below 2. Every 64 iterations the staged writes are submitted, outside the timing.
+#include "ov_app/game/sync_ground.hpp"
 #include "ov_app/present/ground/terrain_hand_over.hpp"
 #include "ov_app/present/ground/terrain.hpp"
 #include "ov_ecs/ecs.hpp"
@@ -53,7 +54,7 @@ Scene& scene() {
         s->keys.push_back(e.to_bits());
       }
     }
-    ov_app::game::sync_terrain(s->world, ov_render::terrain_hand_over(*s->renderer));
+    ov_app::game::sync_terrain_step(s->world, *s->renderer);
     s->renderer->queue.submit({});
     s->renderer->device.poll(ov_gpu::PollType::Wait);
     return s;
@@ -73,7 +74,7 @@ void flush_every_64(benchmark::State& state, std::uint64_t& n, const Scene& s) {
 void BM_SyncTerrainUnchanged(benchmark::State& state) {
   Scene& s = scene();
   for (auto _ : state) {
-    ov_app::game::sync_terrain(s.world, ov_render::terrain_hand_over(*s.renderer));
+    ov_app::game::sync_terrain_step(s.world, *s.renderer);
     benchmark::ClobberMemory();
   }
 }
@@ -96,7 +97,7 @@ void BM_SyncTerrainMoved(benchmark::State& state) {
   for (auto _ : state) {
     auto& origin = s.world.resource_mut<ov_world::origin::RenderOrigin>().origin;
     origin[0] = origin[0] == 0.0 ? 64.0 : 0.0;
-    ov_app::game::sync_terrain(s.world, ov_render::terrain_hand_over(*s.renderer));
+    ov_app::game::sync_terrain_step(s.world, *s.renderer);
     flush_every_64(state, n, s);
   }
 }

@@ -15,6 +15,7 @@
 #include "ov_app/game/graphics_sync.hpp"
 #include "ov_app/present/ground/cover_stones.hpp"
 #include "ov_app/game/sync_banner.hpp"
+#include "ov_app/game/sync_ground.hpp"
 #include "ov_app/present/ground/cover_hand_over.hpp"
 #include "ov_app/present/far/far_hand_over.hpp"
 #include "ov_app/present/far/far_buildings_hand_over.hpp"
@@ -27,7 +28,6 @@
 #include "ov_app/game/sync_portraits.hpp"
 #include "ov_app/game/sync_probe.hpp"
 #include "ov_app/present/far/walls_hand_over.hpp"
-#include "ov_app/present/ground/terrain_hand_over.hpp"
 #include "ov_app/present/interiors/present.hpp"
 #include "ov_app/present/menu/models_hand_over.hpp"
 #include "ov_app/present/models/gpu.hpp"
@@ -130,7 +130,7 @@ ov_render::models::GroupEdits* group_edits(const ov_ecs::World& world, ov_render
 // The near cliffs' meshes and pictures (a software GPU draws them too: about a hundred triangles a steep
 // chunk), then their ledge bushes.
 void sync_cliffs(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModels& frame) {
-  cliffs::hand_over_cliff_chunks(world, ov_render::cliffs_hand_over(renderer));
+  ov_render::prepare_cliffs(renderer, cliffs::hand_over_cliff_chunks(world));
   if (world.get_resource<cliffs::LedgeGroups>() == nullptr) return;
   cliffs::sync_cliffs(world, group_edits(world, renderer, frame));
   ov_render::prepare_model_groups(renderer);
@@ -179,7 +179,7 @@ void sync_far(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready, F
 // The cover's plants, then the stones lying in it (the span "sync cover"), on every adapter: a software GPU
 // runs the "low" preset a processor adapter gets, whose cover reach is its lever on the cover's cost.
 void sync_cover_step(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModels& frame) {
-  cover::sync_cover(world, ov_render::cover_hand_over(renderer));
+  ov_render::prepare_cover(renderer, cover::sync_cover(world, ov_render::cover_hand_over(renderer)));
   if (world.get_resource<cover_stones::CoverStones>() != nullptr) {
     cover_stones::sync_cover_stones(world, group_edits(world, renderer, frame));
     ov_render::prepare_model_groups(renderer);
@@ -196,7 +196,9 @@ void sync_walls_places(ov_ecs::World& world, ov_render::Renderer& renderer, bool
     walls::hand_over_walls(world, walls_record);
     far_buildings::hand_over_far_buildings(world, walls_record);
     ov_render::prepare_walls(renderer);
-    terrain::hand_over_ground_textures(world, ov_render::terrain_hand_over(renderer));
+    ov_render::terrain::PicturesHandOver pictures;
+    terrain::hand_over_ground_textures(world, pictures);
+    ov_render::prepare_ground_pictures(renderer, pictures);
     if (auto pools = ov_render::pools_hand_over(renderer)) {
       water::sync_pools(world, *pools);
       ov_render::prepare_pools(renderer, *pools);
@@ -456,7 +458,7 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   // The steps read the focus and never move it: found once here rather than by each of them.
   const sync_scratch::FrameFocusScope focus(world);
 
-  if (ready) sync_terrain(world, ov_render::terrain_hand_over(renderer));
+  if (ready) sync_terrain_step(world, renderer);
   span(0);
   FrameModels frame_models;
   if (ready) sync_cliffs(world, renderer, frame_models);

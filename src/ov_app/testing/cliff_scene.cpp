@@ -144,7 +144,7 @@ ov_render::FrameInput draw_cliff_scene(ov_render::Renderer& renderer, bool near_
     }
     world.insert_resource(std::move(middle));
   }
-  cliffs::hand_over_cliff_chunks(world, ov_render::cliffs_hand_over(renderer));
+  ov_render::prepare_cliffs(renderer, cliffs::hand_over_cliff_chunks(world));
   if (bushes) {
     // The bush model uploaded into a fresh model record, then the ledge groups as the frame sync sends them.
     models::ModelRegistry registry = models::new_registry(std::nullopt);

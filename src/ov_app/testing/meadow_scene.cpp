@@ -92,7 +92,7 @@ ov_render::FrameInput draw_sample_meadow(ov_render::Renderer& renderer, MeadowCo
 
   passes.cover.chunks.clear();
   passes.cover.boxes_stale = true;
-  cover::sync_cover(world, ov_render::cover_hand_over(renderer));
+  ov_render::prepare_cover(renderer, cover::sync_cover(world, ov_render::cover_hand_over(renderer)));
   if (counts != nullptr) {
     counts->grown = grown;
     counts->drawn = 0;

@@ -1,5 +1,6 @@
 #include "ov_app/testing/solids_scene.hpp"
 
+#include "ov_app/game/sync_ground.hpp"
 #include "ov_app/present/ground/terrain_hand_over.hpp"
 #include "ov_app/present/ground/terrain.hpp"
 #include "ov_app/testing/sample_scene.hpp"
@@ -120,7 +121,7 @@ ov_render::FrameInput draw_solids_scene(ov_render::Renderer& renderer, bool soli
   world.insert_resource(ov_world::origin::RenderOrigin{});
   world.spawn(ov_world::streaming::Chunk{.file = {}, .coord = chunk->coord},
               terrain::TerrainMesh{std::make_shared<const ov_world::ground::GroundMesh>(std::move(*mesh)), 1});
-  game::sync_terrain(world, ov_render::terrain_hand_over(renderer));
+  game::sync_terrain_step(world, renderer);
 
   const ov_render::FrameInput input = daylight_view(renderer, kSolidsEye, kSolidsAt, 1.0f);
   draw_twice(renderer, input);

@@ -1,5 +1,6 @@
 #include "ov_render/frame/ground_hand_over.hpp"
 
+#include "ov_base/fatal.hpp"
 #include "ov_render/core/timing.hpp"
 #include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/frame/details/world.hpp"
@@ -27,8 +28,7 @@ terrain::ChunkTable table_of(const terrain::TerrainPass& pass) {
   return {.table = pass.made, .version = pass.version, .chunks = pass.chunks.size()};
 }
 
-terrain::ChunkTable place_chunks(Renderer& renderer, std::span<terrain::ChunkPlace> chunks) {
-  terrain::TerrainPass& pass = renderer.world.passes().terrain;
+void place_listed(Renderer& renderer, terrain::TerrainPass& pass, std::span<terrain::ChunkPlace> chunks) {
   for (terrain::ChunkPlace& chunk : chunks) {
     const auto found = pass.chunks.find(chunk.key);
     if (found != pass.chunks.end() && found->second.mesh_version == chunk.mesh_version) {
@@ -50,11 +50,9 @@ terrain::ChunkTable place_chunks(Renderer& renderer, std::span<terrain::ChunkPla
     }
     chunk.held = terrain::ChunkHeld::Wanted;
   }
-  return table_of(pass);
 }
 
-terrain::ChunkTable upload_chunks(Renderer& renderer, std::span<const terrain::ChunkUpload> chunks) {
-  terrain::TerrainPass& pass = renderer.world.passes().terrain;
+void upload_listed(Renderer& renderer, terrain::TerrainPass& pass, std::span<const terrain::ChunkUpload> chunks) {
   for (const terrain::ChunkUpload& chunk : chunks) {
     terrain::ChunkMesh mesh;
     mesh.vertices = chunk.vertices;
@@ -73,18 +71,17 @@ terrain::ChunkTable upload_chunks(Renderer& renderer, std::span<const terrain::C
       record.solids_count = chunk.solids_count;
     }
   }
-  return table_of(pass);
 }
 
-terrain::ChunkTable keep_chunks(Renderer& renderer, const std::function<bool(std::uint64_t)>& alive) {
-  terrain::TerrainPass& pass = renderer.world.passes().terrain;
-  const std::size_t removed = std::erase_if(pass.chunks, [&](const auto& entry) { return !alive(entry.first); });
+// `alive` ascends: a record of a key it lacks goes.
+void keep_listed(terrain::TerrainPass& pass, std::span<const std::uint64_t> alive) {
+  const std::size_t removed = std::erase_if(
+      pass.chunks, [&](const auto& entry) { return !std::binary_search(alive.begin(), alive.end(), entry.first); });
   if (removed > 0) {
     pass.terrain_revision += 1;
     pass.terrain_place_revision += 1;
     pass.version += 1;
   }
-  return table_of(pass);
 }
 
 void set_ground_pictures(Renderer& renderer, const terrain::GroundPictureSet& set) {
@@ -197,46 +194,67 @@ void hand_in_cover(Renderer& renderer, const cover::CoverRecord& record) {
 
 }  // namespace
 
-terrain::HandOver terrain_hand_over(Renderer& renderer) {
-  Renderer* owner = &renderer;
-  const terrain::ChunkTable table = table_of(renderer.world.passes().terrain);
-  return {.table = table,
-          .place_chunks = [owner](std::span<terrain::ChunkPlace> chunks) { return place_chunks(*owner, chunks); },
-          .upload_chunks =
-              [owner](std::span<const terrain::ChunkUpload> chunks) { return upload_chunks(*owner, chunks); },
-          .keep_chunks =
-              [owner](const std::function<bool(std::uint64_t)>& alive) { return keep_chunks(*owner, alive); },
-          .write_seeds =
-              [owner](const std::array<std::uint32_t, 4>& seeds) {
-                timing::write_buffer(owner->queue, owner->world.passes().terrain.pictures.ground, 0,
-                                     std::as_bytes(std::span(seeds)));
-              },
-          .set_pictures = [owner](const terrain::GroundPictureSet& set) { set_ground_pictures(*owner, set); }};
+terrain::ChunkTable terrain_table(Renderer& renderer) { return table_of(renderer.world.passes().terrain); }
+
+void place_chunks(Renderer& renderer, terrain::HandOver& handed) {
+  terrain::TerrainPass& pass = renderer.world.passes().terrain;
+  if (handed.places.empty()) return;
+  place_listed(renderer, pass, handed.places);
+  handed.table = table_of(pass);
 }
 
-cliffs::HandOver cliffs_hand_over(Renderer& renderer) {
-  Renderer* owner = &renderer;
-  (void)renderer.world.passes();  // asked before the world passes, this stops the program as their read does
-  return {.set_faces = [owner](std::span<const cliffs::FaceRecord> faces) { set_cliff_faces(*owner, faces); },
-          .set_paint =
-              [owner](const PictureLevels& paint) {
-                world::set_cliff_paint(owner->world.passes(), owner->device, owner->queue, paint);
-              },
-          .set_stone_maps =
-              [owner](const PictureLevels& stones) {
-                owner->stones.group = world::stone_maps(owner->device, owner->queue, owner->stones.layout,
-                                                        owner->stones.sampler, stones);
-                share_stone_maps(*owner);
-              }};
+void prepare_terrain(Renderer& renderer, terrain::HandOver& handed) {
+  terrain::TerrainPass& pass = renderer.world.passes().terrain;
+  if (handed.uploads.empty() && !handed.keep) return;
+  upload_listed(renderer, pass, handed.uploads);
+  handed.uploads.clear();
+  if (handed.keep) {
+    if (!std::is_sorted(handed.alive.begin(), handed.alive.end())) {
+      ov_base::fatal("the terrain's {} alive keys handed out of order", handed.alive.size());
+    }
+    keep_listed(pass, handed.alive);
+    handed.alive.clear();
+    handed.keep = false;
+  }
+  handed.table = table_of(pass);
+}
+
+void prepare_ground_pictures(Renderer& renderer, terrain::PicturesHandOver& handed) {
+  terrain::GroundPictures& pictures = renderer.world.passes().terrain.pictures;
+  if (handed.seeds) {
+    timing::write_buffer(renderer.queue, pictures.ground, 0, std::as_bytes(std::span(*handed.seeds)));
+    handed.seeds.reset();
+  }
+  if (handed.pictures) {
+    set_ground_pictures(renderer, *handed.pictures);
+    handed.pictures.reset();
+  }
+}
+
+void prepare_cliffs(Renderer& renderer, cliffs::HandOver& handed) {
+  world::WorldPasses& passes = renderer.world.passes();
+  if (handed.faces_handed) {
+    set_cliff_faces(renderer, handed.faces);
+    handed.faces_handed = false;
+  }
+  if (handed.paint) {
+    world::set_cliff_paint(passes, renderer.device, renderer.queue, *handed.paint);
+    handed.paint.reset();
+  }
+  if (handed.stone_maps) {
+    renderer.stones.group = world::stone_maps(renderer.device, renderer.queue, renderer.stones.layout,
+                                              renderer.stones.sampler, *handed.stone_maps);
+    share_stone_maps(renderer);
+    handed.stone_maps.reset();
+  }
 }
 
 cover::HandOver cover_hand_over(Renderer& renderer) {
-  Renderer* owner = &renderer;
   const cover::CoverPass& pass = renderer.world.passes().cover;
-  return {.treaders = pass.treaders,
-          .treaders_before = pass.treaders_before,
-          .hand_in = [owner](const cover::CoverRecord& record) { hand_in_cover(*owner, record); }};
+  return {.treaders = pass.treaders, .treaders_before = pass.treaders_before};
 }
+
+void prepare_cover(Renderer& renderer, const cover::CoverRecord& record) { hand_in_cover(renderer, record); }
 
 walls::KitHandOver& kit_hand_over(Renderer& renderer) { return renderer.kit_handed; }
 

@@ -87,66 +87,102 @@ TEST(GroundHandOver, TheFoamRecordChangesTheRenderersOwnFallsPass) {
   EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
 }
 
-// What the terrain's records hand in lands in the renderer's own terrain pass, and each call answers with
+// What the terrain's record hands in lands in the renderer's own terrain pass, and each step answers with
 // that pass's table as it left it: a chunk not held is wanted, its upload makes the record, the same version
-// at another place only moves it, and a mesh the pass cannot draw drops it.
+// at another place only moves it, a mesh the pass cannot draw drops it, and a record whose key the keep lacks
+// goes.
 TEST(GroundHandOver, TheTerrainsRecordsChangeTheRenderersOwnTable) {
   std::unique_ptr<Renderer> renderer = testing::offscreen_renderer(8, 8);
   shots::ensure_world(*renderer, {.terrain = true});
   terrain::TerrainPass& pass = renderer->world.passes().terrain;
   pass.chunks.clear();
-  const terrain::HandOver hand = terrain_hand_over(*renderer);
+  terrain::HandOver hand;
+  hand.table = terrain_table(*renderer);
   EXPECT_NE(pass.made, 0u) << "a built pass has a making's number";
   EXPECT_EQ(hand.table.table, pass.made);
   EXPECT_EQ(hand.table.version, pass.version);
   EXPECT_EQ(hand.table.chunks, 0u);
 
-  std::array<terrain::ChunkPlace, 1> places{{{.key = 7, .mesh_version = 3, .place = {64.0f, 0.0f, 0.0f}, .drawable = true}}};
+  hand.places = {{.key = 7, .mesh_version = 3, .place = {64.0f, 0.0f, 0.0f}, .drawable = true}};
   const std::uint64_t revision = pass.terrain_revision;
-  hand.place_chunks(places);
-  EXPECT_EQ(places[0].held, terrain::ChunkHeld::Wanted);
+  place_chunks(*renderer, hand);
+  ASSERT_EQ(hand.places.size(), 1u) << "the answers stay for the presenter to read";
+  EXPECT_EQ(hand.places[0].held, terrain::ChunkHeld::Wanted);
   EXPECT_EQ(pass.terrain_revision, revision + 1);
   const std::vector<std::uint8_t> vertices(terrain::kChunkVertexBytes, 0);
-  const std::array<terrain::ChunkUpload, 1> uploads{
-      {{.key = 7, .mesh_version = 3, .place = {64.0f, 0.0f, 0.0f}, .vertices = vertices}}};
-  const terrain::ChunkTable made = hand.upload_chunks(uploads);
+  const terrain::ChunkUpload upload{.key = 7, .mesh_version = 3, .place = {64.0f, 0.0f, 0.0f}, .vertices = vertices};
+  hand.uploads = {upload};
+  prepare_terrain(*renderer, hand);
   ASSERT_TRUE(pass.chunks.contains(7));
   EXPECT_EQ(pass.chunks.at(7).mesh_version, 3u);
-  EXPECT_EQ(made.chunks, 1u);
-  EXPECT_EQ(made.version, pass.version);
+  EXPECT_TRUE(hand.uploads.empty()) << "the borrowed meshes are let go once made";
+  EXPECT_EQ(hand.table.chunks, 1u);
+  EXPECT_EQ(hand.table.version, pass.version);
+  const terrain::ChunkTable made = hand.table;
 
-  places[0].place = {0.0f, 0.0f, 64.0f};
-  const terrain::ChunkTable moved = hand.place_chunks(places);
-  EXPECT_EQ(places[0].held, terrain::ChunkHeld::Kept);
+  hand.places[0].place = {0.0f, 0.0f, 64.0f};
+  place_chunks(*renderer, hand);
+  EXPECT_EQ(hand.places[0].held, terrain::ChunkHeld::Kept);
   EXPECT_EQ(pass.chunks.at(7).offset, (Vec3{0.0f, 0.0f, 64.0f}));
   EXPECT_EQ(pass.terrain_revision, revision + 1) << "a move rebuilds nothing";
-  EXPECT_GT(moved.version, made.version);
+  EXPECT_GT(hand.table.version, made.version);
 
-  places[0] = {.key = 7, .mesh_version = 4, .place = {0.0f, 0.0f, 64.0f}, .drawable = false};
-  EXPECT_EQ(hand.place_chunks(places).chunks, 0u);
-  EXPECT_EQ(places[0].held, terrain::ChunkHeld::Dropped);
+  hand.places[0] = {.key = 7, .mesh_version = 4, .place = {0.0f, 0.0f, 64.0f}, .drawable = false};
+  place_chunks(*renderer, hand);
+  EXPECT_EQ(hand.table.chunks, 0u);
+  EXPECT_EQ(hand.places[0].held, terrain::ChunkHeld::Dropped);
 
-  hand.upload_chunks(uploads);
-  EXPECT_EQ(hand.keep_chunks([](std::uint64_t key) { return key != 7; }).chunks, 0u);
+  hand.places.clear();
+  hand.uploads = {upload, {.key = 9, .mesh_version = 1, .vertices = vertices}};
+  hand.keep = true;
+  hand.alive = {2, 9};
+  const std::uint64_t before_keep = pass.terrain_revision;
+  prepare_terrain(*renderer, hand);
+  EXPECT_EQ(hand.table.chunks, 1u) << "the record of the key not alive went, in the same step as the uploads";
+  EXPECT_TRUE(pass.chunks.contains(9));
+  EXPECT_EQ(pass.terrain_revision, before_keep + 1);
+  EXPECT_FALSE(hand.keep);
+  EXPECT_TRUE(hand.alive.empty());
   EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
 }
 
+// The terrain's keep reads its alive keys as an ascending list: one out of order would drop records of chunks
+// still alive, so it stops the program.
+TEST(GroundHandOverDeathTest, TerrainKeysToKeepOutOfOrderStopTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        std::unique_ptr<Renderer> renderer = testing::offscreen_renderer(8, 8);
+        shots::ensure_world(*renderer, {.terrain = true});
+        terrain::HandOver hand;
+        hand.keep = true;
+        hand.alive.assign({9, 2});
+        prepare_terrain(*renderer, hand);
+      },
+      "the terrain's 2 alive keys handed out of order");
+}
+
 // The cliffs' faces and the cover's chunks land in the renderer's own passes, and a held one the frame no
-// longer lists goes.
+// longer lists goes; a cliffs record with no faces handed leaves the faces as they are.
 TEST(GroundHandOver, TheCliffsAndCoverRecordsChangeTheRenderersOwnPasses) {
   std::unique_ptr<Renderer> renderer = testing::offscreen_renderer(8, 8);
   shots::ensure_world(*renderer, {.terrain = true, .cliff_faces = true, .cover = true});
   world::WorldPasses& passes = renderer->world.passes();
 
-  const cliffs::HandOver cliffs = cliffs_hand_over(*renderer);
+  cliffs::HandOver cliffs;
   const std::vector<std::byte> face(3 * 20, std::byte{0});
-  const std::array<cliffs::FaceRecord, 1> faces{
-      {{.key = 9, .version = 2, .vertices = face, .vertex_count = 3, .box_max = {1.0f, 1.0f, 1.0f}}}};
-  cliffs.set_faces(faces);
+  cliffs.faces = {{.key = 9, .version = 2, .vertices = face, .vertex_count = 3, .box_max = {1.0f, 1.0f, 1.0f}}};
+  cliffs.faces_handed = true;
+  prepare_cliffs(*renderer, cliffs);
   ASSERT_TRUE(passes.cliff_faces.chunks.contains(9));
   EXPECT_EQ(passes.cliff_faces.chunks.at(9).version, 2u);
+  EXPECT_FALSE(cliffs.faces_handed) << "taken";
+  cliffs.faces.clear();
+  prepare_cliffs(*renderer, cliffs);
+  EXPECT_TRUE(passes.cliff_faces.chunks.contains(9)) << "no faces handed: the faces stay";
   const std::uint64_t changes = passes.cliff_faces.changes;
-  cliffs.set_faces({});
+  cliffs.faces_handed = true;
+  prepare_cliffs(*renderer, cliffs);
   EXPECT_TRUE(passes.cliff_faces.chunks.empty());
   EXPECT_EQ(passes.cliff_faces.changes, changes + 1);
 
@@ -162,10 +198,10 @@ TEST(GroundHandOver, TheCliffsAndCoverRecordsChangeTheRenderersOwnPasses) {
   chunk.instances.resize(1);
   chunk.runs = {{.first = 0, .kind = 0, .end = 1}};
   record.whole = true;
-  cover.hand_in(record);
+  prepare_cover(*renderer, record);
   EXPECT_TRUE(passes.cover.chunks.contains(5));
   record.chunks.clear();
-  cover.hand_in(record);
+  prepare_cover(*renderer, record);
   EXPECT_TRUE(passes.cover.chunks.empty()) << "not listed in a whole record";
   EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
 }
@@ -192,15 +228,20 @@ TEST(GroundHandOver, TheCliffPicturesReachEveryPassThatReadsThem) {
   std::unique_ptr<Renderer> renderer = testing::offscreen_renderer(8, 8);
   shots::ensure_world(*renderer, {.terrain = true, .cliff_faces = true});
   world::WorldPasses& passes = renderer->world.passes();
-  const cliffs::HandOver hand = cliffs_hand_over(*renderer);
+  cliffs::HandOver hand;
 
   const void* placeholder_paint = passes.cliffs.group.impl().get();
-  hand.set_paint(one_texel(200, 10, 20, 255, false));
+  hand.paint = one_texel(200, 10, 20, 255, false);
+  prepare_cliffs(*renderer, hand);
+  EXPECT_FALSE(hand.paint.has_value()) << "taken";
+  const void* painted = passes.cliffs.group.impl().get();
   EXPECT_NE(passes.cliffs.group.impl().get(), placeholder_paint);
   EXPECT_EQ(passes.cliff_faces.paint_group.impl().get(), passes.cliffs.group.impl().get());
 
   const void* placeholder_stones = renderer->stones.group.impl().get();
-  hand.set_stone_maps(one_texel(90, 90, 90, 255, false));
+  hand.stone_maps = one_texel(90, 90, 90, 255, false);
+  prepare_cliffs(*renderer, hand);
+  EXPECT_EQ(passes.cliffs.group.impl().get(), painted) << "a record without paint keeps the paint";
   EXPECT_NE(renderer->stones.group.impl().get(), placeholder_stones);
   EXPECT_EQ(passes.terrain.stone_group.impl().get(), renderer->stones.group.impl().get());
   ASSERT_TRUE(passes.cliff_faces.stone_group.has_value());
@@ -263,9 +304,13 @@ TEST(GroundHandOverDeathTest, BeforeTheWorldPassesEachStopsWithTheirMessage) {
     std::function<void(Renderer&)> ask;
   };
   const Case cases[] = {
-      {"terrain", [](Renderer& r) { (void)terrain_hand_over(r); }},
-      {"cliffs", [](Renderer& r) { (void)cliffs_hand_over(r); }},
+      {"terrain", [](Renderer& r) { (void)terrain_table(r); }},
+      {"terrain places", [](Renderer& r) { terrain::HandOver h; place_chunks(r, h); }},
+      {"terrain prepare", [](Renderer& r) { terrain::HandOver h; prepare_terrain(r, h); }},
+      {"ground pictures", [](Renderer& r) { terrain::PicturesHandOver h; prepare_ground_pictures(r, h); }},
+      {"cliffs", [](Renderer& r) { cliffs::HandOver h; prepare_cliffs(r, h); }},
       {"cover", [](Renderer& r) { (void)cover_hand_over(r); }},
+      {"cover prepare", [](Renderer& r) { prepare_cover(r, cover::CoverRecord{}); }},
       {"walls", [](Renderer& r) { (void)walls_hand_over(r); }},
       {"far", [](Renderer& r) { (void)far_hand_over(r); }},
       {"foam", [](Renderer& r) { (void)foam_hand_over(r); }},

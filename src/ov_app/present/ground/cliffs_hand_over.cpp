@@ -30,9 +30,9 @@ ov_render::cliffs::FaceRecord face_of(std::uint64_t key, std::uint32_t version, 
   return out;
 }
 
-// Resource of the play world: the faces of the step, storage kept between frames.
+// Resource of the play world: the step's record, its faces' storage kept between frames.
 struct CliffFaces {
-  std::vector<ov_render::cliffs::FaceRecord> faces;
+  ov_render::cliffs::HandOver hand;
 };
 
 }  // namespace
@@ -42,9 +42,10 @@ std::uint64_t middle_cliff_key(std::int32_t x, std::int32_t z) {
          std::uint64_t{static_cast<std::uint32_t>(x) & 0xFFFFFFu};
 }
 
-void hand_over_cliff_chunks(ov_ecs::World& play_world, const ov_render::cliffs::HandOver& cliffs_hand) {
+ov_render::cliffs::HandOver& hand_over_cliff_chunks(ov_ecs::World& play_world) {
   const std::array<double, 3> origin = game::resource_render_origin(play_world).origin;
-  std::vector<ov_render::cliffs::FaceRecord>& faces = play_world.init_resource<CliffFaces>().faces;
+  ov_render::cliffs::HandOver& hand = play_world.init_resource<CliffFaces>().hand;
+  std::vector<ov_render::cliffs::FaceRecord>& faces = hand.faces;
   faces.clear();
   // Nothing in the walk reaches the world's resources: the held state is used where it lies.
   sync_scratch::held_state<ov_ecs::Entity, const ov_world::streaming::Chunk&, const cliffs::CliffMeshes&>(play_world)
@@ -65,16 +66,17 @@ void hand_over_cliff_chunks(ov_ecs::World& play_world, const ov_render::cliffs::
       faces.push_back(face_of(middle_cliff_key(chunk.first, chunk.second), built.serial, *built.mesh, place));
     }
   }
-  cliffs_hand.set_faces(faces);
+  hand.faces_handed = true;
   if (auto* pictures = play_world.get_resource_mut<cliffs::CliffTextures>(); pictures != nullptr) {
-    hand_over_cliff_pictures(*pictures, cliffs_hand);
+    hand_over_cliff_pictures(*pictures, hand);
   }
+  return hand;
 }
 
-void hand_over_cliff_pictures(CliffTextures& pictures, const ov_render::cliffs::HandOver& cliffs_hand) {
+void hand_over_cliff_pictures(CliffTextures& pictures, ov_render::cliffs::HandOver& hand) {
   if (pictures.uploaded || !pictures.loader.finished()) return;
-  if (const auto paint = textures::slot_picture(pictures.loader, 0)) cliffs_hand.set_paint(*paint);
-  if (const auto stones = textures::slot_picture(pictures.loader, 1)) cliffs_hand.set_stone_maps(*stones);
+  if (auto paint = textures::slot_picture(pictures.loader, 0)) hand.paint = std::move(paint);
+  if (auto stones = textures::slot_picture(pictures.loader, 1)) hand.stone_maps = std::move(stones);
   pictures.uploaded = true;
   pictures.loader = textures::texture_loader("", {});
 }

@@ -20,13 +20,14 @@ namespace ov_app::cliffs {
 // low 24 bits of z and of x.
 std::uint64_t middle_cliff_key(std::int32_t x, std::int32_t z);
 
-// The step's work on a frame whose world passes are ready (its hand-over exists only then); needs the play
-// world's render origin.
-void hand_over_cliff_chunks(ov_ecs::World& play_world, const ov_render::cliffs::HandOver& cliffs_hand);
+// The step's work on a frame whose world passes are ready: its record, kept in the play world, with every face
+// of the frame and the pictures once loaded, for the cliffs' prepare step (`ov_render::prepare_cliffs`) to take
+// right after. Needs the play world's render origin.
+ov_render::cliffs::HandOver& hand_over_cliff_chunks(ov_ecs::World& play_world);
 
-// Once every entry of the loader is ready or failed: entry 0 becomes the renderer's cliff paint, entry 1 its
-// stone maps (handed to the passes that read them), each only when it holds a picture; then `uploaded` is
-// set and the loader emptied. Nothing while an entry still loads, nor once uploaded.
-void hand_over_cliff_pictures(CliffTextures& pictures, const ov_render::cliffs::HandOver& cliffs_hand);
+// Once every entry of the loader is ready or failed: entry 0 goes into `hand` as the renderer's cliff paint,
+// entry 1 as its stone maps (handed to the passes that read them), each only when it holds a picture; then
+// `uploaded` is set and the loader emptied. Nothing while an entry still loads, nor once uploaded.
+void hand_over_cliff_pictures(CliffTextures& pictures, ov_render::cliffs::HandOver& hand);
 
 }  // namespace ov_app::cliffs

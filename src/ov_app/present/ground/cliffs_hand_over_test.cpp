@@ -52,7 +52,16 @@ class SyncCliffs : public testing::SyncSuite {
                         cliffs::CliffMeshes{face(h), std::make_shared<const std::vector<cliffs::LedgeBush>>(), version,
                                             cliffs::kNearLevel});
   }
-  ov_render::timing::FrameCounts step() { return counted([&] { hand_over_cliff_chunks(world_, ov_render::cliffs_hand_over(*renderer_)); }); }
+  // One step and its prepare, as the frame sync runs them; the queue writes they made.
+  ov_render::timing::FrameCounts step() {
+    return counted([&] { ov_render::prepare_cliffs(*renderer_, hand_over_cliff_chunks(world_)); });
+  }
+  // The pictures' part alone, prepared.
+  void pictures_step(cliffs::CliffTextures& pictures) {
+    ov_render::cliffs::HandOver hand;
+    hand_over_cliff_pictures(pictures, hand);
+    ov_render::prepare_cliffs(*renderer_, hand);
+  }
 };
 
 TEST_F(SyncCliffs, UploadsOnceThenOnlyReplacesWhenTheOriginMoves) {
@@ -189,13 +198,13 @@ TEST_F(SyncCliffs, ThePicturesGoOverOnceBothFinishAndAFailedOneKeepsTheRenderers
     ov_render::world::WorldPasses& w = renderer_->world.passes();
     const auto* paint = w.cliffs.group.impl().get();
     const auto* stones = renderer_->stones.group.impl().get();
-    hand_over_cliff_pictures(pictures, ov_render::cliffs_hand_over(*renderer_));
+    pictures_step(pictures);
     EXPECT_FALSE(pictures.uploaded) << "the stone maps still load";
     EXPECT_EQ(w.cliffs.group.impl().get(), paint);
 
     pictures.loader.slots[0] = c.paint_ready ? textures::TextureSlot{flat_picture({128, 0, 0, 128})} : textures::Failed{};
     pictures.loader.slots[1] = c.stones_ready ? textures::TextureSlot{flat_picture({128, 128, 128, 255})} : textures::Failed{};
-    hand_over_cliff_pictures(pictures, ov_render::cliffs_hand_over(*renderer_));
+    pictures_step(pictures);
     EXPECT_TRUE(pictures.uploaded);
     EXPECT_TRUE(pictures.loader.slots.empty()) << "the decoded pictures are let go";
     EXPECT_EQ(w.cliffs.group.impl().get() != paint, c.paint_ready);
@@ -209,7 +218,7 @@ TEST_F(SyncCliffs, ThePicturesGoOverOnceBothFinishAndAFailedOneKeepsTheRenderers
     // Once over, the pictures are never looked at again.
     const auto* now = w.cliffs.group.impl().get();
     pictures.loader.slots = {flat_picture({10, 0, 0, 10}), flat_picture({10, 10, 10, 10})};
-    hand_over_cliff_pictures(pictures, ov_render::cliffs_hand_over(*renderer_));
+    pictures_step(pictures);
     EXPECT_EQ(w.cliffs.group.impl().get(), now);
   }
 }

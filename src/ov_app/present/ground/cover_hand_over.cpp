@@ -123,7 +123,8 @@ ov_render::cover::KindRecord cover_kind_record(std::uint16_t kind, const cover::
   return out;
 }
 
-void sync_cover(ov_ecs::World& play_world, const ov_render::cover::HandOver& cover_hand) {
+const ov_render::cover::CoverRecord& sync_cover(ov_ecs::World& play_world,
+                                               const ov_render::cover::HandOver& cover_hand) {
   const ov_world::origin::RenderOrigin origin = game::resource_render_origin(play_world);
   const double t = play_world.resource<game::Clock>().seconds;
   const auto* weather = play_world.get_resource<ov_world::sky::Weather>();
@@ -142,10 +143,7 @@ void sync_cover(ov_ecs::World& play_world, const ov_render::cover::HandOver& cov
   record.now = cover_wind(gusts, t, origin.origin, cover_hand.treaders);
   record.before = cover_wind_before(state != nullptr && state->last_wind ? *state->last_wind : record.now,
                                     origin.origin, cover_hand.treaders_before);
-  if (state == nullptr) {
-    cover_hand.hand_in(record);
-    return;
-  }
+  if (state == nullptr) return record;
   state->last_wind = record.now;
 
   const auto& clears = play_world.init_resource<ov_world::cover::clearing::CoverClears>();
@@ -194,14 +192,14 @@ void sync_cover(ov_ecs::World& play_world, const ov_render::cover::HandOver& cov
     ++marked;
   });
   record.whole = true;
-  cover_hand.hand_in(record);
-  if (marked == state->chunk_marks.size()) return;
+  if (marked == state->chunk_marks.size()) return record;
   // Some chunk left: this frame's chunks, then every mark without one goes.
   std::unordered_set<ov_ecs::Entity> alive;
   walk([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk&, const cover::CoverChunk&) {
     alive.insert(entity);
   });
   std::erase_if(state->chunk_marks, [&](const auto& entry) { return !alive.contains(entry.first); });
+  return record;
 }
 
 }  // namespace ov_app::cover

@@ -1,6 +1,7 @@
 // This file defines the frame sync's cover step, "sync cover": the wind both cover blocks read, the cover
-// kinds' GPU data and each chunk's drawn plants, filled into one record (`ov_render::cover::CoverRecord`)
-// that the hand-over's call takes in, in the order below.
+// kinds' GPU data and each chunk's drawn plants, filled into one record of its own
+// (`ov_render::cover::CoverRecord`, kept in the play world) that the cover's prepare step
+// (`ov_render::prepare_cover`) takes in right after the step, in the order below.
 //
 //   wind     this frame's gusts at the stream focus (the render origin without one) into "cover wind", and
 //            the last frame's block with this frame's origin into "cover wind before" (on the first frame
@@ -37,8 +38,10 @@ ov_render::cover::Wind cover_wind_before(const ov_render::cover::Wind& last, con
 // one): its block, geometry and colour picture (white without one).
 ov_render::cover::KindRecord cover_kind_record(std::uint16_t kind, const KindModel& model);
 
-// The step, on a frame whose world passes exist (its hand-over exists only then). Needs the play world's
-// render origin and clock; takes `CoverState` when the world holds one (else only the wind is written).
-void sync_cover(ov_ecs::World& play_world, const ov_render::cover::HandOver& cover_hand);
+// The step, on a frame whose world passes exist (its hand-over exists only then): the record filled, for the
+// prepare step. Needs the play world's render origin and clock; takes `CoverState` when the world holds one
+// (else only the wind is written).
+const ov_render::cover::CoverRecord& sync_cover(ov_ecs::World& play_world,
+                                               const ov_render::cover::HandOver& cover_hand);
 
 }  // namespace ov_app::cover

@@ -81,7 +81,8 @@ class SyncCover : public testing::SyncSuite {
     return world_.spawn(std::move(c), cover::CoverChunk{std::make_shared<const std::vector<CoverPlant>>(std::move(plants)),
                                                         std::move(kinds), serial, 1});
   }
-  void step() { sync_cover(world_, ov_render::cover_hand_over(*renderer_)); }
+  // One step and its prepare, as the frame sync runs them.
+  void step() { ov_render::prepare_cover(*renderer_, sync_cover(world_, ov_render::cover_hand_over(*renderer_))); }
   cover::CoverState& state() { return world_.resource_mut<cover::CoverState>(); }
   static ov_render::cover::CoverPass& pass() { return renderer_->world.passes().cover; }
   template <class T>

@@ -39,24 +39,24 @@ ov_render::terrain::GroundPictureSet pictures_of(const textures::TextureLoader& 
 std::array<std::uint32_t, 4> ground_seeds(std::uint32_t seed) { return {seed + 1793u, seed + 1794u, 0u, 0u}; }
 
 void hand_over_ground_textures(textures::TextureSet& set, const ov_world::regions::RegionMap* regions,
-                               const ov_render::terrain::HandOver& terrain_hand) {
+                               ov_render::terrain::PicturesHandOver& hand) {
   if (!set.synced && regions != nullptr) {
-    terrain_hand.write_seeds(ground_seeds(regions->seed));
+    hand.seeds = ground_seeds(regions->seed);
     set.synced = true;
   }
   if (set.handed_over || !set.loader.finished()) return;
-  terrain_hand.set_pictures(pictures_of(set.loader));
+  hand.pictures = pictures_of(set.loader);
   set.handed_over = true;
   set.loader = textures::texture_loader("", {});
 }
 
-void hand_over_ground_textures(ov_ecs::World& play_world, const ov_render::terrain::HandOver& terrain_hand) {
+void hand_over_ground_textures(ov_ecs::World& play_world, ov_render::terrain::PicturesHandOver& hand) {
   auto* set = play_world.get_resource_mut<textures::TextureSet>();
   // Once the seeds are written and the pictures handed over (every frame of play after the load) nothing is
   // left to do: the region map is not asked for.
   if (set == nullptr || (set->synced && set->handed_over)) return;
   const auto* regions = play_world.get_resource<ov_world::regions::RegionMapSet>();
-  hand_over_ground_textures(*set, regions != nullptr ? regions->map() : nullptr, terrain_hand);
+  hand_over_ground_textures(*set, regions != nullptr ? regions->map() : nullptr, hand);
 }
 
 }  // namespace ov_app::terrain

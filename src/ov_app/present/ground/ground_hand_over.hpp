@@ -10,6 +10,8 @@
 //             layers keep their mean colours" and the stand-ins stay
 //
 // Then the set counts as handed over and its loader is emptied (its pictures live on in the GPU's textures).
+// Both go into the step's record (`ov_render::terrain::PicturesHandOver`), which the terrain's prepare step
+// (`ov_render::prepare_ground_pictures`) writes right after the step.
 // Main thread only.
 #pragma once
 
@@ -28,13 +30,12 @@ inline constexpr std::string_view kPavingLogTarget = "ov_app::paving";
 // The ground buffer's 16 bytes for a region seed: seed + 1793, seed + 1794, 0, 0 (wrapping).
 std::array<std::uint32_t, 4> ground_seeds(std::uint32_t seed);
 
-// The step on the ground pictures: the seeds while not yet written and `regions` is given, then the
-// hand-over once every slot of the set's loader is ready or failed. Nothing once handed over.
+// The step on the ground pictures: the seeds into `hand` while not yet written and `regions` is given, then the
+// pictures once every slot of the set's loader is ready or failed. Nothing once handed over.
 void hand_over_ground_textures(textures::TextureSet& set, const ov_world::regions::RegionMap* regions,
-                               const ov_render::terrain::HandOver& terrain_hand);
+                               ov_render::terrain::PicturesHandOver& hand);
 
-// The same on the play world's `TextureSet` and region map and the terrain pass handed over; without a
-// `TextureSet` nothing happens.
-void hand_over_ground_textures(ov_ecs::World& play_world, const ov_render::terrain::HandOver& terrain_hand);
+// The same on the play world's `TextureSet` and region map; without a `TextureSet` nothing happens.
+void hand_over_ground_textures(ov_ecs::World& play_world, ov_render::terrain::PicturesHandOver& hand);
 
 }  // namespace ov_app::terrain

@@ -67,7 +67,9 @@ class SyncGround : public ::testing::Test {
     EXPECT_EQ(renderer_->health->gpu_errors.load(), 0u);
   }
   void step(textures::TextureSet& set, const ov_world::regions::RegionMap* regions = nullptr) {
-    hand_over_ground_textures(set, regions, ov_render::terrain_hand_over(*renderer_));
+    ov_render::terrain::PicturesHandOver hand;
+    hand_over_ground_textures(set, regions, hand);
+    ov_render::prepare_ground_pictures(*renderer_, hand);
   }
   static ov_render::terrain::GroundPictures& pictures() { return renderer_->world.passes().terrain.pictures; }
   static inline ov_render::Renderer* renderer_ = nullptr;

@@ -26,11 +26,11 @@ float height_of(const ov_world::ground::GroundVertex& vertex) {
 
 using ChunkQuery = ov_ecs::Query<ov_ecs::Entity, const ov_world::streaming::Chunk&, const terrain::TerrainMesh&>;
 
-// Resource of the play world: what the last terrain step left in the table, chunk by chunk in the order the
-// query gave them, with the table's stamp and the render origin at the end of that step. While the table is
-// the same one, its version and the origin unchanged and it holds as many records, a chunk whose entry of
-// the same turn matches (key, mesh version, chunk coordinate, so also its place) needs nothing, and the
-// table is not asked.
+// Resource of the play world: the step's record (`hand`, whose `table` is the table as the last step's prepare
+// left it), what that step left in the table, chunk by chunk in the order the query gave them, and the render
+// origin at its end. While the table is the same one, its version and the origin unchanged and it holds as
+// many records, a chunk whose entry of the same turn matches (key, mesh version, chunk coordinate, so also its
+// place) needs nothing, and the table is not asked.
 struct TerrainSeen {
   struct Entry {
     std::uint64_t key = 0;
@@ -42,15 +42,18 @@ struct TerrainSeen {
     const ov_world::ground::GroundMesh* mesh = nullptr;
     std::size_t entry = 0;
   };
-  ov_render::terrain::ChunkTable table;
+  ov_render::terrain::HandOver hand;
   std::array<double, 3> origin{};
   std::vector<Entry> entries;
   std::vector<Entry> fresh;  // this step's, storage kept
-  // This step's chunks that matched no entry, storage kept.
-  std::vector<ov_render::terrain::ChunkPlace> places;
-  std::vector<Asked> asked;
-  std::vector<ov_render::terrain::ChunkUpload> uploads;
+  std::vector<Asked> asked;  // one for each of the record's places
   std::vector<std::size_t> dropped;  // indices into `fresh`, ascending
+  // Left by the step's first part for its second: the chunks of this step the table holds (or will, once the
+  // wanted meshes are in), the chunks walked, and whether every one matched its entry (then this step's
+  // entries are the last step's first `turn`, and `fresh` is not filled).
+  std::size_t kept = 0;
+  std::size_t turn = 0;
+  bool all_matched = false;
 };
 
 // The whole record of a chunk from its mesh, which it borrows.
@@ -121,26 +124,31 @@ BlockFloor block_floor(std::span<const ov_world::ground::GroundVertex> vertices,
   return out;
 }
 
-void sync_terrain(ov_ecs::World& play_world, const ov_render::terrain::HandOver& terrain_hand) {
+ov_render::terrain::HandOver& sync_terrain(ov_ecs::World& play_world, const ov_render::terrain::ChunkTable& table) {
   const std::array<double, 3> origin = resource_render_origin(play_world).origin;
-  // Records of this frame's chunks: when they are all the table holds, no chunk left and the alive keys are
-  // not needed (a steady frame touches no set).
-  std::size_t kept = 0;
   // Worked on where it lies (a resource keeps its address while the world holds it; nothing below takes it out).
   TerrainSeen& seen = play_world.init_resource<TerrainSeen>();
-  ov_render::terrain::ChunkTable table = terrain_hand.table;
-  const bool seen_valid = seen.table.table == table.table && seen.table.version == table.version &&
+  ov_render::terrain::HandOver& hand = seen.hand;
+  const bool seen_valid = hand.table.table == table.table && hand.table.version == table.version &&
                           seen.origin == origin && seen.entries.size() == table.chunks;
+  hand.table = table;
+  hand.places.clear();
+  hand.uploads.clear();
+  hand.keep = false;
+  hand.alive.clear();
+  seen.origin = origin;
   seen.fresh.clear();
-  seen.places.clear();
   seen.asked.clear();
-  std::size_t turn = 0;
+  // Records of this frame's chunks: when they are all the table holds, no chunk left and the alive keys are
+  // not needed (a steady frame touches no set).
+  seen.kept = 0;
+  seen.turn = 0;
   // While every chunk so far matched its entry, this step's entries are the last step's first `turn`: they
   // are copied out only at the first chunk that does not match.
-  bool all_matched = seen_valid;
+  seen.all_matched = seen_valid;
   const auto diverge = [&](std::size_t at) {
-    if (!all_matched) return;
-    all_matched = false;
+    if (!seen.all_matched) return;
+    seen.all_matched = false;
     seen.fresh.assign(seen.entries.begin(), seen.entries.begin() + static_cast<std::ptrdiff_t>(at));
   };
   // The held state is used where it lies: the walk reaches none of the world's resources.
@@ -148,12 +156,12 @@ void sync_terrain(ov_ecs::World& play_world, const ov_render::terrain::HandOver&
       .query(play_world)
       .each([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk& chunk, const terrain::TerrainMesh& mesh) {
         const std::uint64_t key = entity.to_bits();
-        const std::size_t at = turn++;
+        const std::size_t at = seen.turn++;
         if (seen_valid && at < seen.entries.size()) {
           const TerrainSeen::Entry& entry = seen.entries[at];
           if (entry.key == key && entry.mesh_version == mesh.version && entry.coord == chunk.coord) {
-            ++kept;
-            if (!all_matched) seen.fresh.push_back(entry);
+            ++seen.kept;
+            if (!seen.all_matched) seen.fresh.push_back(entry);
             return;
           }
         }
@@ -162,31 +170,37 @@ void sync_terrain(ov_ecs::World& play_world, const ov_render::terrain::HandOver&
                                     static_cast<float>(0.0 - origin[1]),
                                     static_cast<float>(static_cast<double>(chunk.coord.j) * 64.0 - origin[2])};
         const bool drawable = mesh.mesh && mesh.mesh->vertices.size() == kChunkVertices;
-        seen.places.push_back({.key = key, .mesh_version = mesh.version, .place = place, .drawable = drawable});
+        hand.places.push_back({.key = key, .mesh_version = mesh.version, .place = place, .drawable = drawable});
         seen.asked.push_back({drawable ? mesh.mesh.get() : nullptr, seen.fresh.size()});
         seen.fresh.push_back({key, mesh.version, chunk.coord});
       });
-  if (!seen.places.empty()) [[unlikely]] {
-    // The chunks that matched no entry: the table moves those it holds and says which it wants whole.
-    table = terrain_hand.place_chunks(seen.places);
-    seen.uploads.clear();
+  return hand;
+}
+
+void sync_terrain_meshes(ov_ecs::World& play_world, ov_render::terrain::HandOver& hand) {
+  TerrainSeen* found = play_world.get_resource_mut<TerrainSeen>();
+  if (found == nullptr || &found->hand != &hand) ov_base::fatal("the terrain step's second part without its first");
+  TerrainSeen& seen = *found;
+  if (!hand.places.empty()) [[unlikely]] {
+    // The chunks that matched no entry, as the table answered: it moved those it holds and says which it wants
+    // whole.
     seen.dropped.clear();
-    for (std::size_t k = 0; k < seen.places.size(); ++k) {
-      const ov_render::terrain::ChunkPlace& chunk = seen.places[k];
+    for (std::size_t k = 0; k < hand.places.size(); ++k) {
+      const ov_render::terrain::ChunkPlace& chunk = hand.places[k];
       switch (chunk.held) {
         case ov_render::terrain::ChunkHeld::Kept:
-          ++kept;
+          ++seen.kept;
           break;
         case ov_render::terrain::ChunkHeld::Wanted:
-          seen.uploads.push_back(upload_of(chunk, *seen.asked[k].mesh));
-          ++kept;
+          hand.uploads.push_back(upload_of(chunk, *seen.asked[k].mesh));
+          ++seen.kept;
           break;
         case ov_render::terrain::ChunkHeld::Dropped:
           seen.dropped.push_back(seen.asked[k].entry);
           break;
       }
     }
-    if (!seen.uploads.empty()) table = terrain_hand.upload_chunks(seen.uploads);
+    hand.places.clear();
     if (!seen.dropped.empty()) {
       // Their entries go: those chunks have no record to match next step (the dropped indices ascend).
       std::size_t next = 0, out = 0;
@@ -200,8 +214,10 @@ void sync_terrain(ov_ecs::World& play_world, const ov_render::terrain::HandOver&
       seen.fresh.resize(out);
     }
   }
-  if (table.chunks != kept) [[unlikely]] {
-    // Some chunk left: the keys seen this frame, then every record without one goes.
+  // Once the wanted meshes are in, the table holds this frame's `kept` chunks and any left: no more than its
+  // records now and one for each mesh wanted. When that is no more than `kept`, none is left.
+  if (hand.table.chunks + hand.uploads.size() > seen.kept) [[unlikely]] {
+    // Some chunk may have left: the keys seen this frame, of which the table keeps the records.
     sync_scratch::KeySet alive = sync_scratch::take_alive_keys(play_world);
     sync_scratch::with_held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const terrain::TerrainMesh&>(
         play_world, [&](const ChunkQuery& chunks, ov_ecs::World&) {
@@ -209,16 +225,16 @@ void sync_terrain(ov_ecs::World& play_world, const ov_render::terrain::HandOver&
             alive.insert(entity.to_bits());
           });
         });
-    table = terrain_hand.keep_chunks([&](std::uint64_t key) { return alive.contains(key); });
+    hand.alive.assign(alive.begin(), alive.end());
+    std::sort(hand.alive.begin(), hand.alive.end());
+    hand.keep = true;
     sync_scratch::put_alive_keys(play_world, std::move(alive));
   }
-  if (all_matched) {
-    seen.entries.resize(std::min(turn, seen.entries.size()));
+  if (seen.all_matched) {
+    seen.entries.resize(std::min(seen.turn, seen.entries.size()));
   } else {
     std::swap(seen.entries, seen.fresh);
   }
-  seen.table = table;
-  seen.origin = origin;
   if (!play_world.contains_resource<
           sync_scratch::Held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const terrain::TerrainMesh&>>()) {
     ov_base::fatal("Resource must exist");

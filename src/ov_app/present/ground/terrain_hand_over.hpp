@@ -1,15 +1,18 @@
 // This file defines the frame sync's first step, "sync terrain": every streamed chunk's ground mesh into the
 // renderer's terrain table, one record per chunk entity. A chunk is uploaded when it has no record or its
 // mesh version changed, only re-placed (a 16-byte write of its place) when the render origin moved, and its
-// record dropped once the chunk is gone, the one pattern of the chunk mirrors, here through the hand-over's
-// calls (the table's own side does the writes):
+// record dropped once the chunk is gone, the one pattern of the chunk mirrors, here through the step's record
+// (`ov_render::terrain::HandOver`, the presenter's own), which the table's side answers and takes in:
 //
-//   walk the chunks through the held query, hand the places of those the last step's entries do not match to
-//   `place_chunks`, the meshes of those it wants to `upload_chunks`; when the table then holds more records
-//   than this frame's chunks, take `AliveKeys` out, fill the set, `keep_chunks` (each counter raised once for
-//   the pass), put the set back.
+//   `sync_terrain` walks the chunks through the held query and lists the places of those the last step's
+//   entries do not match; the table answers them (`ov_render::place_chunks`); `sync_terrain_meshes` reads the
+//   answers, lists the meshes of those the table wants and, when the table may then hold more records than
+//   this frame's chunks, takes `AliveKeys` out, fills the set, lists its keys for the table to keep (each
+//   counter raised once for the pass) and puts the set back; the table's prepare (`ov_render::prepare_terrain`)
+//   takes the meshes and the keep, and leaves the table in the record for the next step to start from.
 //
-// `block_floor` is the coarse floor table the renderer keeps per chunk. Main thread only.
+// `game::sync_terrain_step` (`game/sync_ground.hpp`) runs the four in that order. `block_floor` is the coarse
+// floor table the renderer keeps per chunk. Main thread only.
 #pragma once
 
 #include "ov_ecs/world.hpp"
@@ -42,9 +45,13 @@ struct BlockFloor {
 BlockFloor block_floor(std::span<const ov_world::ground::GroundVertex> vertices,
                        std::optional<std::span<const std::uint16_t>> indices);
 
-// The step's work on a frame whose world passes are ready: its hand-over exists only then (asked for before,
-// it stops the program with "a pass of the world's read before it was made (Renderer::world_ready)"). Needs
-// the play world's render origin.
-void sync_terrain(ov_ecs::World& play_world, const ov_render::terrain::HandOver& terrain_hand);
+// The step's first part on a frame whose world passes are ready, from the table as it stands
+// (`ov_render::terrain_table`): the record, kept in the play world, with the places of this frame's chunks whose
+// record may have changed. Needs the play world's render origin.
+ov_render::terrain::HandOver& sync_terrain(ov_ecs::World& play_world, const ov_render::terrain::ChunkTable& table);
+
+// The second part, once the table answered the places (`ov_render::place_chunks`): the record its first part
+// gave, with the meshes wanted and the keys to keep. Another record, or none made, stops the program.
+void sync_terrain_meshes(ov_ecs::World& play_world, ov_render::terrain::HandOver& hand);
 
 }  // namespace ov_app::game

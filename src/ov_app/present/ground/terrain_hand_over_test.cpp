@@ -1,6 +1,7 @@
 #include "ov_app/present/ground/terrain_hand_over.hpp"
 
 #include "ov_app/frame/sync_scratch.hpp"
+#include "ov_app/game/sync_ground.hpp"
 #include "ov_app/present/ground/terrain.hpp"
 #include "ov_app/testing/sync_suite.hpp"
 #include "ov_render/frame/ground_hand_over.hpp"
@@ -12,12 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace ov_app::game {
@@ -127,7 +130,7 @@ class SyncTerrain : public testing::SyncSuite {
   }
   ov_render::terrain::TerrainPass& pass() { return renderer_->world.passes().terrain; }
   // One step; the queue writes it made.
-  ov_render::timing::FrameCounts step() { return counted([&] { sync_terrain(world_, ov_render::terrain_hand_over(*renderer_)); }); }
+  ov_render::timing::FrameCounts step() { return counted([&] { sync_terrain_step(world_, *renderer_); }); }
 
 };
 
@@ -285,7 +288,7 @@ TEST_F(SyncTerrain, TwoWorldsWithTheSameChunksAndMovesGiveEqualRecordsAndWrites)
         world.despawn(chunks[0]);
       }
       Frame frame;
-      frame.counts = counted([&] { sync_terrain(world, ov_render::terrain_hand_over(*renderer_)); });
+      frame.counts = counted([&] { sync_terrain_step(world, *renderer_); });
       for (const auto& [key, record] : pass().chunks) {
         append(frame.records, key);
         append(frame.records, record.offset);
@@ -313,6 +316,82 @@ TEST_F(SyncTerrain, TwoWorldsWithTheSameChunksAndMovesGiveEqualRecordsAndWrites)
   EXPECT_EQ(renderer_->health->gpu_errors.load(), 0u);
 }
 
+// Each change a step meets, alone or with a chunk gone in the same frame, leaves the table exactly the frame's
+// drawable chunks; and the table's state comes back into the step's record within the step, so the next step
+// finds its entries still good: it lists nothing for the table, makes nothing and keeps nothing.
+TEST_F(SyncTerrain, EachChangeLeavesTheTableTheFramesChunksAndTheNextStepAsksNothing) {
+  enum class Change { NewChunk, OriginMoved, NewVersion, Undrawable, Nothing };
+  const struct Case {
+    const char* name;
+    Change change;
+  } cases[] = {{"a chunk arrives", Change::NewChunk},
+               {"the origin moves", Change::OriginMoved},
+               {"a mesh of a new version", Change::NewVersion},
+               {"a mesh the table cannot draw", Change::Undrawable},
+               {"nothing else", Change::Nothing}};
+  for (const Case& c : cases) {
+    for (const bool one_gone : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (one_gone ? ", a chunk gone" : ""));
+      pass().chunks.clear();
+      ov_ecs::World world;
+      world.insert_resource(ov_world::origin::RenderOrigin{});
+      const auto spawn = [&](std::int32_t i, std::size_t vertices = kChunkVertices, std::uint32_t version = 1) {
+        ov_world::streaming::Chunk chunk;
+        chunk.coord = {i, 0};
+        return world.spawn(std::move(chunk), terrain::TerrainMesh{mesh(vertices), version});
+      };
+      const ov_ecs::Entity a = spawn(0), b = spawn(1), gone = spawn(2);
+      sync_terrain_step(world, *renderer_);
+      ASSERT_EQ(pass().chunks.size(), 3u);
+
+      std::vector<ov_ecs::Entity> drawn{a, b, gone};
+      switch (c.change) {
+        case Change::NewChunk:
+          drawn.push_back(spawn(3));
+          break;
+        case Change::OriginMoved:
+          world.resource_mut<ov_world::origin::RenderOrigin>().origin = {64.0, 0.0, 0.0};
+          break;
+        case Change::NewVersion:
+          world.insert(a, terrain::TerrainMesh{mesh(kChunkVertices, 4.0f), 2});
+          break;
+        case Change::Undrawable:
+          world.insert(b, terrain::TerrainMesh{mesh(kChunkVertices - 1), 2});
+          drawn.erase(drawn.begin() + 1);
+          break;
+        case Change::Nothing:
+          break;
+      }
+      if (one_gone) {
+        world.despawn(gone);
+        drawn.erase(std::find(drawn.begin(), drawn.end(), gone));
+      }
+      sync_terrain_step(world, *renderer_);
+      EXPECT_EQ(pass().chunks.size(), drawn.size());
+      for (const ov_ecs::Entity e : drawn) EXPECT_TRUE(pass().chunks.contains(e.to_bits()));
+
+      ov_render::terrain::HandOver& hand = sync_terrain(world, ov_render::terrain_table(*renderer_));
+      // A chunk whose mesh the table cannot draw keeps no entry: it and those after it in the walk, matched by
+      // their turn, are asked again (and only moved, if at all).
+      if (c.change != Change::Undrawable) EXPECT_TRUE(hand.places.empty()) << "the next step found its entries good";
+      ov_render::place_chunks(*renderer_, hand);
+      sync_terrain_meshes(world, hand);
+      EXPECT_TRUE(hand.uploads.empty());
+      EXPECT_FALSE(hand.keep);
+      ov_render::prepare_terrain(*renderer_, hand);
+    }
+  }
+  EXPECT_EQ(renderer_->health->gpu_errors.load(), 0u);
+}
+
+// The step's two parts work on one record, the one its first part gave.
+TEST(SyncTerrainDeathTest, TheSecondPartWithoutTheFirstsRecordStopsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ov_ecs::World world;
+  ov_render::terrain::HandOver other;
+  EXPECT_DEATH(sync_terrain_meshes(world, other), "the terrain step's second part without its first");
+}
+
 TEST(SyncTerrainDeathTest, BeforeTheWorldPassesStopsWithTheirMessage) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
@@ -321,7 +400,7 @@ TEST(SyncTerrainDeathTest, BeforeTheWorldPassesStopsWithTheirMessage) {
         ov_ecs::World world;
         world.insert_resource(ov_world::origin::RenderOrigin{});
         world.spawn(ov_world::streaming::Chunk{}, terrain::TerrainMesh{});
-        sync_terrain(world, ov_render::terrain_hand_over(*renderer));
+        sync_terrain_step(world, *renderer);
       },
       "a pass of the world's read before it was made \\(Renderer::world_ready\\)");
 }

@@ -1,23 +1,27 @@
 // This file defines what the ground's presenters hand the renderer and are handed of it, one small record
 // per pass group they feed, so that none of them sees the rest of the renderer:
 //
-//   terrain::HandOver  the terrain pass (its chunk table and the ground pictures)
-//   cliffs::HandOver   the cliff faces, the cliff paint and the stone maps
-//   cover::HandOver    the cover pass (wind, kinds, chunks)
-//   walls::KitHandOver the building kit, as plain data the renderer's kit prepares itself, on every frame
-//   walls::HandOver    the walls' near chunks and far shells, as plain data the walls prepare themselves
-//   far::HandOver      the far tiles' masks and tiles, as plain data the far pass prepares itself
+//   terrain::HandOver         the terrain step's record: the chunks' places, meshes and the keys alive
+//   terrain::PicturesHandOver the ground pictures and the paving's seeds
+//   cliffs::HandOver          the cliff faces, the cliff paint and the stone maps
+//   cover::HandOver           what the cover step reads of the cover pass (the treaders), beside its record
+//                             `cover::CoverRecord` (wind, kinds, chunks)
+//   walls::KitHandOver        the building kit, as plain data the renderer's kit prepares itself, on every frame
+//   walls::HandOver           the walls' near chunks and far shells, as plain data the walls prepare themselves
+//   far::HandOver             the far tiles' masks and tiles, as plain data the far pass prepares itself
 //
 // Each is plain data: the presenter fills records (chunk meshes as bytes, places, pictures as their
 // levels' bytes with their size, the far tiles' masks and the walls' chunks and shells) and the pass
-// group makes its buffers and groups and updates its own state before any pass of the frame reads them.
-// The terrain's, the cliffs' and the cover's go in through the record's calls, which the renderer made,
-// and what the presenter must know at once comes back the same call (a chunk table's stamp, each chunk's
-// outcome); the kit's, the walls' and the far tiles' records are the renderer's own, prepared by its step
-// right after the presenter's. The renderer makes them (`frame/ground_hand_over.hpp`) only once the world
-// passes are installed, but for the kit's: the kit is the renderer's from its construction, and goes over
-// before the world passes too. The records are made of the areas' plain data (`cover_data.hpp`, `far_grid.hpp`,
-// `kit_surfaces.hpp`, `walls_mesh.hpp`), so this header brings in none of the GPU side.
+// group makes its buffers and groups and updates its own state in its prepare step
+// (`frame/ground_hand_over.hpp`), which the frame sync runs right after the presenter, before any pass of the
+// frame reads them. The terrain's, the cliffs', the cover's and the ground pictures' records are the
+// presenters' own (the first three kept in the play world between frames for their storage); what a presenter
+// must know at once comes back into its record the same step: the terrain's table answers the places first,
+// and the presenter's second part reads each chunk's outcome before it hands the meshes wanted. The kit's, the
+// walls' and the far tiles' records are the renderer's own, prepared by its step right after the presenter's.
+// The world passes must be installed for all but the kit's: the kit is the renderer's from its construction,
+// and goes over before the world passes too. The records are made of the areas' plain data (`cover_data.hpp`,
+// `far_grid.hpp`, `kit_surfaces.hpp`, `walls_mesh.hpp`), so this header brings in none of the GPU side.
 #pragma once
 
 #include "ov_render/core/picture_levels.hpp"
@@ -30,7 +34,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <utility>
@@ -38,7 +41,7 @@
 
 namespace ov_render::terrain {
 
-// The terrain's chunk table as a call left it: which table (its making's number, a small handle that no other
+// The terrain's chunk table as a step left it: which table (its making's number, a small handle that no other
 // making of the table in the process shares, so another one after the world passes were made again; 0 none), its
 // version (raised on every change, by whoever made it) and how many chunks it holds.
 struct ChunkTable {
@@ -47,15 +50,15 @@ struct ChunkTable {
   std::size_t chunks = 0;
 };
 
-// What became of a chunk handed to `place_chunks`.
+// What became of a chunk whose place the terrain step handed (`HandOver::places`).
 enum class ChunkHeld : std::uint8_t {
   Kept,     // the table holds the chunk's mesh of this version, now at its place
-  Wanted,   // a record of this version is to be made: hand the mesh in by `upload_chunks`
+  Wanted,   // a record of this version is to be made: hand the mesh in (`HandOver::uploads`)
   Dropped,  // a mesh the table cannot draw: its record, if any, is gone
 };
 
 // A chunk of this frame whose record may have changed: its key, mesh version and place (relative to the
-// render origin), and whether its mesh is one a record takes (65 × 65 vertices). `held` is the call's answer.
+// render origin), and whether its mesh is one a record takes (65 × 65 vertices). `held` is the table's answer.
 struct ChunkPlace {
   std::uint64_t key = 0;
   std::uint32_t mesh_version = 0;
@@ -64,8 +67,8 @@ struct ChunkPlace {
   ChunkHeld held = ChunkHeld::Kept;
 };
 
-// A chunk's whole mesh, borrowed for the call: 169,000 vertex bytes, an optional own index list (empty: the
-// shared one), its heights (`TerrainChunk`), and the solids' 24-byte vertices (empty: none).
+// A chunk's whole mesh, borrowed until the prepare step: 169,000 vertex bytes, an optional own index list
+// (empty: the shared one), its heights (`TerrainChunk`), and the solids' 24-byte vertices (empty: none).
 struct ChunkUpload {
   std::uint64_t key = 0;
   std::uint32_t mesh_version = 0;
@@ -78,6 +81,25 @@ struct ChunkUpload {
   std::uint32_t solids_count = 0;
 };
 
+// The terrain step's record, the presenter's own, in the order the table takes it (`frame/ground_hand_over.hpp`):
+//
+//   places   the table's answer (`place_chunks`): each listed chunk whose record has its mesh version is moved
+//            to its place (one 16-byte write when it moved) and `Kept`; else the table's revisions are raised
+//            and it is `Dropped` when not drawable, else `Wanted`. The presenter reads the answers, then
+//            empties the list.
+//   uploads  made in the prepare step (`prepare_terrain`), each in place of an older record, then emptied
+//   keep     then, when set, every record whose key `alive` lacks goes (the revisions raised once when any
+//            went); `alive` emptied and `keep` cleared
+//
+// After each of the two, `table` is the table as it left it.
+struct HandOver {
+  ChunkTable table;
+  std::vector<ChunkPlace> places;
+  std::vector<ChunkUpload> uploads;
+  bool keep = false;
+  std::vector<std::uint64_t> alive;  // ascending, each key once
+};
+
 // The ground pictures handed in at once, each as its levels' bytes with its size; an absent one keeps what
 // the pass holds. The cobble's colour and relief go together.
 struct GroundPictureSet {
@@ -86,30 +108,21 @@ struct GroundPictureSet {
   std::optional<std::array<PictureLevels, 14>> layers{};
 };
 
-// The terrain step's and the ground pictures' share. Every chunk call answers with the table as it left it.
-struct HandOver {
-  ChunkTable table;  // as the hand-over was made
-  // Each listed chunk whose record has its mesh version is moved to its place (one 16-byte write when it
-  // moved) and `Kept`; else the table's revisions are raised and it is `Dropped` when not drawable, else
-  // `Wanted`.
-  std::function<ChunkTable(std::span<ChunkPlace> chunks)> place_chunks{};
-  // Makes each chunk's record (buffers, group, solids) in place of an older one.
-  std::function<ChunkTable(std::span<const ChunkUpload> chunks)> upload_chunks{};
-  // Drops every record whose key `alive` refuses (the revisions raised once when any went).
-  std::function<ChunkTable(const std::function<bool(std::uint64_t key)>& alive)> keep_chunks{};
-  // Writes the ground buffer's 16 bytes (the paving's seeds).
-  std::function<void(const std::array<std::uint32_t, 4>& seeds)> write_seeds{};
-  // Puts the given pictures in place of the stand-ins, in the order cobble, snow, layers.
-  std::function<void(const GroundPictureSet& pictures)> set_pictures{};
+// The ground textures step's record for one frame, which the prepare step (`prepare_ground_pictures`) writes:
+// the ground buffer's 16 bytes (the paving's seeds), then the pictures in place of the stand-ins, in the order
+// cobble, snow, layers; then it empties the record.
+struct PicturesHandOver {
+  std::optional<std::array<std::uint32_t, 4>> seeds{};  // none: nothing to write
+  std::optional<GroundPictureSet> pictures{};           // none: nothing handed this frame
 };
 
 }  // namespace ov_render::terrain
 
 namespace ov_render::cliffs {
 
-// One cliff mesh of this frame, borrowed for the call: its key, the presenter's mesh version, its place
-// (relative to the render origin), its 20-byte vertices and box (relative to the place), whether it casts sun
-// shadows and its pass (0 on equal depth after the prepass, 1 with depth writes).
+// One cliff mesh of this frame, its vertices borrowed until the prepare step: its key, the presenter's mesh
+// version, its place (relative to the render origin), its 20-byte vertices and box (relative to the place),
+// whether it casts sun shadows and its pass (0 on equal depth after the prepass, 1 with depth writes).
 struct FaceRecord {
   std::uint64_t key = 0;
   std::uint32_t version = 0;
@@ -121,17 +134,22 @@ struct FaceRecord {
   std::uint8_t pass = 0;
 };
 
-// The cliffs step's share: the faces of the frame by `set_faces`, and the two pictures the faces read.
-// The paint and the stone maps are also read by passes outside this group (the terrain, the far tiles, the
-// cave solids), so they go in through the renderer's own calls, held here.
+// The cliffs step's record, the presenter's own, which the prepare step (`prepare_cliffs`) takes in this order:
+//
+//   faces       when `faces_handed`, every face the frame has, each key once: a held mesh of the same version
+//               is only moved (its place written when it changed), any other made anew (an empty one holds no
+//               record); every held face not listed goes. `faces_handed` is then cleared (the list's storage
+//               is the presenter's, emptied by it).
+//   paint       replaces the "cliff paint" group with one of the picture (all its levels), wherever it is read
+//   stone_maps  makes the "stone maps" group of the picture and hands it to every pass that samples the stone
+//               maps (the terrain, the far tiles, the cave solids read them too)
+//
+// The two pictures are emptied once taken.
 struct HandOver {
-  // Every face the frame has, each key once: a held mesh of the same version is only moved (its place written
-  // when it changed), any other made anew (an empty one holds no record); every held face not listed goes.
-  std::function<void(std::span<const FaceRecord> faces)> set_faces{};
-  // Replaces the "cliff paint" group with one of the picture (all its levels), wherever it is read.
-  std::function<void(const PictureLevels& paint)> set_paint{};
-  // Makes the "stone maps" group of the picture and hands it to every pass that samples the stone maps.
-  std::function<void(const PictureLevels& stones)> set_stone_maps{};
+  bool faces_handed = false;
+  std::vector<FaceRecord> faces;
+  std::optional<PictureLevels> paint{};
+  std::optional<PictureLevels> stone_maps{};
 };
 
 }  // namespace ov_render::cliffs
@@ -176,11 +194,11 @@ struct CoverRecord {
   bool whole = false;                   // `chunks` lists every chunk alive: the held ones not listed go
 };
 
-// The cover step's share: the treaders as the renderer's last frame left them (which the wind blocks carry),
-// and the call that writes the wind, loads the kinds and updates the chunks, in that order.
+// What the cover step reads of the cover pass: the treaders as the renderer's last frame left them (which the
+// wind blocks carry). Its record (`CoverRecord`) is its own; the prepare step (`prepare_cover`) writes the
+// wind, loads the kinds and updates the chunks, in that order.
 struct HandOver {
   std::array<Vec4, 8> treaders{}, treaders_before{};
-  std::function<void(const CoverRecord& record)> hand_in{};
 };
 
 }  // namespace ov_render::cover
