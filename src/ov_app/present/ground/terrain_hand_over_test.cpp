@@ -373,7 +373,9 @@ TEST_F(SyncTerrain, EachChangeLeavesTheTableTheFramesChunksAndTheNextStepAsksNot
       ov_render::terrain::HandOver& hand = sync_terrain(world, ov_render::terrain_table(*renderer_));
       // A chunk whose mesh the table cannot draw keeps no entry: it and those after it in the walk, matched by
       // their turn, are asked again (and only moved, if at all).
-      if (c.change != Change::Undrawable) EXPECT_TRUE(hand.places.empty()) << "the next step found its entries good";
+      if (c.change != Change::Undrawable) {
+        EXPECT_TRUE(hand.places.empty()) << "the next step found its entries good";
+      }
       ov_render::place_chunks(*renderer_, hand);
       sync_terrain_meshes(world, hand);
       EXPECT_TRUE(hand.uploads.empty());
