@@ -22,7 +22,8 @@ class LentFigures {
   LentFigures& operator=(const LentFigures&) = delete;
   ~LentFigures() { ov_render::prepare_handed_figures(renderer_, handed_); }
 
-  operator ov_render::figures::HandOver&() { return handed_; }  // NOLINT(google-explicit-constructor): a stand-in
+  // NOLINTNEXTLINE(google-explicit-constructor): passed where a presenter takes the hand-over itself
+  operator ov_render::figures::HandOver&() { return handed_; }
 
  private:
   ov_render::Renderer& renderer_;
