@@ -465,7 +465,9 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   span(1);
   sync_models(world, renderer, frame_models);
   span(2);
-  people::hand_over_figures(world, ov_render::figures_hand_over(renderer));
+  ov_render::figures::HandOver figures = ov_render::figures_hand_over(renderer);
+  people::hand_over_figures(world, figures);
+  ov_render::prepare_handed_figures(renderer, figures);
   ov_render::studio::HandOver studio = ov_render::studio_hand_over(renderer);
   paint_portraits(world, studio);
   ov_render::prepare_studio(renderer, studio);

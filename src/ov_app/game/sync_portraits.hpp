@@ -79,7 +79,7 @@ inline constexpr std::array<std::string_view, 3> kDressedModels{"body/man_dresse
 // knight is drawn through its stand-in) and the studio's figures.
 struct DressedBodies {
   const models::ModelRegistry* registry = nullptr;
-  const ov_render::figures::HandOver* figures = nullptr;
+  ov_render::figures::HandOver* figures = nullptr;
 };
 
 // The studio record that paints cell `slot` with `figure` dressed in `looks`: the cell's rectangle of layer 0,

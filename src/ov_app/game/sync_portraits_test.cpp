@@ -7,6 +7,7 @@
 #include "ov_app/sample/sample_knight.hpp"
 #include "ov_app/screens/creator/creator.hpp"
 #include "ov_app/screens/sheet/figure.hpp"
+#include "ov_app/testing/figures_step.hpp"
 #include "ov_app/testing/portrait_scene.hpp"
 #include "ov_assets/figures/paint.hpp"
 #include "ov_assets/paths.hpp"
@@ -585,7 +586,7 @@ TEST_F(PortraitPainting, AKnightIsDrawnOnHisDressedBodyAlikeInTheWorldTheCreator
     }
     world.insert_resource(std::move(stepped));
     ov_render::figures::clear_figures(r->figures.frame);
-    ASSERT_EQ(people::push_presented_figures(world, ov_render::figures_hand_over(*r)), 1u) << name;
+    ASSERT_EQ(people::push_presented_figures(world, testing::LentFigures(*r)), 1u) << name;
     const std::vector<ov_render::figures::FigureInstance> instances = r->figures.frame.instances;
     ASSERT_EQ(instances.size(), 2u) << name << ": the body and the kit";
     ASSERT_NE(instances[0].sheet, people::kKnightSheet) << name;

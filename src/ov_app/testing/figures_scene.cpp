@@ -4,6 +4,7 @@
 #include "ov_app/present/figures/carts.hpp"
 #include "ov_app/present/models/models.hpp"
 #include "ov_app/present/people/figures_hand_over.hpp"
+#include "ov_app/testing/figures_step.hpp"
 #include "ov_assets/paths.hpp"
 #include "ov_assets/sample/sample_models.hpp"
 #include "ov_assets/trunk/trunk.hpp"
@@ -75,7 +76,7 @@ ov_render::figures::PlanView draw_figures_scene(ov_render::Renderer& renderer, o
   play_world.insert_resource(present_scene_figures(8));
   return draw_pushed_figures(renderer, play_world, clear, {0.0f, 1.3f, 0.0f}, {0.0f, 0.8f, -kDepth}, 1.0f,
                              [](ov_ecs::World& world, ov_render::Renderer& r) {
-                               people::push_presented_figures(world, ov_render::figures_hand_over(r));
+                               people::push_presented_figures(world, LentFigures(r));
                              });
 }
 
@@ -210,8 +211,8 @@ ov_render::figures::PlanView draw_view_model_scene(ov_render::Renderer& renderer
   const std::array<float, 3> target{eye[0], eye[1] + kDepth * std::tan(pitch), eye[2] - kDepth};
   return draw_pushed_figures(renderer, play_world, clear, eye, target, 1.3f,
                              [](ov_ecs::World& world, ov_render::Renderer& r) {
-                               people::push_presented_figures(world, ov_render::figures_hand_over(r));
-                               people::push_view_model(world, ov_render::figures_hand_over(r));
+                               people::push_presented_figures(world, LentFigures(r));
+                               people::push_view_model(world, LentFigures(r));
                              });
 }
 
@@ -251,7 +252,7 @@ ov_render::figures::PlanView draw_animals_scene(ov_render::Renderer& renderer, o
   play_world.insert_resource(std::move(presented));
   return draw_pushed_figures(renderer, play_world, clear, {0.5f, 1.7f, 2.5f}, {0.5f, 0.5f, -kAnimalDepth}, 1.0f,
                              [](ov_ecs::World& world, ov_render::Renderer& r) {
-                               people::push_animals(world, ov_render::figures_hand_over(r));
+                               people::push_animals(world, LentFigures(r));
                              });
 }
 
@@ -305,7 +306,7 @@ ov_render::figures::PlanView draw_wild_scene(ov_render::Renderer& renderer, ov_e
   play_world.insert_resource(std::move(presented));
   return draw_pushed_figures(renderer, play_world, clear, {0.2f, 0.9f, 0.6f}, {0.15f, 0.3f, -2.5f}, 1.0f,
                              [](ov_ecs::World& world, ov_render::Renderer& r) {
-                               people::push_wild_animals(world, ov_render::figures_hand_over(r));
+                               people::push_wild_animals(world, LentFigures(r));
                              });
 }
 
@@ -336,7 +337,7 @@ ov_render::figures::PlanView draw_carts_scene(ov_render::Renderer& renderer, ov_
   play_world.insert_resource(std::move(presented));
   return draw_pushed_figures(
       renderer, play_world, clear, {0.0f, 4.5f, 2.0f}, {0.5f, 0.6f, -8.5f}, 1.0f,
-      [](ov_ecs::World& world, ov_render::Renderer& r) { people::push_carts(world, ov_render::figures_hand_over(r)); });
+      [](ov_ecs::World& world, ov_render::Renderer& r) { people::push_carts(world, LentFigures(r)); });
 }
 
 ov_render::figures::PlanView draw_people_scene(ov_render::Renderer& renderer, ov_ecs::World& play_world,
@@ -386,7 +387,7 @@ ov_render::figures::PlanView draw_people_scene(ov_render::Renderer& renderer, ov
   play_world.insert_resource(std::move(town));
   return draw_pushed_figures(renderer, play_world, clear, {0.0f, 1.6f, 0.5f}, {0.0f, 1.0f, -8.5f}, 0.9f,
                              [](ov_ecs::World& world, ov_render::Renderer& r) {
-                               people::push_people(world, ov_render::figures_hand_over(r));
+                               people::push_people(world, LentFigures(r));
                              });
 }
 

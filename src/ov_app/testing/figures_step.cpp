@@ -2,13 +2,12 @@
 
 #include "ov_app/game/sync_portraits.hpp"
 #include "ov_app/present/people/figures_hand_over.hpp"
-#include "ov_render/frame/figures_hand_over.hpp"
 #include "ov_render/frame/studio_hand_over.hpp"
 
 namespace ov_app::testing {
 
 void sync_figures_span(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
-  people::hand_over_figures(play_world, ov_render::figures_hand_over(renderer));
+  people::hand_over_figures(play_world, LentFigures(renderer));
   ov_render::studio::HandOver studio = ov_render::studio_hand_over(renderer);
   game::paint_portraits(play_world, studio);
   ov_render::prepare_studio(renderer, studio);

@@ -7,6 +7,7 @@
 #include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/sample/sample_beasts.hpp"
 #include "ov_app/sample/sample_knight.hpp"
+#include "ov_app/testing/figures_step.hpp"
 #include "ov_app/testing/sample_scene.hpp"
 #include "ov_app/testing/stream_water.hpp"
 #include "ov_app/testing/town_scene.hpp"
@@ -114,7 +115,7 @@ FiguresWorldShot draw_figures_world_scene(ov_render::Renderer& renderer, bool wi
   ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
   ov_render::figures::clear_figures(drawn.frame);
   if (with_figures) {
-    shot.pushed = people::push_presented_figures(world, ov_render::figures_hand_over(renderer));
+    shot.pushed = people::push_presented_figures(world, LentFigures(renderer));
     for (const ov_render::figures::FigureInstance& instance : drawn.frame.instances) {
       if (instance.sheet < people::kMannequinSheet) ++shot.on_models;
     }

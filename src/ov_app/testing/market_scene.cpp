@@ -11,6 +11,7 @@
 #include "ov_app/present/water/water.hpp"
 #include "ov_app/sample/sample_people.hpp"
 #include "ov_app/testing/boat_scene.hpp"
+#include "ov_app/testing/figures_step.hpp"
 #include "ov_app/testing/sample_feed.hpp"
 #include "ov_app/testing/sample_scene.hpp"
 #include "ov_app/testing/stream_water.hpp"
@@ -170,7 +171,7 @@ MarketShot draw_market_scene(ov_render::Renderer& renderer) {
     shot.cart = {body[12], body[13], body[14]};
   }
   world.insert_resource(std::move(presented));
-  shot.cart_figures = people::push_carts(world, ov_render::figures_hand_over(renderer));
+  shot.cart_figures = people::push_carts(world, LentFigures(renderer));
 
   const float eye_ground = static_cast<float>(ground.height_at(kMarketEye[0], kMarketEye[1]));
   const ov_render::Vec3 eye{static_cast<float>(kMarketEye[0]), eye_ground + kMarketEyeHeight,

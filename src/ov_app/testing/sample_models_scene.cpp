@@ -13,6 +13,7 @@
 #include "ov_app/sample/sample_beasts.hpp"
 #include "ov_app/sample/sample_knight.hpp"
 #include "ov_app/testing/figures_scene.hpp"
+#include "ov_app/testing/figures_step.hpp"
 #include "ov_assets/sample/sample_models.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_ecs/world.hpp"
@@ -398,9 +399,10 @@ ModelsShot draw_sample_models_scene(ov_render::Renderer& renderer, SampleRow whi
   const std::array<float, 3> target{0.0f, 0.45f * top, 0.0f};
   const ov_render::figures::PlanView view = draw_pushed_figures(
       renderer, scene.world, kModelsBackdrop, eye, target, kFov, [&](ov_ecs::World& world, ov_render::Renderer& r) {
-        shot.pushed = people::push_animals(world, ov_render::figures_hand_over(r)) +
-                      people::push_wild_animals(world, ov_render::figures_hand_over(r)) +
-                      people::push_presented_figures(world, ov_render::figures_hand_over(r)) + push_rigid(scene, r);
+        shot.pushed = people::push_animals(world, LentFigures(r));
+        shot.pushed += people::push_wild_animals(world, LentFigures(r));
+        shot.pushed += people::push_presented_figures(world, LentFigures(r));
+        shot.pushed += push_rigid(scene, r);
         for (const ov_render::figures::FigureInstance& instance :
              ov_render::figures::renderer_figures(r).frame.instances) {
           ++(instance.sheet < people::kMannequinSheet ? shot.on_models : shot.stand_ins);

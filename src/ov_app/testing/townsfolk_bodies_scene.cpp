@@ -9,6 +9,7 @@
 #include "ov_app/sample/sample_people.hpp"
 #include "ov_app/testing/boat_scene.hpp"
 #include "ov_app/testing/figures_scene.hpp"
+#include "ov_app/testing/figures_step.hpp"
 #include "ov_assets/sample/model_glb.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_render/frame/models_hand_over.hpp"
@@ -136,7 +137,7 @@ TownsfolkBodiesShot draw_townsfolk_bodies(ov_render::Renderer& renderer, ov_ecs:
   play_world.insert_resource(std::move(town));
   shot.view = draw_pushed_figures(renderer, play_world, clear, {0.0f, 1.0f, 0.5f}, {0.0f, 0.85f, -5.0f}, 0.8f,
                                   [](ov_ecs::World& world, ov_render::Renderer& r) {
-                                    people::push_people(world, ov_render::figures_hand_over(r));
+                                    people::push_people(world, LentFigures(r));
                                   });
   return shot;
 }

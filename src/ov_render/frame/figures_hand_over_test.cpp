@@ -7,37 +7,83 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
 namespace ov_render {
 namespace {
 
-TEST(FiguresHandOver, HandsTheRenderersOwnListsAndMakesThePipelinesOnlyWhenAskedAndOnce) {
+TEST(FiguresHandOver, LendsTheRenderersListsForTheStepAndMakesThePipelinesOnlyWhenAskedAndOnce) {
   auto r = testing::offscreen_renderer(8, 8);
   const std::size_t casters = r->shadow_casters.size();
-  const figures::HandOver handed = figures_hand_over(*r);
-  EXPECT_EQ(&handed.frame, &r->figures.frame);
-  EXPECT_EQ(&handed.sheets, &r->figures.waiting);
+  figures::HandOver handed = figures_hand_over(*r);
   EXPECT_FALSE(handed.made);
+  EXPECT_FALSE(handed.wanted);
+  prepare_handed_figures(*r, handed);
   figures::take_figures(*r);
   EXPECT_FALSE(r->figures.resources) << "handing the record over and a figure step nobody asked for build nothing";
   EXPECT_EQ(r->shadow_casters.size(), casters);
 
-  EXPECT_EQ(&figures::use_figures(handed), &r->figures.frame);
+  handed = figures_hand_over(*r);
+  figures::use_figures(handed);
+  prepare_handed_figures(*r, handed);
+  EXPECT_TRUE(r->figures.wanted) << "the wish is the renderer's once the record is back";
   EXPECT_FALSE(r->figures.resources) << "asked for, they are made in the renderer's figure step";
+  handed = figures_hand_over(*r);
+  EXPECT_TRUE(handed.made) << "asked for by an earlier step";
+  EXPECT_TRUE(handed.wanted);
+  prepare_handed_figures(*r, handed);
   figures::take_figures(*r);
   EXPECT_TRUE(r->figures.resources);
-  EXPECT_TRUE(figures_hand_over(*r).made);
   EXPECT_EQ(r->shadow_casters.size(), casters + 1) << "the figures join the sun-shadow casters";
-  figures::use_figures(figures_hand_over(*r));
+  handed = figures_hand_over(*r);
+  EXPECT_TRUE(handed.made);
+  figures::use_figures(handed);
+  prepare_handed_figures(*r, handed);
   figures::take_figures(*r);
   EXPECT_EQ(r->shadow_casters.size(), casters + 1) << "and only once";
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+// What a presenter pushes is the renderer's frame as the prepare step takes the record back, the same frame;
+// the palette comes back as it went, so that a figure pushed as it was last frame keeps its bone rows.
+TEST(FiguresHandOver, TheListsComeBackTheSameFrameWithThePaletteKeepingItsRows) {
+  auto r = testing::offscreen_renderer(8, 8);
+  const std::array<figures::Matrix, 1> bones{figures::Matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+  const auto push_one = [&] {
+    figures::HandOver handed = figures_hand_over(*r);
+    figures::FigureFrame& frame = figures::use_figures(handed);
+    figures::clear_figures(frame);
+    figures::push_figure(frame, 3, 1, figures::kIdentityColumns, bones, nullptr, 5, 9);
+    prepare_handed_figures(*r, handed);
+    EXPECT_TRUE(handed.sheets.sheets.empty());
+  };
+  push_one();
+  ASSERT_EQ(r->figures.frame.instances.size(), 1u);
+  EXPECT_EQ(r->figures.frame.instances[0].motion_key, 5u);
+  ASSERT_EQ(r->figures.frame.sources.size(), 1u);
+  EXPECT_FALSE(r->figures.frame.sources[0].kept);
+  const std::uint64_t moves = r->figures.frame.palette.moves();
+  push_one();
+  ASSERT_EQ(r->figures.frame.instances.size(), 1u);
+  EXPECT_EQ(r->figures.frame.palette.moves(), moves) << "lent and taken back, the palette never moved";
+  EXPECT_TRUE(r->figures.frame.sources[0].kept) << "the same bones under the same pose kept their rows";
+}
+
+TEST(FiguresHandOverDeathTest, TheListsAreLentToOnePresenterAtATimeAndTakenBackOnlyWhenLent) {
+  auto r = testing::offscreen_renderer(8, 8);
+  figures::HandOver handed = figures_hand_over(*r);
+  EXPECT_DEATH(static_cast<void>(figures_hand_over(*r)), "the figure lists are lent to a presenter already");
+  prepare_handed_figures(*r, handed);
+  EXPECT_DEATH(prepare_handed_figures(*r, handed), "figure lists handed back that the renderer did not lend");
 }
 
 // A queued sheet's shape is the frame's at once, so figures of it can be pushed in the same step; its buffers
 // are made in the figure step, in the order queued, so of two sheets queued under one id the later is drawn.
 TEST(FiguresHandOver, AQueuedSheetIsShapedAtOnceAndMadeInTheFigureStepTheLaterOfOneIdWinning) {
   auto r = testing::offscreen_renderer(8, 8);
-  const figures::HandOver handed = figures_hand_over(*r);
+  figures::HandOver handed = figures_hand_over(*r);
   figures::queue_sheet(handed, 7, testing::strip_model());
   ASSERT_TRUE(handed.frame.sheets.contains(7));
   EXPECT_EQ(handed.frame.sheets.at(7).bone_count, 2u);
@@ -46,6 +92,9 @@ TEST(FiguresHandOver, AQueuedSheetIsShapedAtOnceAndMadeInTheFigureStepTheLaterOf
   EXPECT_EQ(handed.frame.sheets.at(7).bone_count, 0u) << "the later shape replaces the earlier";
   EXPECT_TRUE(handed.wanted) << "a sheet's material needs the pipelines";
   EXPECT_FALSE(r->figures.models.contains(7)) << "nothing is made before the figure step";
+  prepare_handed_figures(*r, handed);
+  EXPECT_TRUE(r->figures.frame.sheets.contains(7)) << "the shape is the renderer's as the record comes back";
+  EXPECT_FALSE(r->figures.models.contains(7)) << "nor in the prepare step";
 
   figures::take_figures(*r);
   EXPECT_TRUE(r->figures.waiting.sheets.empty());

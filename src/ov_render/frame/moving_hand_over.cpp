@@ -22,6 +22,7 @@ models::MovingHandOver moving_hand_over(Renderer& renderer) {
 }
 
 void prepare_moving(Renderer& renderer, models::MovingHandOver& handed) {
+  prepare_handed_figures(renderer, handed.figures);
   models::HullsHanded& hulls = handed.hulls;
   if (renderer.world.ready()) {
     hull_mask::HullMaskPass& pass = renderer.world.passes().hull_mask;

@@ -37,10 +37,22 @@ TEST(MovingHandOver, MakesTheModelRecordOnlyForASlotWrittenAndSaysSoFromThen) {
   EXPECT_TRUE(handed.models.slots.empty());
   EXPECT_EQ(handed.models.instance_changes, 0u);
   EXPECT_EQ(r->model_instance_changes, 1u);
-  EXPECT_TRUE(moving_hand_over(*r).models_made);
+  models::MovingHandOver after = moving_hand_over(*r);
+  EXPECT_TRUE(after.models_made);
+  prepare_moving(*r, after);
+}
 
-  EXPECT_EQ(&handed.figures.frame, &r->figures.frame);
-  EXPECT_EQ(&handed.figures.sheets, &r->figures.waiting);
+// The rowers go over in the record's figures: the prepare step hands them to the renderer's frame the same
+// frame, with the wish for the figure pipelines.
+TEST(MovingHandOver, TheFiguresHandedAreTheRenderersFrameOnceTheStepIsPrepared) {
+  const std::unique_ptr<Renderer> r = testing::offscreen_renderer(16, 16);
+  models::MovingHandOver handed = moving_hand_over(*r);
+  figures::use_figures(handed.figures).instances.push_back({.motion_key = 4});
+  EXPECT_TRUE(r->figures.frame.instances.empty()) << "the presenter's until the prepare step";
+  prepare_moving(*r, handed);
+  ASSERT_EQ(r->figures.frame.instances.size(), 1u);
+  EXPECT_EQ(r->figures.frame.instances[0].motion_key, 4u);
+  EXPECT_TRUE(r->figures.wanted);
 }
 
 // The boats' and the ice's instance groups go over in the presenter's record too: the prepare step of the same

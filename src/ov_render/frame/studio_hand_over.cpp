@@ -12,6 +12,7 @@ studio::HandOver studio_hand_over(Renderer& renderer) {
 }
 
 void prepare_studio(Renderer& renderer, studio::HandOver& handed) {
+  prepare_handed_figures(renderer, handed.figures);
   for (studio::StudioRecord& record : handed.records) renderer.studio_records.push_back(std::move(record));
   handed.records.clear();
 }

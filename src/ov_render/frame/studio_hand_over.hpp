@@ -9,7 +9,8 @@ namespace ov_render {
 
 // The studio this frame: the figures' hand-over (pipelines made on first use) and an empty list of records.
 studio::HandOver studio_hand_over(Renderer& renderer);
-// The records queued, in their order, behind those the studio passes have still to draw; the list is emptied.
+// The figures handed back to the renderer (`prepare_handed_figures`), then the records queued, in their order,
+// behind those the studio passes have still to draw; the list is emptied.
 void prepare_studio(Renderer& renderer, studio::HandOver& handed);
 
 }  // namespace ov_render

@@ -53,7 +53,7 @@ const StandInRigs& stand_in_rigs() {
 
 // Uploads the sheet `id` from `make()` unless the frame holds it already: the model is made only then.
 template <class MakeModel>
-void ensure_sheet(const ov_render::figures::HandOver& hand_over, std::uint32_t id, const MakeModel& make) {
+void ensure_sheet(ov_render::figures::HandOver& hand_over, std::uint32_t id, const MakeModel& make) {
   const ov_render::figures::FigureFrame& drawn = ov_render::figures::use_figures(hand_over);
   if (drawn.sheets.contains(id)) return;
   ov_render::figures::queue_sheet(hand_over, id, make());
@@ -70,7 +70,7 @@ std::uint32_t presented_key(std::uint32_t id) { return 0x800000u | (id & 0x7FFFF
 // The sheet of a model the registry has loaded (its slot), uploaded from the model on first use in this frame
 // set; none without a registry or for a model not loaded.
 std::optional<std::uint32_t> sheet_into(const models::ModelRegistry* registry,
-                                        const ov_render::figures::HandOver& hand_over, std::string_view name) {
+                                        ov_render::figures::HandOver& hand_over, std::string_view name) {
   if (registry == nullptr) return std::nullopt;
   const std::optional<models::SlotJoints> slot = models::model_slot_of(*registry, name);
   if (!slot) return std::nullopt;
@@ -83,7 +83,7 @@ std::optional<std::uint32_t> sheet_into(const models::ModelRegistry* registry,
 }
 
 std::optional<std::uint32_t> loaded_sheet(const models::ModelRegistry* registry,
-                                          const ov_render::figures::HandOver& hand_over, std::string_view name) {
+                                          ov_render::figures::HandOver& hand_over, std::string_view name) {
   if (registry == nullptr || !models::model_slot_of(*registry, name)) return std::nullopt;
   ov_render::figures::use_figures(hand_over);
   return sheet_into(registry, hand_over, name);
@@ -91,7 +91,7 @@ std::optional<std::uint32_t> loaded_sheet(const models::ModelRegistry* registry,
 
 // The held gear models' sheets, each uploaded from its loaded model on first use; none for a model not loaded.
 figures::held_gear::GearSheets held_gear_sheets(const models::ModelRegistry* registry,
-                                       const ov_render::figures::HandOver& hand_over) {
+                                       ov_render::figures::HandOver& hand_over) {
   figures::held_gear::GearSheets sheets;
   const auto sheet_of = [&](std::string_view name) { return loaded_sheet(registry, hand_over, name); };
   sheets.bow = sheet_of(figures::kGearModels[3]);
@@ -124,7 +124,7 @@ std::array<std::uint32_t, 4> shows_of(const ov_assets::figures::ShowWord& word) 
 }  // namespace
 
 std::optional<DressedSheets> dressed_sheets(const figures::KnightFigure& knight, const models::ModelRegistry* registry,
-                                           const ov_render::figures::HandOver& hand_over) {
+                                           ov_render::figures::HandOver& hand_over) {
   return knight_sheets(knight, [&](std::string_view name) { return sheet_into(registry, hand_over, name); });
 }
 
@@ -240,7 +240,7 @@ ov_assets::model::Model farm_stand_in_model(std::uint8_t kind) {
   return beast_stand_in_model(kind, 0.42f * ov_anim::beast::proportions(kind).half_width);
 }
 
-std::size_t push_animals(ov_ecs::World& play_world, const ov_render::figures::HandOver& hand_over) {
+std::size_t push_animals(ov_ecs::World& play_world, ov_render::figures::HandOver& hand_over) {
   auto* animals = play_world.get_resource_mut<animals::Animals>();
   if (animals == nullptr || animals->herd.empty()) return 0;
   const auto* registry = play_world.get_resource<models::ModelRegistry>();
@@ -400,7 +400,7 @@ ov_assets::model::Model wheel_stand_in_model() {
   return figures::box_model(one_joint_rig(), boxes);
 }
 
-std::size_t push_carts(ov_ecs::World& play_world, const ov_render::figures::HandOver& hand_over) {
+std::size_t push_carts(ov_ecs::World& play_world, ov_render::figures::HandOver& hand_over) {
   auto* carts = play_world.get_resource_mut<carts::Carts>();
   if (carts == nullptr || carts->entries.empty()) return 0;
   ov_render::figures::FigureFrame& drawn = ov_render::figures::use_figures(hand_over);
@@ -469,7 +469,7 @@ std::size_t push_carts(ov_ecs::World& play_world, const ov_render::figures::Hand
   return pushed;
 }
 
-std::size_t push_wild_animals(ov_ecs::World& play_world, const ov_render::figures::HandOver& hand_over) {
+std::size_t push_wild_animals(ov_ecs::World& play_world, ov_render::figures::HandOver& hand_over) {
   auto* animals = play_world.get_resource_mut<animals::Animals>();
   if (animals == nullptr || animals->wild.empty()) return 0;
   const auto* registry = play_world.get_resource<models::ModelRegistry>();
@@ -543,7 +543,7 @@ std::size_t push_wild_animals(ov_ecs::World& play_world, const ov_render::figure
   return pushed;
 }
 
-std::size_t push_view_model(const ov_ecs::World& play_world, const ov_render::figures::HandOver& hand_over) {
+std::size_t push_view_model(const ov_ecs::World& play_world, ov_render::figures::HandOver& hand_over) {
   const auto* presented = play_world.get_resource<figures::Figures>();
   if (presented == nullptr || presented->view_model.shown == 0 || presented->view_model.pieces.empty()) return 0;
   const auto* registry = play_world.get_resource<models::ModelRegistry>();
@@ -578,7 +578,7 @@ void foe_look(const ov_render::figures::FigureLook& base, const std::array<float
   }
 }
 
-std::size_t push_presented_figures(const ov_ecs::World& play_world, const ov_render::figures::HandOver& hand_over) {
+std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::figures::HandOver& hand_over) {
   const auto* presented = play_world.get_resource<figures::Figures>();
   if (presented == nullptr || presented->figures.empty()) return 0;
   const StandInRigs& rigs = stand_in_rigs();
@@ -754,7 +754,7 @@ ov_render::figures::Columns figure_place(const ov_anim::Vec3& shown, float headi
 
 namespace {
 
-void sync_world_figures(ov_ecs::World& play_world, const ov_render::figures::HandOver& hand_over) {
+void sync_world_figures(ov_ecs::World& play_world, ov_render::figures::HandOver& hand_over) {
   // Last frame's figures go first, whatever this frame finds; a frame without resources never held any.
   if (const auto* presented = play_world.get_resource<figures::Figures>(); presented != nullptr && presented->hold != 0) {
     return;  // last frame's lists stand
@@ -980,7 +980,7 @@ std::optional<std::uint8_t> reaction_of_call(std::uint8_t call) {
   }
 }
 
-std::size_t push_people(ov_ecs::World& play_world, const ov_render::figures::HandOver& hand_over) {
+std::size_t push_people(ov_ecs::World& play_world, ov_render::figures::HandOver& hand_over) {
   auto* town = play_world.get_resource_mut<TownFigures>();
   if (town == nullptr) return 0;
   const people::People& folk = town->people;
@@ -1066,7 +1066,7 @@ std::size_t push_people(ov_ecs::World& play_world, const ov_render::figures::Han
   return drawn.instances.size() - before;
 }
 
-void hand_over_figures(ov_ecs::World& play_world, const ov_render::figures::HandOver& hand_over) {
+void hand_over_figures(ov_ecs::World& play_world, ov_render::figures::HandOver& hand_over) {
   sync_world_figures(play_world, hand_over);
 }
 

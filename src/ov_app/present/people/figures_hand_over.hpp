@@ -101,7 +101,7 @@ struct DressedSheets {
   std::uint32_t kit = 0;
 };
 std::optional<DressedSheets> dressed_sheets(const figures::KnightFigure& knight, const models::ModelRegistry* registry,
-                                           const ov_render::figures::HandOver& hand_over);
+                                           ov_render::figures::HandOver& hand_over);
 
 // The looks of a knight on its dressed body, which the world's figure and the portraits both draw: the body's
 // (its face, hair and beard, `KnightFigure::hair_parts`) in the tints of its skin and hair, the kit's (its
@@ -131,7 +131,7 @@ void stand_in_knight_tints(const figures::KnightFigure& knight, std::span<ov_ren
 // nothing before). A knight holding its bow or a staff is followed by the gear's rigid records (held_gear.hpp),
 // hung from the bones of its kit, or of its stand-in, once the gear models are loaded; a knight counts once and
 // its gear not at all.
-std::size_t push_presented_figures(const ov_ecs::World& play_world, const ov_render::figures::HandOver& hand_over);
+std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::figures::HandOver& hand_over);
 
 // A wolf's or bear's own look, into `out`: the kind's look `base` in the foe's coat, `tints` its three triples
 // (`ov_anim::beast::FoeBeast::tints`), triple k times look part k's colour (the body's for a third part the base
@@ -141,7 +141,7 @@ void foe_look(const ov_render::figures::FigureLook& base, const std::array<float
 
 // Pushes the animals presenter's posed farm animals, in id order (none without `animals::Animals`): through
 // their kind's model when it is loaded and bound, else through their kind's stand-in sheet; returns how many.
-std::size_t push_animals(ov_ecs::World& play_world, const ov_render::figures::HandOver& hand_over);
+std::size_t push_animals(ov_ecs::World& play_world, ov_render::figures::HandOver& hand_over);
 
 // The cart body's and wheel's stand-ins, each one rigid part on one joint: the body about the ground under
 // its axle facing −Z, the wheel about its hub turning about X.
@@ -153,13 +153,13 @@ ov_assets::model::Model wheel_stand_in_model();
 // (through "cart/farmcart" and "cart/wheel", the part of the cart's variant, once both are loaded; else
 // through their stand-ins), with the motion keys (number × 4) XOR 0xCA270000 and the next three; returns how
 // many figures.
-std::size_t push_carts(ov_ecs::World& play_world, const ov_render::figures::HandOver& hand_over);
+std::size_t push_carts(ov_ecs::World& play_world, ov_render::figures::HandOver& hand_over);
 
 // Pushes the animals presenter's visible wild animals, in id order (none without `animals::Animals`): a deer
 // bound to its loaded model through its skin; every other kind, once its model is loaded, as a group of rigid
 // members, part slot z drawn as part z of the model (parts 1 << z), else through its kind's stand-in sheet,
 // its parts as the bones; each tinted by its flinch and alert; returns how many animals.
-std::size_t push_wild_animals(ov_ecs::World& play_world, const ov_render::figures::HandOver& hand_over);
+std::size_t push_wild_animals(ov_ecs::World& play_world, ov_render::figures::HandOver& hand_over);
 
 // Whether a point (dx, dz) from the focus lies beyond `reach`, answered as `std::hypot(dx, dz) > reach` is.
 bool beyond_reach(double dx, double dz, double reach);
@@ -167,7 +167,7 @@ bool beyond_reach(double dx, double dz, double reach);
 // Pushes the first-person view model while the figures presenter shows it and all six gear models are loaded:
 // each gear model's sheet is built from its parse on first use, the view-model frame is the camera's pose,
 // and each piece goes in as a view-model item with its tint set as its look; returns how many pieces.
-std::size_t push_view_model(const ov_ecs::World& play_world, const ov_render::figures::HandOver& hand_over);
+std::size_t push_view_model(const ov_ecs::World& play_world, ov_render::figures::HandOver& hand_over);
 
 // Hands the town's persons within `kFigureReach` of the stream focus to the people presenter (`TownFigures`,
 // inserted on first use), which dresses, moves and poses them; nothing reaches the renderer, so that a tool
@@ -190,10 +190,10 @@ std::optional<std::uint8_t> reaction_of_call(std::uint8_t call);
 
 // Pushes the people presenter's persons and trader whose crowd member is in a tier (none without
 // `TownFigures`), queuing the mannequin sheet first when this figure frame lacks it; returns how many.
-std::size_t push_people(ov_ecs::World& play_world, const ov_render::figures::HandOver& hand_over);
+std::size_t push_people(ov_ecs::World& play_world, ov_render::figures::HandOver& hand_over);
 
 // The step: the world's figures, unless the presenter holds them. The frame sync paints the portraits
 // (game/sync_portraits.hpp) right after it, within the same span.
-void hand_over_figures(ov_ecs::World& play_world, const ov_render::figures::HandOver& hand_over);
+void hand_over_figures(ov_ecs::World& play_world, ov_render::figures::HandOver& hand_over);
 
 }  // namespace ov_app::people

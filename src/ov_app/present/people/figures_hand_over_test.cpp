@@ -520,7 +520,7 @@ TEST_F(SyncFiguresPicture, APersonOutOfTheCrowdsSightIsNotDrawn) {
   const people::PersonRecord& kept = town.people.persons[1];
   town.people.crowd.figure(gone.member).band = ov_anim::crowd::kOutOfSight;
   ov_render::figures::clear_figures(r->figures.frame);
-  EXPECT_EQ(push_people(world, ov_render::figures_hand_over(*r)), 1u);
+  EXPECT_EQ(push_people(world, testing::LentFigures(*r)), 1u);
   ASSERT_EQ(r->figures.frame.instances.size(), 1u);
   EXPECT_EQ(r->figures.frame.instances[0].motion_key, kept.person);
   EXPECT_NE(kept.person, gone.person);
@@ -541,7 +541,7 @@ TEST_F(SyncFiguresPicture, ACartTeamsFourFiguresTakeTheMotionKeysOfItsNumber) {
   }
   world.insert_resource(std::move(teams));
   ov_render::figures::clear_figures(ov_render::figures::renderer_figures(*r).frame);
-  EXPECT_EQ(push_carts(world, ov_render::figures_hand_over(*r)), 8u);
+  EXPECT_EQ(push_carts(world, testing::LentFigures(*r)), 8u);
   const std::vector<ov_render::figures::FigureInstance>& drawn = r->figures.frame.instances;
   ASSERT_EQ(drawn.size(), 8u);
   constexpr std::uint32_t kKey = 0xCA270014u;
@@ -582,7 +582,7 @@ TEST_F(SyncFiguresPicture, EveryFoeIsPushedInTheCoatOfItsIdAndSize) {
     plain.foe.tints.fill(1.0f);
     world.insert_resource(std::move(presented));
     ov_render::figures::clear_figures(ov_render::figures::renderer_figures(*r).frame);
-    EXPECT_EQ(push_presented_figures(world, ov_render::figures_hand_over(*r)), 9u);
+    EXPECT_EQ(push_presented_figures(world, testing::LentFigures(*r)), 9u);
     const ov_render::figures::FigureFrame& frame = r->figures.frame;
     ASSERT_EQ(frame.instances.size(), 9u);
     const auto tint = [&](std::size_t figure, std::size_t k) {
@@ -645,7 +645,7 @@ TEST_F(SyncFiguresPicture, AWildGroupsMembersAreRigidPartsOfItsLoadedModel) {
   }
   world.insert_resource(std::move(presented));
   ov_render::figures::clear_figures(ov_render::figures::renderer_figures(*r).frame);
-  EXPECT_EQ(push_wild_animals(world, ov_render::figures_hand_over(*r)), 2u);
+  EXPECT_EQ(push_wild_animals(world, testing::LentFigures(*r)), 2u);
   const std::vector<ov_render::figures::FigureInstance>& drawn = r->figures.frame.instances;
   ASSERT_EQ(drawn.size(), 7u + 1u);
   for (std::size_t z = 0; z < 7; ++z) {
@@ -683,7 +683,7 @@ TEST_F(SyncFiguresPicture, AKnightsDrawnBowFollowsItsLeftHandUnderItsKey) {
   world.insert_resource(std::move(presented));
   const auto push = [&] {
     ov_render::figures::clear_figures(r->figures.frame);
-    return push_presented_figures(world, ov_render::figures_hand_over(*r));
+    return push_presented_figures(world, testing::LentFigures(*r));
   };
   EXPECT_EQ(push(), 1u);
   ASSERT_EQ(r->figures.frame.instances.size(), 1u) << "no gear model loaded";
@@ -778,7 +778,7 @@ TEST_F(SyncFiguresPicture, AKnightThroughItsModelsIsItsBodyAndKitAndItsBowFollow
     knight.held.bow = figures::kBowDrawing;
     knight.held.draw = 0.6f;
     ov_render::figures::clear_figures(r->figures.frame);
-    return push_presented_figures(world, ov_render::figures_hand_over(*r));
+    return push_presented_figures(world, testing::LentFigures(*r));
   };
   const std::vector<ov_render::figures::FigureInstance>& drawn = r->figures.frame.instances;
   EXPECT_EQ(push(), 1u);

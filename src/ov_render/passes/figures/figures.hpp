@@ -107,6 +107,9 @@ struct Figures {
   // What the presenters asked for since the last figure step: the pipelines, and sheets to upload.
   bool wanted = false;
   SheetQueue waiting;
+  // The frame, the waiting sheets and the wish are with a presenter's hand-over (`frame/figures_hand_over.hpp`)
+  // until its prepare step takes them back; they are lent to one presenter at a time.
+  bool lent = false;
 };
 
 // The figure text after the prelude (entry points `fs_main` and `fs_depth` over one vertex stage).

@@ -285,12 +285,12 @@ void upload_sheets(Figures& figures, const ov_gpu::Device& device, const ov_gpu:
   queue_of.sheets.clear();
 }
 
-FigureFrame& use_figures(const HandOver& figures) {
+FigureFrame& use_figures(HandOver& figures) {
   figures.wanted = true;
   return figures.frame;
 }
 
-void queue_sheet(const HandOver& figures, std::uint32_t id, const ov_assets::model::Model& model,
+void queue_sheet(HandOver& figures, std::uint32_t id, const ov_assets::model::Model& model,
                  const FigureMaterialParams& params) {
   figures.wanted = true;
   SheetUpload sheet = built_sheet(id, model, params);

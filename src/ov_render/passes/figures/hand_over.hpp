@@ -1,14 +1,17 @@
-// This file defines what the figure presenters are handed of the renderer each frame (`HandOver`): the frame's
-// figure lists they fill (`FigureFrame`, which also holds the shapes of the sheets), the queue of sheets they
-// ask for, and whether the figure pipelines are made. The pipelines are made on first use, so that a renderer
+// This file defines the record the figure presenters fill each frame (`HandOver`): the frame's figure lists
+// (`FigureFrame`, which also holds the shapes of the sheets), the sheets they built, waiting for their buffers,
+// and whether they want the figure pipelines. The renderer lends the record its figure lists and waiting
+// sheets for the step, and its prepare step takes them back right after the presenter
+// (`frame/figures_hand_over.hpp`), so that what a presenter pushed and queued is the renderer's the same frame
+// and a steady frame allocates nothing for the record. The pipelines are made on first use, so that a renderer
 // that never draws a figure never compiles the figure shader: a presenter that draws figures says so
 // (`use_figures`), and the renderer makes them in its next figure step, where it also makes the queued sheets'
-// buffers and materials, before any pass reads them. The renderer makes the hand-over
-// (`frame/figures_hand_over.hpp`).
+// buffers and materials, before any pass reads them.
 #pragma once
 
 #include "ov_assets/model/model.hpp"
 #include "ov_render/passes/figures/figures_frame.hpp"
+#include "ov_render/passes/figures/sheet_upload.hpp"
 
 #include <array>
 #include <cstdint>
@@ -23,23 +26,21 @@ struct FigureMaterialParams {
   std::array<std::uint8_t, 128> metal{};
 };
 
-struct SheetQueue;  // the sheets waiting for their buffers (figures_sheet.hpp)
-
-// By reference for one step.
+// One step's record, the presenter's from the hand-over to the prepare step.
 struct HandOver {
-  FigureFrame& frame;   // this frame's figure lists and the sheets' shapes
-  SheetQueue& sheets;   // built sheets waiting for the renderer's figure step
-  bool& wanted;         // the figure pipelines are asked for
+  FigureFrame frame;    // this frame's figure lists and the sheets' shapes
+  SheetQueue sheets;    // built sheets waiting for the renderer's figure step, oldest first
+  bool wanted = false;  // the figure pipelines are asked for, in this step or an earlier one
   bool made = false;    // the figure pipelines are made, or asked for by an earlier step
 };
 
 // Asks for the figure pipelines (the figures then join the sun-shadow casters) and gives the frame's lists.
-FigureFrame& use_figures(const HandOver& figures);
+FigureFrame& use_figures(HandOver& figures);
 
 // Builds the sheet of `model` under `id`, replacing an older one: its shape is in `frame.sheets` at once, so
 // figures of it may be pushed this frame, and its buffers and material wait in the queue for the renderer.
 // Asks for the figure pipelines, which the sheet's material needs.
-void queue_sheet(const HandOver& figures, std::uint32_t id, const ov_assets::model::Model& model,
+void queue_sheet(HandOver& figures, std::uint32_t id, const ov_assets::model::Model& model,
                  const FigureMaterialParams& params = {});
 
 }  // namespace ov_render::figures

@@ -2,10 +2,11 @@
 // rowers, the ice's shards and floes) hand the renderer of their models and figures. Both records are made on
 // first use, so that a renderer that never draws a model or a figure never builds their pipelines: the hand-over
 // says whether the model record is made yet, and the figures' hand-over (`figures/hand_over.hpp`: the frame's
-// lists and the sheet queue, the pipelines asked for by using them) makes theirs. The models' slots, the changes
-// and the moving groups go over in the presenter's own record of the models (`hand_over.hpp`: slot changes and
-// group edits), the boats' hull mask as data (`HullsHanded`); the renderer's prepare step (`prepare_moving`)
-// makes the model record when a slot is written, then writes the slots, the edits and the hull mask.
+// lists and the sheet queue lent for the step, the pipelines asked for by using them) makes theirs. The models'
+// slots, the changes and the moving groups go over in the presenter's own record of the models (`hand_over.hpp`:
+// slot changes and group edits), the boats' hull mask as data (`HullsHanded`); the renderer's prepare step
+// (`prepare_moving`) takes the figures back, makes the model record when a slot is written, then writes the
+// slots, the edits and the hull mask.
 #pragma once
 
 #include "ov_render/passes/figures/hand_over.hpp"
@@ -35,7 +36,7 @@ struct MovingHandOver {
   // written in the step has the prepare step make it.
   bool models_made = false;
   HandOver models{};          // the slots written, the changes and the moving groups' edits of the step
-  figures::HandOver figures;  // the figure lists and sheet queue
+  figures::HandOver figures{};  // the figure lists and sheet queue
   HullsHanded hulls{};        // see `HullsHanded`
 };
 
