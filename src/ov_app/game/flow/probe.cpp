@@ -36,6 +36,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace ov_app::play::probe {
@@ -420,32 +421,40 @@ std::string law_text(const GameState& game, const sim_host::SimHost& host) {
   return fmt::format("reports {} wanted {} demand {}", reports, wanted, demand);
 }
 
-// The nearest guard or watchman in the people's view within 100 m: x, z, his realm index and name. One of a
-// town that wants the knight comes first (the watch of another town does not know him), else the nearest.
+// The guard or watchman in the people's view within 100 m likeliest to come to the knight: x, z, his realm index
+// and name. The wardens of a gate hold it and are left out; of the rest one of a town that wants the knight comes
+// first (the watch of another town does not know him), then one walking his round (one settled at his spot may
+// stand indoors, where he does not see the street), then the nearest.
 std::string guard_text(const GameState& game, const sim_host::SimHost& host, const ov_sim::view::EntityView& me) {
   const auto* data = host.sim.world.get_resource<ov_sim::world_data::Realm>();
   if (data == nullptr || !data->realm) return "none";
   const ov_realm::Realm& realm = *data->realm;
+  const auto* law = host.sim.world.get_resource<ov_sim::systems::law::Law>();
+  const auto warden = [law](std::uint32_t person) {
+    return law != nullptr && std::ranges::any_of(*law->gate_wardens, [person](const auto& gate) {
+             return std::ranges::find(gate.guards, person) != gate.guards.end();
+           });
+  };
   std::vector<std::uint32_t> wanted_in;
-  if (const auto& law = game.play.hud.status.law) {
-    for (const auto& town : law->wanted) wanted_in.push_back(town.town);
+  if (const auto& standing = game.play.hud.status.law) {
+    for (const auto& town : standing->wanted) wanted_in.push_back(town.town);
   }
-  const ov_sim::view::PersonView* nearest = nullptr;
-  bool nearest_knows = false;
-  double nearest_d = 100.0;
+  const ov_sim::view::PersonView* best = nullptr;
+  std::tuple<bool, bool, double> best_rank{false, false, -100.0};  // knows him, walking, minus the distance
   for (const ov_sim::view::PersonView& person : host.current.people) {
     if (person.realm_index >= realm.persons.size()) continue;
     const ov_realm::RealmPerson& p = realm.persons[person.realm_index];
     const std::string_view role = realm.text(p.role);
-    if (role != "guard" && role != "watchman") continue;
-    const bool knows = std::ranges::find(wanted_in, p.place) != wanted_in.end();
+    if ((role != "guard" && role != "watchman") || warden(person.realm_index)) continue;
     const double d = std::hypot(person.x - me.pos[0], person.z - me.pos[2]);
-    if (d > 100.0 || (nearest_knows && !knows)) continue;
-    if ((knows && !nearest_knows) || d <= nearest_d) nearest = &person, nearest_d = d, nearest_knows = knows;
+    if (d > 100.0) continue;
+    const std::tuple<bool, bool, double> rank{std::ranges::find(wanted_in, p.place) != wanted_in.end(),
+                                              person.walk != 0.0, -d};
+    if (best == nullptr || rank > best_rank) best = &person, best_rank = rank;
   }
-  if (nearest == nullptr) return "none";
-  return fmt::format("{:.2f} {:.2f} {} {}", nearest->x, nearest->z, nearest->realm_index,
-                     realm.text(realm.persons[nearest->realm_index].name));
+  if (best == nullptr) return "none";
+  return fmt::format("{:.2f} {:.2f} {} {}", best->x, best->z, best->realm_index,
+                     realm.text(realm.persons[best->realm_index].name));
 }
 
 std::string life_text(std::uint8_t state) {
