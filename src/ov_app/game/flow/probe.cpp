@@ -453,8 +453,26 @@ std::string guard_text(const GameState& game, const sim_host::SimHost& host, con
     if (best == nullptr || rank > best_rank) best = &person, best_rank = rank;
   }
   if (best == nullptr) return "none";
-  return fmt::format("{:.2f} {:.2f} {} {}", best->x, best->z, best->realm_index,
-                     realm.text(realm.persons[best->realm_index].name));
+  std::string out = fmt::format("{:.2f} {:.2f} {} {}", best->x, best->z, best->realm_index,
+                                realm.text(realm.persons[best->realm_index].name));
+  // Indoors he sees only his room: the way to him is the entrance nearest him, with its outward normal.
+  const std::optional<Whereabouts> where = person_at(host, best->realm_index);
+  const auto* ground = host.sim.world.get_resource<ov_sim::ground::Ground>();
+  if (where && where->room && ground != nullptr && ground->access) {
+    std::vector<ov_sim::ground::DoorHit> hits;
+    ground->access->doors_near(best->x, me.pos[1], best->z, kDoorReach, hits);
+    std::optional<ov_sim::systems::items::Door> door;
+    double door_d = std::numeric_limits<double>::infinity();
+    for (const ov_sim::ground::DoorHit& hit : hits) {
+      if (!hit.entrance) continue;
+      const ov_sim::systems::items::Door d = ov_sim::systems::items::door_of(hit);
+      const double away = std::hypot(d.x - best->x, d.z - best->z);
+      if (away < door_d) door = d, door_d = away;
+    }
+    out += " indoors";
+    if (door) out += fmt::format(" door {:.2f} {:.2f} {:.2f} {:.2f}", door->x, door->z, door->nx, door->nz);
+  }
+  return out;
 }
 
 std::string life_text(std::uint8_t state) {
