@@ -52,6 +52,7 @@ constexpr double kBoatReach = 60.0;
 constexpr double kFoeReach = 60.0;
 constexpr double kLootReach = 3.0;
 constexpr double kDoorReach = 30.0;  // also for household containers
+constexpr double kDoorway = 1.0;     // a person this near a door stands in its doorway
 // The most foes the `foes` field lists.
 constexpr std::size_t kMostFoes = 6;
 // Seconds of play between two lines that say the same.
@@ -422,8 +423,9 @@ std::string law_text(const GameState& game, const sim_host::SimHost& host) {
 }
 
 // The guard or watchman in the people's view within 100 m likeliest to come to the knight: x, z, his realm index
-// and name. The wardens of a gate hold it and are left out; of the rest one of a town that wants the knight comes
-// first (the watch of another town does not know him), then one walking his round (one settled at his spot may
+// and name, and for one indoors the entrance nearest him ("indoors door x z nx nz"). The wardens of a gate hold
+// it and are left out; of the rest one of a town that wants the knight comes first (the watch of another town
+// does not know him), then one clear of a doorway, then one walking his round (one settled at his spot may
 // stand indoors, where he does not see the street), then the nearest.
 std::string guard_text(const GameState& game, const sim_host::SimHost& host, const ov_sim::view::EntityView& me) {
   const auto* data = host.sim.world.get_resource<ov_sim::world_data::Realm>();
@@ -439,8 +441,20 @@ std::string guard_text(const GameState& game, const sim_host::SimHost& host, con
   if (const auto& standing = game.play.hud.status.law) {
     for (const auto& town : standing->wanted) wanted_in.push_back(town.town);
   }
+  const auto* ground = host.sim.world.get_resource<ov_sim::ground::Ground>();
+  // One who stands in a doorway stands on his house's wall, from where the street is out of his sight.
+  const auto in_doorway = [&](const ov_sim::view::PersonView& person) {
+    if (ground == nullptr || !ground->access) return false;
+    std::vector<ov_sim::ground::DoorHit> hits;
+    ground->access->doors_near(person.x, me.pos[1], person.z, kDoorway, hits);
+    return std::ranges::any_of(hits, [&](const ov_sim::ground::DoorHit& hit) {
+      const ov_sim::systems::items::Door door = ov_sim::systems::items::door_of(hit);
+      return std::hypot(door.x - person.x, door.z - person.z) < kDoorway;
+    });
+  };
   const ov_sim::view::PersonView* best = nullptr;
-  std::tuple<bool, bool, double> best_rank{false, false, -100.0};  // knows him, walking, minus the distance
+  // Knows him, clear of a doorway, walking, minus the distance.
+  std::tuple<bool, bool, bool, double> best_rank{false, false, false, -100.0};
   for (const ov_sim::view::PersonView& person : host.current.people) {
     if (person.realm_index >= realm.persons.size()) continue;
     const ov_realm::RealmPerson& p = realm.persons[person.realm_index];
@@ -448,8 +462,8 @@ std::string guard_text(const GameState& game, const sim_host::SimHost& host, con
     if ((role != "guard" && role != "watchman") || warden(person.realm_index)) continue;
     const double d = std::hypot(person.x - me.pos[0], person.z - me.pos[2]);
     if (d > 100.0) continue;
-    const std::tuple<bool, bool, double> rank{std::ranges::find(wanted_in, p.place) != wanted_in.end(),
-                                              person.walk != 0.0, -d};
+    const std::tuple<bool, bool, bool, double> rank{std::ranges::find(wanted_in, p.place) != wanted_in.end(),
+                                                    !in_doorway(person), person.walk != 0.0, -d};
     if (best == nullptr || rank > best_rank) best = &person, best_rank = rank;
   }
   if (best == nullptr) return "none";
@@ -457,7 +471,6 @@ std::string guard_text(const GameState& game, const sim_host::SimHost& host, con
                                 realm.text(realm.persons[best->realm_index].name));
   // Indoors he sees only his room: the way to him is the entrance nearest him, with its outward normal.
   const std::optional<Whereabouts> where = person_at(host, best->realm_index);
-  const auto* ground = host.sim.world.get_resource<ov_sim::ground::Ground>();
   if (where && where->room && ground != nullptr && ground->access) {
     std::vector<ov_sim::ground::DoorHit> hits;
     ground->access->doors_near(best->x, me.pos[1], best->z, kDoorReach, hits);
