@@ -425,8 +425,8 @@ std::string law_text(const GameState& game, const sim_host::SimHost& host) {
 // The guard or watchman in the people's view within 100 m likeliest to come to the knight: x, z, his realm index
 // and name, and for one indoors the entrance nearest him ("indoors door x z nx nz"). The wardens of a gate hold
 // it and are left out; of the rest one of a town that wants the knight comes first (the watch of another town
-// does not know him), then one clear of a doorway, then one walking his round (one settled at his spot may
-// stand indoors, where he does not see the street), then the nearest.
+// does not know him), then one out of doors and clear of a doorway (indoors he sees only his room, and from a
+// doorway, on his house's wall, not the street), then one walking his round, then the nearest.
 std::string guard_text(const GameState& game, const sim_host::SimHost& host, const ov_sim::view::EntityView& me) {
   const auto* data = host.sim.world.get_resource<ov_sim::world_data::Realm>();
   if (data == nullptr || !data->realm) return "none";
@@ -453,7 +453,7 @@ std::string guard_text(const GameState& game, const sim_host::SimHost& host, con
     });
   };
   const ov_sim::view::PersonView* best = nullptr;
-  // Knows him, clear of a doorway, walking, minus the distance.
+  // Knows him, out of doors and clear of a doorway, walking, minus the distance.
   std::tuple<bool, bool, bool, double> best_rank{false, false, false, -100.0};
   for (const ov_sim::view::PersonView& person : host.current.people) {
     if (person.realm_index >= realm.persons.size()) continue;
@@ -462,8 +462,10 @@ std::string guard_text(const GameState& game, const sim_host::SimHost& host, con
     if ((role != "guard" && role != "watchman") || warden(person.realm_index)) continue;
     const double d = std::hypot(person.x - me.pos[0], person.z - me.pos[2]);
     if (d > 100.0) continue;
+    const std::optional<Whereabouts> where = person_at(host, person.realm_index);
+    const bool outside = !(where && where->room) && !in_doorway(person);
     const std::tuple<bool, bool, bool, double> rank{std::ranges::find(wanted_in, p.place) != wanted_in.end(),
-                                                    !in_doorway(person), person.walk != 0.0, -d};
+                                                    outside, person.walk != 0.0, -d};
     if (best == nullptr || rank > best_rank) best = &person, best_rank = rank;
   }
   if (best == nullptr) return "none";
