@@ -1,6 +1,6 @@
 // One hosted game of the sample world as the stand-in host runs it: its simulation stepped with every
 // member's input, then each member's snapshot written against the tick before (the member acknowledged it)
-// and cut into parts. 1, 4 and 8 members (the most a roster holds) walk scripted circles round the town's
+// and cut into parts. 1, 3, 4 and 8 members (the most a roster holds) walk scripted circles round the town's
 // houses at noon. `BM_HostedTick` is the whole tick, with the townsfolk sent (`people` 1) or left out
 // (`people` 0, as the host wrote its snapshots before); `BM_StepOnly` is the floor: the simulation's step
 // alone, for the same members. Counters: the tick's median and 99th percentile (µs), the share of it spent
@@ -135,7 +135,7 @@ void BM_HostedTick(benchmark::State& state) {
   state.counters["games_per_core_30hz"] = median > 0.0 ? (1e6 / 30.0) / median : 0.0;
 }
 BENCHMARK(BM_HostedTick)
-    ->ArgsProduct({{1, 4, 8}, {0, 1}})
+    ->ArgsProduct({{1, 3, 4, 8}, {0, 1}})
     ->ArgNames({"members", "people"})
     ->Iterations(300)
     ->Unit(benchmark::kMicrosecond);
@@ -200,6 +200,13 @@ void BM_StepOnly(benchmark::State& state) {
   HostedGame game(static_cast<int>(state.range(0)), false);
   for (auto _ : state) game.step();
 }
-BENCHMARK(BM_StepOnly)->Arg(1)->Arg(4)->Arg(8)->ArgName("members")->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepOnly)
+    ->Arg(1)
+    ->Arg(3)
+    ->Arg(4)
+    ->Arg(8)
+    ->ArgName("members")
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
