@@ -10,6 +10,7 @@
 #include "ov_app/present/models/loading.hpp"
 #include "ov_app/present/models/models.hpp"
 #include "ov_app/present/places/places.hpp"
+#include "ov_app/present/walls/building_walls.hpp"
 #include "ov_app/sample/sample_kit.hpp"
 #include "ov_app/testing/kit_walls.hpp"
 #include "ov_app/testing/sample_scene.hpp"
