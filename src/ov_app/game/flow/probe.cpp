@@ -299,6 +299,25 @@ bool foe_kind(std::uint8_t kind) {
 
 double ground_distance(const std::array<double, 3>& a, double x, double z) { return std::hypot(x - a[0], z - a[2]); }
 
+// The door within `reach` of (x, y, z) whose middle lies nearest (x, z) on the ground, an entrance when
+// `entrance` is set; none without the world's ground.
+std::optional<ov_sim::systems::items::Door> nearest_door(const sim_host::SimHost& host, double x, double y, double z,
+                                                         double reach, bool entrance = false) {
+  const auto* ground = host.sim.world.get_resource<ov_sim::ground::Ground>();
+  if (ground == nullptr || !ground->access) return std::nullopt;
+  std::vector<ov_sim::ground::DoorHit> hits;
+  ground->access->doors_near(x, y, z, reach, hits);
+  std::optional<ov_sim::systems::items::Door> best;
+  double best_d = std::numeric_limits<double>::infinity();
+  for (const ov_sim::ground::DoorHit& hit : hits) {
+    if (entrance && !hit.entrance) continue;
+    const ov_sim::systems::items::Door door = ov_sim::systems::items::door_of(hit);
+    const double d = std::hypot(door.x - x, door.z - z);
+    if (d < best_d) best = door, best_d = d;
+  }
+  return best;
+}
+
 std::string horse_text(const sim_host::SimHost& host, const ov_sim::view::EntityView& me) {
   const ov_sim::view::EntityView* best = nullptr;
   double best_d = kHorseReach;
@@ -441,18 +460,13 @@ std::string guard_text(const GameState& game, const sim_host::SimHost& host, con
   if (const auto& standing = game.play.hud.status.law) {
     for (const auto& town : standing->wanted) wanted_in.push_back(town.town);
   }
-  const auto* ground = host.sim.world.get_resource<ov_sim::ground::Ground>();
   // One who stands in a doorway stands on his house's wall, from where the street is out of his sight.
   const auto in_doorway = [&](const ov_sim::view::PersonView& person) {
-    if (ground == nullptr || !ground->access) return false;
-    std::vector<ov_sim::ground::DoorHit> hits;
-    ground->access->doors_near(person.x, me.pos[1], person.z, kDoorway, hits);
-    return std::ranges::any_of(hits, [&](const ov_sim::ground::DoorHit& hit) {
-      const ov_sim::systems::items::Door door = ov_sim::systems::items::door_of(hit);
-      return std::hypot(door.x - person.x, door.z - person.z) < kDoorway;
-    });
+    const auto door = nearest_door(host, person.x, me.pos[1], person.z, kDoorway);
+    return door && std::hypot(door->x - person.x, door->z - person.z) < kDoorway;
   };
   const ov_sim::view::PersonView* best = nullptr;
+  bool best_indoors = false;
   // Knows him, out of doors and clear of a doorway, walking, minus the distance.
   std::tuple<bool, bool, bool, double> best_rank{false, false, false, -100.0};
   for (const ov_sim::view::PersonView& person : host.current.people) {
@@ -463,29 +477,20 @@ std::string guard_text(const GameState& game, const sim_host::SimHost& host, con
     const double d = std::hypot(person.x - me.pos[0], person.z - me.pos[2]);
     if (d > 100.0) continue;
     const std::optional<Whereabouts> where = person_at(host, person.realm_index);
-    const bool outside = !(where && where->room) && !in_doorway(person);
+    const bool indoors = where && where->room;
     const std::tuple<bool, bool, bool, double> rank{std::ranges::find(wanted_in, p.place) != wanted_in.end(),
-                                                    outside, person.walk != 0.0, -d};
-    if (best == nullptr || rank > best_rank) best = &person, best_rank = rank;
+                                                    !indoors && !in_doorway(person), person.walk != 0.0, -d};
+    if (best == nullptr || rank > best_rank) best = &person, best_rank = rank, best_indoors = indoors;
   }
   if (best == nullptr) return "none";
   std::string out = fmt::format("{:.2f} {:.2f} {} {}", best->x, best->z, best->realm_index,
                                 realm.text(realm.persons[best->realm_index].name));
   // Indoors he sees only his room: the way to him is the entrance nearest him, with its outward normal.
-  const std::optional<Whereabouts> where = person_at(host, best->realm_index);
-  if (where && where->room && ground != nullptr && ground->access) {
-    std::vector<ov_sim::ground::DoorHit> hits;
-    ground->access->doors_near(best->x, me.pos[1], best->z, kDoorReach, hits);
-    std::optional<ov_sim::systems::items::Door> door;
-    double door_d = std::numeric_limits<double>::infinity();
-    for (const ov_sim::ground::DoorHit& hit : hits) {
-      if (!hit.entrance) continue;
-      const ov_sim::systems::items::Door d = ov_sim::systems::items::door_of(hit);
-      const double away = std::hypot(d.x - best->x, d.z - best->z);
-      if (away < door_d) door = d, door_d = away;
-    }
+  if (best_indoors) {
     out += " indoors";
-    if (door) out += fmt::format(" door {:.2f} {:.2f} {:.2f} {:.2f}", door->x, door->z, door->nx, door->nz);
+    if (const auto door = nearest_door(host, best->x, me.pos[1], best->z, kDoorReach, true)) {
+      out += fmt::format(" door {:.2f} {:.2f} {:.2f} {:.2f}", door->x, door->z, door->nx, door->nz);
+    }
   }
   return out;
 }
@@ -511,20 +516,8 @@ std::string sack_text(const sim_host::SimHost& host) {
 // The nearest door within 30 m (and 1.6 m of his height): its id, where it stands, its outward normal, whether
 // the simulation holds it open, and its locking.
 std::string door_text(const sim_host::SimHost& host, const ov_sim::view::EntityView& me) {
-  const auto* ground = host.sim.world.get_resource<ov_sim::ground::Ground>();
-  if (ground == nullptr || !ground->access) return "none";
-  std::vector<ov_sim::ground::DoorHit> hits;
-  ground->access->doors_near(me.pos[0], me.pos[1], me.pos[2], kDoorReach, hits);
-  std::optional<ov_sim::systems::items::Door> best;
-  double best_d = std::numeric_limits<double>::infinity();
-  for (const ov_sim::ground::DoorHit& hit : hits) {
-    const ov_sim::systems::items::Door door = ov_sim::systems::items::door_of(hit);
-    const double d = ground_distance(me.pos, door.x, door.z);
-    if (d < best_d) {
-      best = door;
-      best_d = d;
-    }
-  }
+  const std::optional<ov_sim::systems::items::Door> best =
+      nearest_door(host, me.pos[0], me.pos[1], me.pos[2], kDoorReach);
   if (!best) return "none";
   const auto* open = host.sim.world.get_resource<ov_sim::ground::OpenDoors>();
   return fmt::format("{} {:.2f} {:.2f} {:.2f} {:.2f} {} {}", best->id, best->x, best->z, best->nx, best->nz,
