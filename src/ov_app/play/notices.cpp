@@ -5,6 +5,7 @@
 #include "ov_rules/items.hpp"
 #include "ov_rules/spellbook.hpp"
 #include "ov_rules/talk/words.hpp"
+#include "ov_rules/trade/trades.hpp"
 #include "ov_sim/belongings.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/net/replica/event_wire.hpp"
@@ -148,11 +149,28 @@ Notice gear_needs_notice(const sys::items::GearNeedsSkill& e, const NoticeContex
   return Notice::line(fmt::format("Needs {} {} to wear{}", name, needed, have));
 }
 
+// A door barred by its hours, the only kind of shut door whose knock a keeper answers.
+constexpr std::uint8_t kBarredByHours = 1;
+// A door locked to every press from outside.
+constexpr std::uint8_t kLocked = 2;
+
+// Whether the keeper of the shop behind the door of `building` in `place` answers a knock at it: the first shop
+// of the place's trade list in that building, of a kind the trade keeps, whose door-answering bit is set. The
+// keepers find the shop behind a knocked door, and answer it or not, by the same list and bit; the household's
+// own flag byte is its no-keeper bit and says nothing of who comes to the door.
+bool keeper_answers(const ov_realm::Realm& realm, std::uint32_t place, std::uint32_t building) {
+  if (place >= realm.places_trade.size()) return false;
+  for (const ov_realm::RealmShop& shop : realm.places_trade[place].shops) {
+    if (shop.trade_kind >= ov_rules::trade::trades::kShopKindCount) continue;
+    if (shop.value_b >= 0 && static_cast<std::uint32_t>(shop.value_b) == building) return shop.flag_b;
+  }
+  return false;
+}
+
 Notice door_notice(const ev::DoorBarred& e, const NoticeContext& c) {
-  if (e.locking == 2) return Notice::line("It is locked");
-  // Someone of the house answers when its household keeps a waking door.
-  const bool answers = c.realm != nullptr && e.has_owner == 1 && e.owner < c.realm->households.size() &&
-                       c.realm->households[e.owner].flag;
+  if (e.locking == kLocked) return Notice::line("It is locked");
+  const bool answers =
+      e.locking == kBarredByHours && c.realm != nullptr && keeper_answers(*c.realm, e.place, e.building);
   return Notice::line(answers ? "You knock" : "Barred from inside: they are asleep");
 }
 

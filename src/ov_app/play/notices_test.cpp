@@ -125,6 +125,48 @@ TEST(MakeNoticeTest, TravelRefusalsByReason) {
   }
 }
 
+// A shut door the player pressed: "It is locked" for a door locked to every press; else "You knock" exactly where
+// the keepers answer a knock (a door barred by its hours, the first shop of its building in the trade list
+// of a kind the trade keeps, that shop's door-answering bit), and nobody comes anywhere else. A household's
+// flag byte (its no-keeper bit) opens no door.
+TEST(MakeNoticeTest, ABarredDoorIsAKnockWhereTheShopsKeeperAnswersIt) {
+  ov_realm::Realm realm;
+  realm.households.push_back({.place = 1, .value_a = 2, .flag = true});
+  realm.places_trade.resize(2);
+  realm.places_trade[1].shops = {
+      {.value_a = 4097, .value_b = 3, .trade_kind = 0, .flag_b = true},   // the smithy, its keeper answers
+      {.value_a = 4098, .value_b = 4, .trade_kind = 1, .flag_b = false},  // a shop shut till morning
+      {.value_a = 4099, .value_b = 5, .trade_kind = 12, .flag_b = true},  // no kind the trade keeps
+      {.value_a = 4100, .value_b = 4, .trade_kind = 3, .flag_b = true},   // behind the first shop of building 4
+      {.value_a = 4101, .value_b = -1, .trade_kind = 1, .flag_b = true},  // a stall in no building
+  };
+  const auto barred = [](std::uint32_t building, std::uint8_t locking, std::uint32_t player = kMe) {
+    return Event(ov_sim::events::DoorBarred{.player = player, .has_owner = 1, .owner = 0,
+                                            .place_code = 1 * 2048 + building, .place = 1, .building = building,
+                                            .locking = locking});
+  };
+  const Notice knock = Notice::line("You knock");
+  const Notice asleep = Notice::line("Barred from inside: they are asleep");
+  const std::vector<NoticeCase> cases = {
+      {"the smithy at night", barred(3, 1), knock},
+      {"the smithy locked", barred(3, 2), Notice::line("It is locked")},
+      {"the smithy barred to every press", barred(3, 3), asleep},
+      {"a shop whose keeper does not answer", barred(4, 1), asleep},
+      {"a shop of no kind the trade keeps", barred(5, 1), asleep},
+      {"the house of a no-keeper household", barred(2, 1), asleep},
+      {"a building of no shop", barred(9, 1), asleep},
+      {"another player's knock", barred(3, 1, kOther), Notice::none()},
+  };
+  NoticeContext context = base_context();
+  context.realm = &realm;
+  for (const NoticeCase& c : cases) {
+    EXPECT_EQ(make_notice(c.event, kMe, context), c.expect) << c.name;
+  }
+  const NoticeContext without_realm = base_context();
+  EXPECT_EQ(make_notice(barred(3, 1), kMe, without_realm), asleep) << "before the realm is read";
+  EXPECT_EQ(make_notice(barred(3, 2), kMe, without_realm), Notice::line("It is locked"));
+}
+
 TEST(MakeNoticeTest, LawNoticesBySubKind) {
   using ov_sim::events::LawNotice;
   const auto law = [](std::uint8_t kind, std::function<void(LawNotice&)> fill = nullptr) {

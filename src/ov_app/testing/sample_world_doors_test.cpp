@@ -8,6 +8,7 @@
 // a press would do, and the inn and the smithy carry their signs.
 #include "ov_app/game/hud_step.hpp"
 #include "ov_app/play/camera.hpp"
+#include "ov_app/play/notices.hpp"
 #include "ov_app/sample/sample_people.hpp"
 #include "ov_app/testing/sample_town_game.hpp"
 #include "ov_platform/testing/job_workers.hpp"
@@ -597,7 +598,8 @@ TEST(SampleWorldDoors, TheSmithOpensTheForgesDoorOnHisWayToWorkAndShutsItBehindH
 
 // At midnight a house's household sleeps and its door bars the knight from outside, and the Forge, shut
 // outside its hours, bars him too: his press is a knock, which the smith answers through the door as a keeper
-// in trade does when the player stands well with the town ("knock"), and talks with him through it.
+// in trade does when the player stands well with the town ("knock"), and talks with him through it. The feed
+// says the same: asleep at the house, a knock at the Forge.
 TEST(SampleWorldDoors, AtMidnightAHouseDoorBarsTheKnightAndTheSmithAnswersHisKnockAtTheShutForge) {
   ov_platform::testing::ScopedJobWorkers pool(2);
   play::sim_host::SimHost host = sample_town_start();  // midnight, the town asleep
@@ -616,6 +618,12 @@ TEST(SampleWorldDoors, AtMidnightAHouseDoorBarsTheKnightAndTheSmithAnswersHisKno
   const auto barred = door_events<ov_sim::events::DoorBarred>(host);
   ASSERT_EQ(barred.size(), 1u);
   EXPECT_EQ(barred[0].door_id, home_key);
+  EXPECT_TRUE(door_events<ov_sim::systems::trade::TalkLine>(host).empty()) << "nobody answers at the house";
+  const std::shared_ptr<const ov_realm::Realm> realm = doors_realm();
+  play::notices::NoticeContext feed;
+  feed.realm = realm.get();
+  EXPECT_EQ(play::notices::make_notice(ov_sim::events::Event(barred[0]), host.player, feed),
+            play::notices::Notice::line("Barred from inside: they are asleep"));
 
   const TownHouse& forge = trade_house(TownTrade::Smithy);
   stand_at_door(host, forge, 0, 1.0);
@@ -637,8 +645,10 @@ TEST(SampleWorldDoors, AtMidnightAHouseDoorBarsTheKnightAndTheSmithAnswersHisKno
   ASSERT_NE(talk, talks.end());
   EXPECT_TRUE(talk->second.door.has_value()) << "held through the door";
   EXPECT_EQ(talk->second.person, lines[0].person);
-  const std::shared_ptr<const ov_realm::Realm> realm = doors_realm();
   EXPECT_EQ(realm->text(realm->persons.at(lines[0].person).role), "smith");
+  EXPECT_EQ(play::notices::make_notice(ov_sim::events::Event(knock[0]), host.player, feed),
+            play::notices::Notice::line("You knock"))
+      << "the feed tells the knock the smith answers";
 }
 
 }  // namespace
