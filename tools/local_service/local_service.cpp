@@ -33,7 +33,13 @@
 //   local_service: game FMUEZZ: 2 members, 300 ticks in 10.0 s, a tick's step and snapshots 812 µs on average,
 //   at most 3120 µs; 0 voice frames relayed
 //
+// The libraries' warnings and errors go there as well, such as a member's snapshot too large to send:
+//
+//   local_service: warning ov_host::game::live_host: game FMUEZZ: the snapshot for Bors (member 2) is 40312
+//   bytes, 41 parts of 1000 where a snapshot may have 32: not sent; ...
+//
 // The pages of the free blocks are given back to the system every few seconds.
+#include "ov_base/log.hpp"
 #include "ov_host/account/account_service.hpp"
 #include "ov_host/game/live_host.hpp"
 #include "ov_host/serve/test_ca.hpp"
@@ -77,6 +83,18 @@ volatile std::sig_atomic_t report_asked = 0;
 
 void ask_stop(int) { stop_asked = 1; }
 void ask_report(int) { report_asked = 1; }
+
+// The program's log: warnings and errors on standard error, one line each; nothing more detailed, so that
+// what the libraries tell of requests while they are served stays unwritten.
+class StderrWarnings final : public ov_base::Logger {
+ public:
+  bool enabled(ov_base::LogLevel level, std::string_view) const override { return level <= ov_base::LogLevel::Warn; }
+  void log(ov_base::LogLevel level, std::string_view target, std::string_view message) override {
+    const std::string line = fmt::format("local_service: {} {}: {}\n",
+                                         level == ov_base::LogLevel::Error ? "error" : "warning", target, message);
+    std::fputs(line.c_str(), stderr);
+  }
+};
 
 double megabytes(std::size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
@@ -148,6 +166,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path folder = argv[1];
+  StderrWarnings warnings;
+  ov_base::set_logger(&warnings);
+  ov_base::set_max_log_level(ov_base::LogLevelFilter::Warn);
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) {

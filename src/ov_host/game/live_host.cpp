@@ -1,5 +1,6 @@
 #include "ov_host/game/live_host.hpp"
 
+#include "ov_base/log.hpp"
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/ids.hpp"
@@ -60,6 +61,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// The target of the host's records in the program's log.
+constexpr std::string_view kLogTarget = "ov_host::game::live_host";
 // A member's frames waiting to go out: at most this many, the oldest snapshot parts dropped first.
 constexpr std::size_t kOutboxFrames = 512;
 // How long a member whose link dropped keeps its seat for a Hello with its resume token.
@@ -220,6 +223,7 @@ struct LiveHost::Shared {
     Clock::time_point left_at{};
     Clock::time_point welcomed_at{};  // when the latest Welcome went
     bool played = false;              // an Input came on this link since that Welcome
+    bool told_too_large = false;      // a snapshot too large to send was logged for the member
   };
   // A Waves game's run as the waves board counts it: one attempt, from its first wave to its end (won, lost,
   // or lost and begun again), the highest wave the party cleared in it and who took part.
@@ -500,7 +504,18 @@ struct LiveHost::Shared {
     const codec::Bytes bytes = m.writer.write(game.sim.world, base);
     std::vector<codec::host::SnapshotPart> parts =
         ov_host::messages::split_into_parts(bytes, m.writer.tick(), base, m.input_tick, kPartBytes);
-    if (parts.size() > kMaxParts) return;  // more than a snapshot may be cut into: the next may fit
+    if (parts.size() > kMaxParts) {
+      // More than a snapshot may be cut into: the next may fit. A member whose world stays that full would
+      // warn every tick, so only its first is logged.
+      if (!m.told_too_large) {
+        m.told_too_large = true;
+        ov_base::log(ov_base::LogLevel::Warn, kLogTarget,
+                     "game {}: the snapshot for {} (member {}) is {} bytes, {} parts of {} where a snapshot may have "
+                     "{}: not sent; the member's later snapshots that do not fit are dropped without a word",
+                     game.code, m.name, m.id, bytes.size(), parts.size(), kPartBytes, kMaxParts);
+      }
+      return;
+    }
     // A snapshot not yet sent is stale once a newer one is written: a member reading slower than the host
     // writes gets the newest, not a backlog that grows until its link gives up. The voice frames waiting beside
     // it are not: each is a piece of speech of its own.

@@ -13,7 +13,9 @@
 // Each member's knight is driven by its input records, one a tick in the order they were given, so a swing,
 // a command or a word to a townsman is carried out once however the messages bunch up. A member's pause holds
 // its game still (no tick, no snapshot) while the game's rule lets that member pause, and the members are told
-// who holds it. Each Waves run that ends is told for each member who took part, for the waves board. A game
+// who holds it. A member's snapshot too large to be cut into the parts a replica takes is not sent, and the
+// first such snapshot of each member is a warning in the program's log. Each Waves run that ends is told for
+// each member who took part, for the waves board. A game
 // ends when its last member leaves, or once nobody has played it for a while. What one account holds is bounded (its links, its
 // games), and so is what one local user holds (its links, its games, whatever its accounts), and all that the links
 // that have not said hello hold, since every local client comes from the same loopback address. A pass is taken once: a renewal asks the account service for a new

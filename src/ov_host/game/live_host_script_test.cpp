@@ -1,12 +1,15 @@
 // The stand-in game host's scripted play (the fuzz target's way in): several members on links of their own,
-// open together, their messages and the ticks in the order given; and the simulations a target keeps between
-// games.
+// open together, their messages and the ticks in the order given; the simulations a target keeps between
+// games; and the warning of a member's snapshot too large to send.
 #include "ov_host/game/live_host.hpp"
 
 #include "ov_net/codec/messages.hpp"
 #include "ov_net/frame/lane.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_host/testing/restart_world.hpp"
+#include "ov_platform/testing/helpers.hpp"
+#include "ov_sim/ids.hpp"
+#include "ov_sim/spawn.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <gtest/gtest.h>
@@ -15,6 +18,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <regex>
+#include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -105,6 +111,61 @@ TEST(LiveHostScript, MembersJoinTheFirstGameByItsCodeAndHearEachOthersChatAndVoi
     SCOPED_TRACE(c.what);
     EXPECT_EQ(frames_with(c.before, c.steps), frames_with(c.before, {}) + c.more);
   }
+}
+
+// A crowd of beings about the knights (a grid 2 m apart round the middle of the plain ground), spawned between
+// ticks as a game would never hold them: every member's snapshot of that world is far more than a replica takes.
+void spawn_crowd(ov_sim::Simulation& sim, int side) {
+  for (int i = 0; i < side; ++i) {
+    for (int j = 0; j < side; ++j) {
+      ov_sim::BeingParts parts{};
+      parts.id.value = ov_sim::ids::next_id(sim.world.resource_mut<ov_sim::ids::Ids>());
+      parts.kind.code = ov_sim::components::kKindPerson;
+      parts.body = {.x = 2.0 * (i - side / 2), .y = 0.0, .z = 2.0 * (j - side / 2), .radius = 0.4};
+      parts.health = {.current = 10.0, .maximum = 10.0};
+      const std::uint32_t id = parts.id.value;
+      const ov_ecs::Entity entity = ov_sim::spawn_being(sim.world, parts);
+      sim.world.resource_mut<ov_sim::ids::Ids>().map.emplace(id, entity);
+    }
+  }
+}
+
+// A member's snapshot too large for the parts a replica takes is not sent, and the host warns of it: once for
+// each member, naming the member and the sizes, however many ticks it stays too large. Before the crowd comes
+// the snapshots fit and nothing is said.
+TEST(LiveHostScript, ASnapshotTooLargeToSplitIsWarnedOfOnceForEachMember) {
+  const ov_platform::testing::CapturingLogger log(ov_base::LogLevelFilter::Warn);
+  Play play;
+  play.options.take_pass = [base = play.options.take_pass](std::string_view pass) {
+    std::optional<AccountService::IssuedPass> issued = base(pass);
+    if (issued) issued->knight = issued->account;  // each member's knight by its account's name
+    return issued;
+  };
+  int ticks = 0;
+  play.options.after_step = [&](ov_sim::Simulation& sim, std::span<const ov_sim::events::Event>) {
+    if (++ticks == 2) spawn_crowd(sim, 60);
+  };
+  const std::vector<ScriptedStep> steps = {hello(0, "ann world"), hello(1, "bea join"), kTick, kTick, kTick, kTick};
+  play_scripted(play.options, steps);
+  ASSERT_EQ(ticks, 4);
+
+  const std::regex warning("WARN ov_host::game::live_host: game " + play.code +
+                           R"(: the snapshot for (\w+) \(member ([0-9]+)\) is ([0-9]+) bytes, ([0-9]+) parts of 1000 )"
+                           R"(where a snapshot may have 32: not sent; the member's later snapshots that do not fit )"
+                           R"(are dropped without a word)");
+  std::vector<std::string> named;
+  std::set<std::string> ids;
+  for (const std::string& record : log.records()) {
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(record, match, warning)) << record;
+    named.push_back(match[1]);
+    ids.insert(match[2]);
+    EXPECT_GT(std::stoul(match[3]), 32u * 1000u) << record;
+    EXPECT_GT(std::stoul(match[4]), 32u) << record;
+  }
+  std::ranges::sort(named);
+  EXPECT_EQ(named, (std::vector<std::string>{"ann", "bea"}));
+  EXPECT_EQ(ids.size(), 2u);
 }
 
 // A game's simulation comes from the host's keeper with the record a new one would be built from, and goes back
