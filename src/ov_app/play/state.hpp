@@ -74,6 +74,9 @@ struct PlayState {
   bool resume_pending = false;
   bool pointer_captured = false;
   double controls_pause_timer = 0.0;  // seconds
+  // The pointer was left free last frame for the pause banner's "Resume the world" button (the flow's
+  // `banner_frees_pointer`).
+  bool banner_pointer = false;
   std::uint8_t last_capture_sent = 2;  // 2 not yet sent, else 0 release or 1 capture
   bool start_caption = false;
   bool single_step = false;  // one tick asked for while a menu holds an offline game

@@ -389,6 +389,11 @@ void controls_frame(GameState& game, const ov_platform::input::InputFrame* input
   }
 }
 
+bool banner_offers_resume(const GameState& game) {
+  const hud::party::PauseText& text = game.play.hud.paused;
+  return text.shown && text.not_host == 0 && !game.play.camera.showcase.on;
+}
+
 void send_resume(GameState& game) { flow::send_online(game, ov_net::codec::client::ResumeWorld{}); }
 
 void send_quick_message(GameState& game, std::uint8_t index) {

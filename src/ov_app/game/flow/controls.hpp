@@ -130,6 +130,10 @@ ov_sim::resources::PlayerInput take_tick_record(GameState& game, std::uint32_t p
 // and z when his body is in the views; offline over his own head, and in first person as a feed line too.
 void send_quick_message(GameState& game, std::uint8_t index);
 
+// Whether the online pause banner shows its "Resume the world" button this frame, as its layout lays it out:
+// another member's pause holds the world, this player hosts the game, and no showcase hides the banner.
+bool banner_offers_resume(const GameState& game);
+
 // Asks the online game's host to resume the world another member's pause holds (the pause banner's button):
 // the hold ends when the host's next snapshot comes, not here. Nothing without an online game and its link.
 void send_resume(GameState& game);

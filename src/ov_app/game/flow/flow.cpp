@@ -105,9 +105,23 @@ bool escape_in_play(const Frame& f) {
   return std::ranges::find(f.input->keys_pressed, escape) != f.input->keys_pressed.end();
 }
 
+// How long the play view keeps the focus for a pointer it asked to capture again, when it comes back to play
+// without a press (the pause banner gone): the shell's grab comes before the next frame.
+constexpr double kRecaptureTime = 0.5;
+
+// Whether the pointer is left free for the pause banner's "Resume the world" button: a player with keys and
+// mouse, in play with no page over the game, while the banner shows the button. The held world takes no look
+// and no blow, so nothing needs the captured pointer meanwhile; the button is clicked where the banner draws
+// it, and Escape still brings up the pause page.
+bool banner_frees_pointer(const Frame& f) {
+  return f.input != nullptr && f.device == InputDevice::KeyboardMouse && !f.suppressed &&
+         f.play.mode == AppMode::Play && f.play.pages.empty() && controls::banner_offers_resume(f.game);
+}
+
 // The play focus and the controls pause timer.
 void play_focus(Frame& f) {
-  if (escape_in_play(f)) {
+  const bool escape = escape_in_play(f);
+  if (escape) {
     f.play.resume_pending = false;
     f.play.controls_pause_timer = 0.0;
   }
@@ -120,8 +134,16 @@ void play_focus(Frame& f) {
   } else {
     f.play.controls_pause_timer = std::max(f.play.controls_pause_timer - f.dt, 0.0);
   }
+  // The free pointer of the banner keeps the focus; when the banner goes, the pointer is asked back and the
+  // focus holds until it comes, as after a chat line. Escape gives it up for the pause page.
+  const bool banner = !escape && banner_frees_pointer(f);
+  if (f.play.banner_pointer && !banner && !escape && !captured && !controls::banner_offers_resume(f.game)) {
+    f.play.controls_pause_timer = kRecaptureTime;
+  }
+  f.play.banner_pointer = banner;
   f.focus = f.input != nullptr && !f.suppressed && f.play.mode == AppMode::Play &&
-            (captured || f.play.resume_pending || f.game.controls.chat.open || f.play.controls_pause_timer > 0.0);
+            (captured || f.play.resume_pending || f.game.controls.chat.open || f.play.controls_pause_timer > 0.0 ||
+             banner);
 }
 
 // The pause key: while playing, a press with no menu page or the pause page on top flips the local pause;
@@ -682,10 +704,10 @@ void pointer_capture(Frame& f) {
   if (f.play.mode == AppMode::Play && f.device != InputDevice::Touch) {
     wanted = f.play.pointer_captured || f.controls ? 1 : 0;
     if (!f.play.menu_shown) wanted = 1;
-    // The map is panned and picked with the pointer, the items screen's places, the sheet's knight and a
-    // panel's rows clicked.
+    // The map is panned and picked with the pointer, the items screen's places, the sheet's knight, a
+    // panel's rows and the pause banner's button clicked.
     if (f.game.screens.map.open || f.game.screens.items.open || f.game.screens.sheet.open ||
-        !f.play.hud.panels.stack.empty()) {
+        !f.play.hud.panels.stack.empty() || banner_frees_pointer(f)) {
       wanted = 0;
     }
   }

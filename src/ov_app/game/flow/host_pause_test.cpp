@@ -4,6 +4,7 @@
 #include "ov_app/game/flow/flow.hpp"
 
 #include "ov_app/game/flow/commands.hpp"
+#include "ov_app/game/flow/probe.hpp"
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/game/online_frame.hpp"
 #include "ov_app/controls/settings.hpp"
@@ -31,6 +32,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -113,15 +115,20 @@ struct HeldOnline {
     script->queue(ov_net::frame::Lane::Reliable, ov_host::messages::server_bytes(message));
   }
   // One frame as the game step runs it: the online step, then the play flow, the mouse moved by `mouse_x` and
-  // `down` pressed.
+  // `down` pressed; with `shell`, the pointer is then grabbed or let go as the flow asked, as the shell does
+  // before the next frame.
   void frame(float mouse_x = 0.0f, std::vector<Key> down = {}) {
     game->input.mouse_motion = {mouse_x, 0.0f};
     game->input.keys_pressed.clear();
     for (const Key k : down) game->input.keys_pressed.push_back(code(k));
     online::game::join_game(*game, 1.0 / 30.0);
     ASSERT_NE(game->online.state, nullptr) << game->online.notice.value_or("");
-    run(*game, 1.0 / 30.0, &game->input, 1280.0f, 720.0f);
+    outcome = run(*game, 1.0 / 30.0, &game->input, window[0], window[1]);
+    if (shell && outcome.capture != 2) game->input.grabbed = outcome.capture == 1;
   }
+  std::array<float, 2> window = {1280.0f, 720.0f};  // logical pixels
+  bool shell = false;
+  FrameOutcome outcome;  // the last frame's
 
   // What the client sent of a kind.
   template <typename Message>
@@ -198,8 +205,8 @@ TEST(HostPause, AnotherMembersPauseHoldsTheWorldAndRefusesAPotionUntilTheHostGoe
   EXPECT_TRUE(events.empty()) << "the replica runs none of it";
 }
 
-// The banner of another member's pause as the play flow lays it out on the 1280 × 720 window, in interface
-// units, and the interface scale that turns them into the window's pixels.
+// The banner of another member's pause as the play flow lays it out on the game's window, in interface units,
+// and the interface scale that turns them into the window's pixels.
 struct ShownBanner {
   hud::PauseBannerLayout layout;
   double scale = 1.0;
@@ -210,12 +217,12 @@ struct ShownBanner {
     return pixels(layout.button_x + layout.button_width / 2, layout.button_y + layout.button_height / 2);
   }
 };
-ShownBanner shown_banner(const GameState& game) {
+ShownBanner shown_banner(const GameState& game, std::array<float, 2> window = {1280.0f, 720.0f}) {
   ShownBanner shown;
-  shown.scale = settings::ui_scale(1280.0, 720.0, game.settings.hud_scale);
+  shown.scale = settings::ui_scale(window[0], window[1], game.settings.hud_scale);
   ov_render::overlay::QuadList measure;
   const hud::HudCtx ctx{{.text_scale = 1, .font = 0, .overlay = measure, .pixel_scale = 1},
-                        static_cast<float>(1280.0 / shown.scale), static_cast<float>(720.0 / shown.scale)};
+                        static_cast<float>(window[0] / shown.scale), static_cast<float>(window[1] / shown.scale)};
   shown.layout = hud::pause_banner(ctx, game.play.hud.pause);
   return shown;
 }
@@ -245,11 +252,11 @@ void tap(HeldOnline& t, std::array<float, 2> at) {
   t.frame();
   in.touches.clear();
 }
-// A left press with the cursor at `at`.
+// A left press with the cursor at `at`; while the pointer is held the shell knows no cursor.
 void click(HeldOnline& t, std::array<float, 2> at) {
   ov_platform::input::InputFrame& in = t.game->input;
   in.last_device = ov_platform::input::InputDevice::KeyboardMouse;
-  in.pointer = at;
+  if (!in.grabbed) in.pointer = at;
   in.buttons_pressed = ov_platform::input::kLeftButton;
   t.frame();
   in.buttons_pressed = 0;
@@ -320,6 +327,74 @@ TEST(HostPause, TheHostResumesAnotherMembersPauseFromTheBannersButton) {
   t.frame();
   EXPECT_FALSE(t.game->play.held_world);
   EXPECT_EQ(shown_banner(*t.game).layout.kind, 2u);
+}
+
+// A player with keys and mouse plays with the pointer held. Bertrand's pause holds the world, and this player
+// hosts the game: while the banner offers "Resume the world" the pointer is let go, no pause page comes over the
+// game, and a left click where the probe's line puts the button (on a 960 × 540 window, as a script clicks it)
+// asks the host to resume; a click beside it asks nothing. When the host's next snapshot ends the hold the
+// pointer is held again, with no pause page meanwhile. And with the pointer free for the banner, Escape still
+// brings up the pause page.
+TEST(HostPause, WhileTheBannerOffersItsButtonThePointerIsFreeAndAClickWhereTheProbeSaysResumes) {
+  HeldOnline t;
+  t.window = {960.0f, 540.0f};
+  t.shell = true;
+  t.seat(true);
+  for (int i = 0; i < 4; ++i) {
+    t.host_tick();
+    t.frame();
+  }
+  ASSERT_GT(t.game->online.state->session.snapshots_applied, 0u);
+  ASSERT_TRUE(t.game->input.grabbed);
+  ASSERT_TRUE(t.game->play.last_controls);
+  const auto hold = [&] {
+    t.queue(codec::host::Held{codec::host::MemberName{kHostOtherId, "Bertrand"}});
+    for (int i = 0; i < 3; ++i) {
+      t.frame();
+      EXPECT_TRUE(t.game->play.pages.empty()) << "no pause page over the banner, frame " << i;
+    }
+  };
+  hold();
+  ASSERT_TRUE(t.game->play.held_world);
+  EXPECT_FALSE(t.game->input.grabbed) << "the pointer is let go for the banner";
+  for (int i = 0; i < 3; ++i) t.frame();
+  EXPECT_FALSE(t.game->input.grabbed) << "and stays free";
+  EXPECT_TRUE(t.game->play.pages.empty());
+  EXPECT_TRUE(t.game->play.last_controls) << "the play view keeps the focus";
+
+  const ShownBanner banner = shown_banner(*t.game, t.window);
+  ASSERT_EQ(banner.layout.kind, 1u);
+  const std::string line = probe::play_line(*t.game, t.game->play_world.resource<sim_host::SimHost>());
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(line, found, std::regex(R"(\| resume ([0-9]+) ([0-9]+)$)"))) << line;
+  const std::array<float, 2> at = {std::stof(found[1]), std::stof(found[2])};
+  EXPECT_NEAR(at[0], banner.button_centre()[0], 0.5f) << line;
+  EXPECT_NEAR(at[1], banner.button_centre()[1], 0.5f) << line;
+
+  click(t, banner.pixels(banner.layout.button_x - 4, banner.layout.button_y + 4));
+  EXPECT_EQ(t.sent<codec::client::ResumeWorld>(), 0u) << "a click beside the button";
+  EXPECT_FALSE(t.game->input.grabbed) << "takes no hold of the pointer";
+  click(t, at);
+  EXPECT_EQ(t.sent<codec::client::ResumeWorld>(), 1u) << "a click where the probe puts the button";
+  EXPECT_TRUE(t.game->play.pages.empty());
+
+  // The host resumes: its next snapshot ends the hold, and the pointer is held again.
+  t.host_tick();
+  for (int i = 0; i < 4; ++i) {
+    t.frame();
+    EXPECT_TRUE(t.game->play.pages.empty()) << "no pause page on the way back, frame " << i;
+  }
+  EXPECT_FALSE(t.game->play.held_world);
+  EXPECT_TRUE(t.game->input.grabbed) << "the pointer is held again";
+  EXPECT_TRUE(t.game->play.last_controls);
+
+  // Held again, the pointer free: Escape, an ordinary key now, brings up the pause page.
+  hold();
+  ASSERT_FALSE(t.game->input.grabbed);
+  t.frame(0.0f, {Key::Escape});
+  EXPECT_EQ(t.game->play.pages, (std::vector<MenuPage>{MenuPage::Pause}));
+  t.frame();
+  EXPECT_EQ(t.game->play.pages, (std::vector<MenuPage>{MenuPage::Pause})) << "the page stays";
 }
 
 // A member who does not host the game reads the banner without a button: a tap where the host's would be asks

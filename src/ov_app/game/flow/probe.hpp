@@ -89,7 +89,8 @@ std::string probe_line(const GameState& game, const sim_host::SimHost& host);
 // frames of theirs its mixer played; `speaking` names the party members marked speaking, joined by ", " ("none"
 // without); `banner` is the online pause banner's title while another member's pause holds the world ("none"
 // without), and `resume` the middle of its "Resume the world" button in window pixels while it shows one (to the
-// host), else "none".
+// host), else "none": the pointer is free meanwhile, and a left click there (`xdotool mousemove --window W 480 86
+// click 1`) resumes the world for everyone.
 std::string play_line(const GameState& game, const sim_host::SimHost& host);
 
 // Logs the probe's line when `OV_PROBE` is set and half a second of play has passed since the last line, or the
