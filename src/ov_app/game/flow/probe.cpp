@@ -88,6 +88,8 @@ struct ProbeState {
   std::uint32_t kills = 0;
   std::optional<Kill> last_kill;
   std::string said = "none";
+  std::uint64_t blows = 0;          // the blows landed on foes that the frames' events told, by anyone
+  std::string last_blow = "none";   // the last of them: "<attacker> <foe> <damage>"
   std::vector<std::pair<std::uint32_t, std::uint8_t>> foe_kinds;  // (id, kind) of the foes in the last views
 };
 
@@ -190,6 +192,13 @@ std::string trade_reply_text(const GameState& game) {
     if (c.kind == panels::CommandKind::Ask && c.a == 0) return std::to_string(i + 1);
   }
   return "none";
+}
+
+// The realm index of the person he talks with while the talk panel shows, "none" otherwise.
+std::string talk_text(const GameState& game) {
+  const ui::screens::panels::PanelState& shown = game.play.hud.panels;
+  if (shown.top() != ui::screens::panels::kTalk || shown.talking == 0) return "none";
+  return std::to_string(shown.partner);
 }
 
 // The wares the shop panel offers him to buy while it shows (rows of a buy command that are not dimmed), each
@@ -445,7 +454,8 @@ std::string law_text(const GameState& game, const sim_host::SimHost& host) {
 // and name, and for one indoors the entrance nearest him ("indoors door x z nx nz"). The wardens of a gate hold
 // it and are left out; of the rest one of a town that wants the knight comes first (the watch of another town
 // does not know him), then one out of doors and clear of a doorway (indoors he sees only his room, and from a
-// doorway, on his house's wall, not the street), then one walking his round, then the nearest.
+// doorway, on his house's wall, not the street), then one with no solid between him and the knight ("in sight"
+// after his name), then one walking his round, then the nearest.
 std::string guard_text(const GameState& game, const sim_host::SimHost& host, const ov_sim::view::EntityView& me) {
   const auto* data = host.sim.world.get_resource<ov_sim::world_data::Realm>();
   if (data == nullptr || !data->realm) return "none";
@@ -467,8 +477,11 @@ std::string guard_text(const GameState& game, const sim_host::SimHost& host, con
   };
   const ov_sim::view::PersonView* best = nullptr;
   bool best_indoors = false;
-  // Knows him, out of doors and clear of a doorway, walking, minus the distance.
-  std::tuple<bool, bool, bool, double> best_rank{false, false, false, -100.0};
+  // Knows him, out of doors and clear of a doorway, in sight of him (no solid between: one behind a wall does
+  // not see him), walking, minus the distance.
+  std::vector<ov_sim::ground::Solid> solids;
+  bool best_sees = false;
+  std::tuple<bool, bool, bool, bool, double> best_rank{false, false, false, false, -100.0};
   for (const ov_sim::view::PersonView& person : host.current.people) {
     if (person.realm_index >= realm.persons.size()) continue;
     const ov_realm::RealmPerson& p = realm.persons[person.realm_index];
@@ -478,13 +491,16 @@ std::string guard_text(const GameState& game, const sim_host::SimHost& host, con
     if (d > 100.0) continue;
     const std::optional<Whereabouts> where = person_at(host, person.realm_index);
     const bool indoors = where && where->room;
-    const std::tuple<bool, bool, bool, double> rank{std::ranges::find(wanted_in, p.place) != wanted_in.end(),
-                                                    !indoors && !in_doorway(person), person.walk != 0.0, -d};
-    if (best == nullptr || rank > best_rank) best = &person, best_rank = rank, best_indoors = indoors;
+    const bool sees = straight_way(host.sim, me, person.x, person.z, solids);
+    const std::tuple<bool, bool, bool, bool, double> rank{std::ranges::find(wanted_in, p.place) != wanted_in.end(),
+                                                          !indoors && !in_doorway(person), sees, person.walk != 0.0,
+                                                          -d};
+    if (best == nullptr || rank > best_rank) best = &person, best_rank = rank, best_indoors = indoors, best_sees = sees;
   }
   if (best == nullptr) return "none";
   std::string out = fmt::format("{:.2f} {:.2f} {} {}", best->x, best->z, best->realm_index,
                                 realm.text(realm.persons[best->realm_index].name));
+  if (best_sees) out += " in sight";
   // Indoors he sees only his room: the way to him is the entrance nearest him, with its outward normal.
   if (best_indoors) {
     out += " indoors";
@@ -542,8 +558,18 @@ std::string chest_text(const sim_host::SimHost& host, const ov_sim::view::Entity
     }
   }
   if (!best) return "none";
-  return fmt::format("{} {:.2f} {:.2f} {}", ov_sim::systems::items::container_kind_name(best->kind), best->x, best->z,
-                     best->place_code);
+  // Who is at home: the persons indoors in the chest's building, whom one who walks in sees.
+  std::size_t home = 0;
+  if (const auto* people = host.sim.world.get_resource<ov_sim::systems::people::People>()) {
+    for (const ov_sim::systems::people::Person& person : people->persons) {
+      // A building code is the place above its low 11 bits and the building within the place below them.
+      const bool inside = best->place_code >= 0 && person.indoors != 0 && person.place == best->place_code >> 11 &&
+                          person.room == (best->place_code & 0x7ff);
+      if (person.gone == 0 && inside) ++home;
+    }
+  }
+  return fmt::format("{} {:.2f} {:.2f} {} home {}", ov_sim::systems::items::container_kind_name(best->kind), best->x,
+                     best->z, best->place_code, home);
 }
 
 // The realm's foe camp nearest the knight: where it lies and its name.
@@ -609,7 +635,11 @@ void take_events(GameState& game, const sim_host::SimHost& host, ProbeState& sta
       if (realm != nullptr && call->speaker < realm->persons.size()) {
         name = realm->text(realm->persons[call->speaker].name);
       }
-      state.said = fmt::format("{}: {}", name, *call->text);
+      state.said = fmt::format("{} #{}: {}", name, call->speaker, *call->text);
+    } else if (const auto* blow = event.get<ov_sim::systems::combat::BlowLanded>()) {
+      // Anyone's: online, a member's blow reaches the others' games in the snapshot's events.
+      ++state.blows;
+      state.last_blow = fmt::format("{} {} {:.1f}", blow->attacker, blow->target, blow->damage);
     }
   }
   state.foe_kinds.clear();
@@ -662,7 +692,7 @@ std::string probe_line(const GameState& game, const sim_host::SimHost& host) {
                                            : std::string("none");
   return fmt::format(
       "probe: at {:.2f} {:.2f} {:.2f} facing {:.3f} | day {:.4f} | prompt {} | wall {} | people {} | "
-      "person {} | keeper {} | reply {} | wares {} | wild {} | looks {} | {} | online {} | indoors {} | door {} | "
+      "person {} | keeper {} | reply {} | talk {} | wares {} | wild {} | looks {} | {} | online {} | indoors {} | door {} | "
       "chest {} | "
       "gold {} | pack {} | sword {} | health {:.1f} {:.1f} | horse {} | mounted {} | boat {} | aboard {} | "
       "climbing {} | camp {} | foe {} | foes {} | kills {} | slain {} | loot {} | law {} | said {} | guard {} | life {} | "
@@ -671,7 +701,7 @@ std::string probe_line(const GameState& game, const sim_host::SimHost& host) {
       "wakes {} | sack {}{} | feed {}",
       me.pos[0], me.pos[1], me.pos[2], me.heading, host.current.days, prompt_text(play.hud.frame.prompt),
       play.player_absent ? std::string("none") : wall_text(me, host.sim, solids), people, person, keeper_text(host),
-      trade_reply_text(game), wares_text(game), wild, looks_text(host),
+      trade_reply_text(game), talk_text(game), wares_text(game), wild, looks_text(host),
       flow::screen_line(play.mode, play.pages.empty() ? std::nullopt : std::optional(play.pages.back())),
       online_text(game), indoors_text(game, host, me), door_text(host, me), chest_text(host, me),
       gear != nullptr ? gear->gold : 0, pack_text(gear), me.combat_b17 != 0 ? "sheathed" : "drawn", me.health[0],
@@ -731,10 +761,12 @@ std::string play_line(const GameState& game, const sim_host::SimHost& host) {
   const std::string resume = button ? fmt::format("{:.0f} {:.0f}", button->x + button->width / 2,
                                                   button->y + button->height / 2)
                                     : std::string("none");
+  const auto* kept = game.play_world.get_resource<ProbeState>();
   return fmt::format(
-      "probe play: tick {} | {} | foes {} | beast {} | voice sent {} heard {} played {} | speaking {} | banner {} | "
-      "resume {}",
-      host.current.tick, waves, foes, nearest, chat.frames_sent, chat.frames_heard, played / ov_platform::voice::kFrame,
+      "probe play: tick {} | me {} | {} | foes {} | beast {} | blow {} #{} | voice sent {} heard {} played {} | "
+      "speaking {} | banner {} | resume {}",
+      host.current.tick, host.player, waves, foes, nearest, kept != nullptr ? kept->last_blow : std::string("none"),
+      kept != nullptr ? kept->blows : 0, chat.frames_sent, chat.frames_heard, played / ov_platform::voice::kFrame,
       speaking.empty() ? std::string("none") : speaking, banner, resume);
 }
 

@@ -11,7 +11,7 @@
 // without `OV_PROBE` nothing is logged or computed.
 //
 //   probe: at 12.40 3.10 -5.20 facing 1.571 | day 0.2300 | prompt TalkTo Anna | wall 0.42 | people 12 |
-//     person 13.10 -4.00 7 | keeper 30.00 60.00 12 | reply none | wares none | wild 3 |
+//     person 13.10 -4.00 7 | keeper 30.00 60.00 12 | reply none | talk none | wares none | wild 3 |
 //     looks AQIAAgYBAAEHCAQCAQIHBQEWAA | screen: Play None | online none | indoors none | door none |
 //     chest none | gold 0 | pack 2 3 | sword sheathed | health 100.0 100.0 | horse 17.50 89.50 0.000 9 |
 //     mounted none | boat 0 45.57 -10.00 -1.571 0 | aboard none | climbing none | camp none |
@@ -48,7 +48,8 @@ namespace ov_app::play::probe {
 //             indoor weight (1 once the room is drawn from inside), the building's kind and label; "none"
 //   door      the nearest door within 30 m (and 1.6 m of his height): its id, x, z, outward normal x and z,
 //             "open" or "shut" as the simulation holds it, its locking; "none"
-//   chest     the nearest household container within 30 m: its kind word, x, z, building code; "none"
+//   chest     the nearest household container within 30 m: its kind word, x, z, building code and "home <n>",
+//             the persons indoors in that building; "none"
 //   gold      his coins; pack: the bag places in use and the things in them
 //   sword     "drawn" or "sheathed"; health: his health and most health
 //   horse     the nearest horse no one else rides within 80 m: x, z, heading, id; "none"
@@ -64,8 +65,11 @@ namespace ov_app::play::probe {
 //             markers within 3 m of where it fell, "<item key>x<count>" each, or "none"
 //   law       his crime reports waiting with the law, the bounty he owes (all towns), and the fine a watchman
 //             demands of him, "affordable" or "short" by his gold, and the watchman's name ("none")
-//   said      the last line a person said to him: "<name>: <words>"; "none"
-//   guard     the nearest guard or watchman within 100 m: x, z, realm index and name; "none"
+//   said      the last line a person said to him: "<name> #<realm index>: <words>"; "none"
+//   talk      the realm index of the person whose talk panel shows; "none"
+//   guard     the guard or watchman within 100 m likeliest to come to him: x, z, realm index and name, then
+//             "in sight" when no solid stands between them, and "indoors door <x> <z> <nx> <nz>" for one in a
+//             room; "none"
 //   life      "alive", "down", "fallen" or "fallenAway"; leaves, wakes: the fallen screen's pack words and
 //             waking place (with "at <x> <z>" once his fall has chosen the wake point, which it does when he
 //             gives up) while he is fallen away, "none" otherwise
@@ -76,10 +80,13 @@ std::string probe_line(const GameState& game, const sim_host::SimHost& host);
 
 // The probe's second line, of the fight and the voice, logged with the first:
 //
-//   probe play: tick 5400 | waves 1 on alive 3 to spawn 0 next 0.0 | run on kills 0 | foes 3 |
-//     beast 41 2 25.0/40.0 at 1.62 | voice sent 0 heard 512 played 498 | speaking Bertrand |
+//   probe play: tick 5400 | me 7 | waves 1 on alive 3 to spawn 0 next 0.0 | run on kills 0 | foes 3 |
+//     beast 41 2 25.0/40.0 at 1.62 | blow 9 41 12.5 #3 | voice sent 0 heard 512 played 498 | speaking Bertrand |
 //     banner Paused by Bertrand | resume 480 86
 //
+// `me` is the knight's entity id (online the same on every member's game); `blow` is the last blow landed on a foe
+// that this game's events told, by anyone (online, a member's blow comes in the snapshot's events): the striker's
+// id, the foe's id and the damage, then how many such blows were told since the game started ("none #0").
 // `tick` is the simulation's tick of the view shown (online the host's, from its snapshots): it stops while the
 // world is held, also in a world whose time of day never moves; `waves` is the wave begun last, "on" during it or
 // "between" waves, the foes of the wave alive and still to come and the seconds to the next wave ("waves none" and

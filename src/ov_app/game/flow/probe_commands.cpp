@@ -4,7 +4,6 @@
 #include "ov_app/game/game_state.hpp"
 #include "ov_base/log.hpp"
 #include "ov_sim/boating.hpp"
-#include "ov_sim/clock.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/lookups.hpp"
@@ -24,8 +23,16 @@
 #include <system_error>
 #include <vector>
 
+// OV_PROBE_COMMANDS_BUILT is 1 only in a build configured with OV_PROBE_COMMANDS (src/ov_app/CMakeLists.txt).
+#ifndef OV_PROBE_COMMANDS_BUILT
+#error "OV_PROBE_COMMANDS_BUILT is set by the build"
+#endif
+
 namespace ov_app::play::probe::commands {
 
+bool built() { return OV_PROBE_COMMANDS_BUILT != 0; }
+
+#if OV_PROBE_COMMANDS_BUILT
 namespace {
 
 // The command file, from the environment when the probe first runs, and how many of its bytes were run.
@@ -107,17 +114,6 @@ std::string put_knight(GameState& game, sim_host::SimHost& host, double x, doubl
   return "done";
 }
 
-// Sets the day's phase, as a step's start time: a world whose time of day stands still keeps it, and its folk go
-// where their day puts them then.
-std::string set_time(GameState& game, sim_host::SimHost& host, double phase) {
-  if (game.online.state != nullptr) return "refused: an online game";
-  if (!(phase >= 0.0 && phase < 1.0)) return "refused: the phase is from 0 up to 1";
-  auto* clock = host.sim.world.get_resource_mut<ov_sim::SimClock>();
-  if (clock == nullptr) return "refused: no clock";
-  clock->day_phase = phase;
-  return "done";
-}
-
 }  // namespace
 
 std::string run_command(GameState& game, sim_host::SimHost& host, std::string_view line) {
@@ -129,16 +125,18 @@ std::string run_command(GameState& game, sim_host::SimHost& host, std::string_vi
     if (!x || !z || (words.size() == 4 && !facing)) return "refused: put X Z [FACING] takes numbers";
     return put_knight(game, host, *x, *z, facing);
   }
-  if (words[0] == "time" && words.size() == 2) {
-    const std::optional<double> phase = number_of(words[1]);
-    if (!phase) return "refused: time PHASE takes a number";
-    return set_time(game, host, *phase);
-  }
   return "unknown command";
 }
 
 void read_commands(GameState& game, sim_host::SimHost& host) {
   read_file(game, host, game.play_world.init_resource<CommandFile>());
 }
+#else
+std::string run_command(GameState&, sim_host::SimHost&, std::string_view) {
+  return "refused: this build runs no probe commands";
+}
+
+void read_commands(GameState&, sim_host::SimHost&) {}
+#endif
 
 }  // namespace ov_app::play::probe::commands

@@ -126,7 +126,7 @@ TEST_F(ProbeInPlay, EveryFieldOfTheLineIsNamedOnceSoThatAScriptFindsItByItsName)
     EXPECT_TRUE(names.insert(key).second) << key << " twice in " << line;
     at = end + 3;
   }
-  for (const char* wanted : {"at",       "prompt",  "wall",   "people",  "keeper",  "reply", "wares",
+  for (const char* wanted : {"at",       "prompt",  "wall",   "people",  "keeper",  "reply", "talk",  "wares",
                              "looks",    "screen:", "online", "indoors", "door",    "chest", "gold",
                              "pack",     "sword",   "health", "horse",   "mounted", "boat",  "aboard",
                              "climbing", "camp",    "foe",    "foes",    "kills",   "slain", "loot",
@@ -197,6 +197,7 @@ TEST_F(ProbeInPlay, TheHorseBesideHimIsAboutAndOnceHeRidesItItIsHisMount) {
 }
 
 TEST_F(ProbeInPlay, APutStandsTheKnightOnTheGroundWhereTheWorldIsLoadedAndRefusesElsewhere) {
+  if (!commands::built()) GTEST_SKIP() << "a build without the probe's commands (probe_commands_test.cpp)";
   load_ground(host());
   frames(2);
   const ov_sim::components::Body start = body();
@@ -220,6 +221,8 @@ TEST_F(ProbeInPlay, APutStandsTheKnightOnTheGroundWhereTheWorldIsLoadedAndRefuse
       {"put north 3", "refused: put X Z [FACING] takes numbers"},
       {"put 1 2 3 4", "unknown command"},
       {"jump", "unknown command"},
+      // The time of day is the world's own: no command sets it.
+      {"time 0.15", "unknown command"},
   };
   for (const auto& r : refused) {
     EXPECT_EQ(commands::run_command(*game_, host(), r.line), r.answer) << r.line;
@@ -227,23 +230,6 @@ TEST_F(ProbeInPlay, APutStandsTheKnightOnTheGroundWhereTheWorldIsLoadedAndRefuse
   }
   knight().get_mut<ov_sim::riding::Rider>()->horse = 99;
   EXPECT_EQ(commands::run_command(*game_, host(), fmt::format("put {} {}", start.x, start.z)), "refused: riding");
-}
-
-// A step's start time: the day's phase set in a world whose time stands still stays there, and its folk go where
-// their day then puts them; a phase outside the day is refused and leaves the clock alone.
-TEST_F(ProbeInPlay, TimeSetsTheDaysPhaseThatAStillWorldKeeps) {
-  frames(2);
-  const auto phase = [&] { return host().sim.world.resource<ov_sim::SimClock>().day_phase; };
-  const double before = phase();
-  for (const char* line : {"time 1", "time -0.1", "time noon", "time 0.2 0.3"}) {
-    EXPECT_NE(commands::run_command(*game_, host(), line), "done") << line;
-    EXPECT_DOUBLE_EQ(phase(), before) << line;
-  }
-  EXPECT_EQ(commands::run_command(*game_, host(), "time 0.15"), "done");
-  frames(5);
-  EXPECT_NEAR(phase(), 0.15, 1e-3);
-  EXPECT_NEAR(host().sim.world.resource<ov_sim::DayClock>().hour, ov_sim::day_hour(0.15), 0.05)
-      << "the people's day follows";
 }
 
 // Runs `n` frames of the play flow, of 1/30 s each, over the game's own input.
@@ -263,6 +249,7 @@ std::unique_ptr<GameState> probed_game(const std::filesystem::path& data) {
 }
 
 TEST_F(ProbeInPlay, TheCommandFileIsRunAWholeLineAtATimeAndEachLineOnce) {
+  if (!commands::built()) GTEST_SKIP() << "a build without the probe's commands (probe_commands_test.cpp)";
   ov_platform::testing::ScratchDir dir;
   const std::filesystem::path file = dir.path() / "commands";
   ::setenv("OV_PROBE", "1", 1);
@@ -315,6 +302,32 @@ TEST_F(ProbeInPlay, AKillInAFrameWhenTheKnightHasNoViewIsCounted) {
   const std::string line = probe_line(*game, h);
   EXPECT_NE(line.find("| kills 1 |"), std::string::npos) << line;
   EXPECT_NE(line.find("| slain foe 77 3.00 4.00 |"), std::string::npos) << line;
+}
+
+// A script checks who spoke and whose blow landed, not only that words came or a health fell: the words said to
+// him name the speaker's realm index, and the play line tells the last blow landed on a foe by anyone (online, a
+// member's blow reaches the others' games in the snapshot's events) with how many were told.
+TEST_F(ProbeInPlay, TheWordsNameTheirSpeakerAndTheLastBlowNamesItsStriker) {
+  ::setenv("OV_PROBE", "1", 1);
+  const std::unique_ptr<GameState> game = probed_game(data_->path());
+  sim_host::SimHost& h = game->play_world.resource_mut<sim_host::SimHost>();
+  run_game_frames(*game, 2);
+  EXPECT_NE(play_line(*game, h).find(fmt::format("| me {} |", h.player)), std::string::npos) << play_line(*game, h);
+  EXPECT_NE(play_line(*game, h).find("| blow none #0 |"), std::string::npos) << play_line(*game, h);
+  const std::string_view words = "Who knocks at this hour?";
+  game->play.late_events.emplace_back(ov_sim::events::PersonCall{.text = words, .speaker = 4, .body = h.player, .kind = 3});
+  game->play.late_events.emplace_back(
+      ov_sim::systems::combat::BlowLanded{.damage = 12.5, .attacker = 901, .target = 77});
+  game->play.late_events.emplace_back(
+      ov_sim::systems::combat::BlowLanded{.damage = 7.25, .attacker = h.player, .target = 78});
+  run_game_frames(*game, 2);
+  const std::string line = probe_line(*game, h);
+  const std::size_t said = line.find("| said ");
+  ASSERT_NE(said, std::string::npos) << line;
+  EXPECT_NE(line.find(" #4: Who knocks at this hour? |", said), std::string::npos) << line;
+  EXPECT_NE(play_line(*game, h).find(fmt::format("| blow {} 78 7.2 #2 |", h.player)), std::string::npos)
+      << play_line(*game, h);
+  EXPECT_NE(line.find("| talk none |"), std::string::npos) << "no talk panel shows: " << line;
 }
 
 
@@ -370,10 +383,10 @@ TEST(PlayProbe, ThePlayLineTellsTheWaveTheNearestFoeTheVoiceAndWhoSpeaks) {
   game->controls.resume_button = hud_layout::Rect{400, 80, 160, 20};
 
   const std::string expected = fmt::format(
-      "probe play: tick {} | waves 1 {} alive {} to spawn {} next {:.1f} | run on kills 0 | foes {} | beast {} 2 {:.1f}/{:.1f} "
-      "at {:.2f} | voice sent 12 heard 40 played 35 | speaking Bertrand, Clovis | banner Paused by Bertrand | "
-      "resume 480 90",
-      host.current.tick, waves.in_wave ? "on" : "between", waves.alive, waves.to_spawn, waves.next_wave_in, foes, nearest->id,
+      "probe play: tick {} | me {} | waves 1 {} alive {} to spawn {} next {:.1f} | run on kills 0 | foes {} | beast {} 2 "
+      "{:.1f}/{:.1f} at {:.2f} | blow none #0 | voice sent 12 heard 40 played 35 | speaking Bertrand, Clovis | "
+      "banner Paused by Bertrand | resume 480 90",
+      host.current.tick, knight, waves.in_wave ? "on" : "between", waves.alive, waves.to_spawn, waves.next_wave_in, foes, nearest->id,
       nearest->health[0], nearest->health[1], nearest_d);
   EXPECT_EQ(play_line(*game, host), expected);
 }
@@ -384,8 +397,9 @@ TEST(PlayProbe, OutsideAWavesGameThePlayLineHasNoWavesAndNoFoes) {
   const std::uint32_t knight = ov_sim::spawn_player(sim.world, 0.0, 3.0, 0.0, 0.0);
   std::unique_ptr<GameState> game = game_around(sim_host::host_around(std::move(sim), knight));
   EXPECT_EQ(play_line(*game, game->play_world.resource<sim_host::SimHost>()),
-            "probe play: tick 0 | waves none | run none | foes 0 | beast none | voice sent 0 heard 0 played 0 | speaking none "
-            "| banner none | resume none");
+            fmt::format("probe play: tick 0 | me {} | waves none | run none | foes 0 | beast none | blow none #0 | voice "
+                        "sent 0 heard 0 played 0 | speaking none | banner none | resume none",
+                        knight));
 }
 
 }  // namespace

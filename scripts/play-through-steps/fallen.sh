@@ -1,0 +1,48 @@
+# shellcheck shell=bash
+# fallen: the knight falls: to the foes of the camp when the fight left him among them (he walks at them, his
+# guard down, and takes their blows), else by a long drop, walked off the top of the Grey Cliff's rock (its middle stands 20 m
+# over the ground about it); the fallen screen says what he leaves behind (the probe's leaves) and where he will
+# wake (wakes).
+step_fallen() {
+  local how top fx fz
+  fresh_probe
+  if [ "$(field life)" = alive ]; then
+    if [ "$(field foe)" != none ]; then
+      # He keeps among them, his guard down, until they have the better of him.
+      how="to the foes of the camp"
+      for _ in $(seq 60); do
+        [ "$(field life)" != alive ] && break
+        read -r _ _ fx fz _ <<<"$(field foe)"
+        [ "${fx:-none}" != none ] && go_to "$fx" "$fz" 1.5 6
+        fresh_probe
+      done
+    else
+      how="by a drop off the top of the Grey Cliff"
+      if put_at 155 160 1.5708; then
+        # West over the rock's edge, until he has come down it.
+        top=$(height)
+        xdotool keydown --clearmodifiers w
+        for _ in $(seq 30); do
+          fresh_probe
+          above "$(awk -v t="$top" 'BEGIN { print t - 15 }')" "$(height)" && break
+          [ "$(field life)" != alive ] && break
+        done
+        xdotool keyup w
+        settle
+        wait_field_not life alive 20
+      fi
+    fi
+  else
+    how="in the fight"
+  fi
+  [ "$(field life)" != alive ] && wait_field life fallenAway 30
+  fresh_probe
+  shot fallen
+  if [ "$(field life)" = fallenAway ] && [ "$(field leaves)" != none ] && [ "$(field wakes)" != none ]; then
+    fallen_wakes=$(field wakes)
+    ok fallen "he fell $how; the fallen screen shows \"$(field leaves)\" left behind and his waking at $fallen_wakes"
+  else
+    fail fallen "he did not fall $how: life $(field life), health $(field health), at $(field at | cut -d' ' -f1-3) (leaves $(field leaves), wakes $(field wakes))"
+  fi
+}
+

@@ -1,0 +1,98 @@
+# shellcheck shell=bash
+# fight: the foe camp nearest the town (the realm's, the probe's camp): the knight stands 12 m short of it on the
+# way from the start, draws, and goes at the foes the probe shows, faced afresh at every line; two left clicks
+# within the sword's reach are two blows, the foe's health read before and after them; the kill is the game's
+# (the probe's kills and slain), and the loot markers about where it fell are read as they lie.
+# fight_again: after a fall in the fight, up again at his wake point (E on the fallen screen) and his sack taken
+# up where he fell, so that the fall the next steps play leaves what he carries; 1 when he is not up with it.
+fight_again() {
+  local sx sz
+  for _ in $(seq 60); do
+    fresh_probe || return 1
+    case "$(field life)" in
+      alive) break ;;
+      fallenAway) keys e && wait_field life alive 30 ;;
+    esac
+  done
+  [ "$(field life)" = alive ] || return 1
+  read -r sx sz _ <<<"$(field sack)"
+  [ -z "${sx:-}" ] || [ "$sx" = none ] && return 0
+  put_at "$sx" "$(awk -v z="$sz" 'BEGIN { print z + 2 }')" 0 || return 1
+  stop_at_prompt='TakeUpSack|OpenSack' go_to "$sx" "$sz" 1.0 30
+  press_at 'TakeUpSack|OpenSack' && wait_field sack none 10
+}
+step_fight() {
+  local camp cx cz spot kind id fx fz h0 h1 kills0 blows="" start attempt falls=""
+  fresh_probe
+  camp=$(field camp)
+  if [ -z "$camp" ] || [ "$camp" = none ]; then
+    fail fight "the realm has no foe camp (the probe's camp: ${camp:-none})"
+    return
+  fi
+  read -r cx cz _ <<<"$camp"
+  spot=$(awk -v x="$cx" -v z="$cz" 'BEGIN { dx = 20 - x; dz = 88 - z; d = sqrt(dx * dx + dz * dz); if (d < 1) d = 1;
+    printf "%.2f %.2f %.3f", x + 12 * dx / d, z + 12 * dz / d, atan2(dx, dz) }')
+  # shellcheck disable=SC2086
+  if ! put_at $spot; then
+    fail fight "could not stand him 12 m short of the camp at $cx $cz: $put_refused"
+    return
+  fi
+  draw
+  if ! wait_field_not foe none 30; then
+    fail fight "no foe shows within 60 m of the camp at $cx $cz (the knight at $(knight_at))"
+    return
+  fi
+  kills0=$(field kills)
+  # Up to three minutes of play an attempt. The pack may have the better of him before a kill (a foe's chance,
+  # and a slow machine's frames): he wakes, takes up the sack he left, is stood 12 m short of the camp again and
+  # goes at it once more, three attempts at most.
+  for attempt in 1 2 3; do
+    if [ "$attempt" != 1 ]; then
+      [ "$(field kills)" != "$kills0" ] && break
+      fight_again || break
+      falls="$falls; fell in attempt $((attempt - 1)), woke and took up his sack"
+      put_at $spot || break
+      draw
+    fi
+    start=$(game_tick)
+    while [ $(($(game_tick) - start)) -lt 5400 ]; do
+      [ "$(field kills)" != "$kills0" ] && break
+      [ "$(field life)" != alive ] && break
+      if [ "$(field foe)" = none ]; then
+        fresh_probe
+        continue
+      fi
+      # Of the foes within the sword's reach the most hurt, else the nearest, faced at once (one turn of the
+      # mouse from the facing the line gives: a wolf does not wait for a careful aim) and struck with two blows
+      # in a row (the second a step of the running attack, which strikes harder) when within reach, else stepped
+      # towards. Each blow is a press held a good part of a slow frame, so that no frame misses it.
+      read -r kind id fx fz _ <<<"$(foe_to_strike)"
+      if [ -z "$kind" ] || [ "$kind" = none ]; then
+        fresh_probe
+        continue
+      fi
+      aim_at "$fx" "$fz"
+      if above "$(distance_to "$fx" "$fz")" 2.4; then
+        hold_key w 0.4
+        fresh_probe
+        continue
+      fi
+      h0=$(foe_health "$id")
+      swing
+      swing
+      fresh_probe
+      fresh_probe
+      h1=$(foe_health "$id")
+      [ "$(field kills)" != "$kills0" ] && h1=0
+      [ "$h1" != "$h0" ] && blows="$blows $kind $id $h0->$h1;"
+    done
+  done
+  fresh_probe
+  shot fight
+  if [ "$(field kills)" != "$kills0" ]; then
+    ok fight "at the camp at $cx $cz${falls:+ (${falls#; })} the blows (the foe's health before->after each, - when it drew off):${blows%;}; the game counts the kill (kills $(field kills), slain $(field slain)); the loot where it fell: $(field loot)"
+  else
+    fail fight "no foe of the camp at $cx $cz was killed${falls:+ (${falls#; })} (the blows:${blows:- none}; the knight's life $(field life), health $(field health))"
+  fi
+}
+

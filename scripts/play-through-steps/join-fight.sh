@@ -1,0 +1,121 @@
+# shellcheck shell=bash
+# join-fight: the host's knight walks first to within sight of the wolves' ground (some 50 m short of it, out of
+# the pack's way, near enough for the foes to be in his world: a camp's foes come within 60 m of a knight); then
+# the joiner, his sword drawn, walks at the nearest beast (the probe's foes) and strikes it with left clicks until
+# the host's game tells a blow of his (the host's play line's blow: its striker the joiner's knight, by the
+# joiner's play line's me); that beast's health must fall from it on the host's screen, and is told on both.
+# A blow of anyone else, or a health that falls on the joiner's screen alone, is no blow of his. The pack may have
+# the better of him before one lands: he gets up where he wakes and goes at it again, three times at most, each
+# bounded by three minutes of the clock.
+blow_count_in() { play_field_in "$1" blow | sed -n 's/.*#\([0-9]*\)$/\1/p'; }
+step_join_fight() {
+  local kind id fx fz h start landed="" hj0 hj1 hh0 hh1 attempt me blows0 blow by target damage count
+  local -A first_joiner=() first_host=()
+  take host
+  back_to_game
+  sheathe
+  go_to 50 128 4 200
+  take joiner
+  back_to_game
+  fresh_probe
+  me=$(play_field me)
+  blows0=$(blow_count_in "$host_log")
+  for attempt in 1 2 3; do
+    if [ "$attempt" != 1 ]; then
+      [ -n "$landed" ] && break
+      for _ in $(seq 60); do
+        fresh_probe
+        case "$(field life)" in
+          alive) break ;;
+          fallenAway) keys e && wait_field life alive 20 ;;
+        esac
+      done
+    fi
+    draw
+    go_to 50 150 6 200
+    if ! wait_field_not foes none 30; then
+      continue
+    fi
+    start=$(date +%s)
+    while [ $(($(date +%s) - start)) -lt 180 ]; do
+      # Each beast's health as each screen first showed it, before his blows.
+      while read -r kind id fx fz h; do
+        [ -n "${id:-}" ] && [ -z "${first_joiner[$id]:-}" ] && first_joiner[$id]=$h
+      done < <(field foes | tr ',' '\n' | grep -v '^ *none')
+      while read -r kind id fx fz h; do
+        [ -n "${id:-}" ] && [ -z "${first_host[$id]:-}" ] && first_host[$id]=$h
+      done < <(field_in "$host_log" foes | tr ',' '\n' | grep -v '^ *none')
+      # The host's game tells a new blow: his, when its striker is the joiner's knight.
+      blow=$(play_field_in "$host_log" blow)
+      count=$(blow_count_in "$host_log")
+      if [ -n "$count" ] && [ "$count" -gt "${blows0:-0}" ]; then
+        read -r by target damage _ <<<"$blow"
+        if [ "$by" = "$me" ]; then
+          landed=$target
+          break
+        fi
+        blows0=$count
+      fi
+      [ "$(field life)" != alive ] && break
+      # As the knight's own fight: the most hurt beast within reach, else the nearest, faced at once and struck,
+      # or stepped towards (a longer walk into the pack has it round him before a blow).
+      read -r kind id fx fz _ <<<"$(foe_to_strike)"
+      if [ -z "$kind" ] || [ "$kind" = none ]; then
+        fresh_probe
+        continue
+      fi
+      aim_at "$fx" "$fz"
+      if above "$(distance_to "$fx" "$fz")" 2.4; then
+        hold_key w 0.4
+        fresh_probe
+        continue
+      fi
+      swing
+      swing
+      fresh_probe
+      fresh_probe_in "$host_log"
+    done
+  done
+  if [ -n "$landed" ]; then
+    hj0=${first_joiner[$landed]:--}
+    hh0=${first_host[$landed]:--}
+    # The blow's fall in health, on the host's screen and then on the joiner's.
+    for _ in $(seq 20); do
+      fresh_probe_in "$host_log"
+      hh1=$(beast_health_in "$host_log" "$landed")
+      [ "$hh1" != "-" ] && [ "$hh0" != "-" ] && above "$hh0" "$hh1" && break
+    done
+    fresh_probe
+    hj1=$(beast_health_in "$log" "$landed")
+  fi
+  shot join-fight
+  # The host's window, in play (not under the pause page its lost focus shows).
+  take host
+  back_to_game
+  sleep 1
+  shot join-fight-host
+  use joiner
+  kind=$(field foes | tr ',' '\n' | awk -v id="$landed" '$2 == id { print $1 }')
+  if [ -n "$landed" ] && [ "${hh1:--}" != "-" ] && [ "$hh0" != "-" ] && above "$hh0" "$hh1"; then
+    ok join-fight "the host's game told the joiner's blow (his knight $me) at the ${kind:-beast} $landed, $damage of damage; its health $hh0 -> $hh1 on the host's screen, $hj0 -> ${hj1:--} on his"
+  elif [ -n "$landed" ]; then
+    fail join-fight "the host's game told the joiner's blow (his knight $me) at the ${kind:-beast} $landed, $damage of damage, but its health on the host's screen went ${hh0:--} -> ${hh1:--} (on his, $hj0 -> ${hj1:--})"
+  else
+    fail join-fight "the host's game told no blow of the joiner's knight ${me:-?} (its last blow: $(play_field_in "$host_log" blow); the joiner's life $(field life), health $(field health); the beasts on his screen $(field foes), on the host's $(field_in "$host_log" foes))"
+  fi
+  # Both back to the town, out of the pack's way: the joiner up again first when they had the better of him.
+  for _ in 1 2 3; do
+    fresh_probe
+    case "$(field life)" in
+      alive) break ;;
+      fallenAway) keys e && wait_field life alive 20 ;;
+      *) sleep 3 ;;
+    esac
+  done
+  take joiner
+  back_to_game
+  go_to 20 100 8 120
+  take host
+  back_to_game
+  go_to 20 100 8 120
+}

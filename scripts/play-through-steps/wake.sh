@@ -1,0 +1,73 @@
+# shellcheck shell=bash
+# wake: E confirms the fallen screen (its key), he wakes at the place it named (alive again, within 10 m of the
+# wake point it named), walks back to his sack where he fell (the probe's sack; up the town's lane at x = 20
+# first when it lies beyond the town) until its prompt shows, and takes it up with E: the sack gone, his gold and
+# pack back.
+step_wake() {
+  local sack sx sz coins things gold0 pack0 kx kz
+  fresh_probe
+  if [ "$(field life)" != fallenAway ]; then
+    fail wake "he has not fallen (life $(field life)): nothing to wake from"
+    return
+  fi
+  keys e
+  # Giving up chooses the wake point, which the fallen screen names with it until he wakes there.
+  for _ in $(seq 60); do
+    fresh_probe || break
+    [[ "$(field wakes)" == *" at "* ]] && fallen_wakes=$(field wakes)
+    [ "$(field life)" = alive ] && break
+  done
+  if [ "$(field life)" != alive ]; then
+    fail wake "E on the fallen screen did not wake him (life $(field life))"
+    return
+  fi
+  fresh_probe
+  local woke off
+  woke=$(knight_at | cut -d' ' -f1-2)
+  # The wake point the fall chose, as the fallen screen named it ("<place> at X Z").
+  off=$(echo "${fallen_wakes:-}" | sed -n 's/.* at \([-0-9.]*\) \([-0-9.]*\)$/\1 \2/p')
+  if [ -n "$off" ]; then
+    off=$(distance_to $off)
+    if above "$off" 10; then
+      shot wake
+      fail wake "woke at $woke, $off m from the wake point the fallen screen named ($fallen_wakes)"
+      return
+    fi
+  fi
+  sack=$(field sack)
+  if [ -z "$sack" ] || [ "$sack" = none ]; then
+    shot wake
+    fail wake "woke at $woke (named ${fallen_wakes:-?}), but no sack lies where he fell"
+    return
+  fi
+  read -r sx sz coins things <<<"$sack"
+  gold0=$(field gold)
+  pack0=$(field pack)
+  # From the town the way to the wood goes up the lane its houses leave clear at x = 20 (the rows of houses
+  # stand across a straight walk), then at the sack.
+  if above "$(distance_to "$sx" "$sz")" 30; then
+    read -r kx kz _ <<<"$(knight_at)"
+    go_to 20 "$kz" 2 60
+    go_to 20 "$(awk -v z="$sz" 'BEGIN { print z - 10 }')" 2 200
+  fi
+  stop_at_prompt='TakeUpSack|OpenSack' go_to "$sx" "$sz" 1.0 300
+  if press_at 'TakeUpSack|OpenSack' && wait_field sack none 10; then
+    shot wake
+    # What he left at the fall comes back whole: the sack's coins into his gold, its things into his pack.
+    local gold1 pack1 want_gold want_things
+    fresh_probe
+    gold1=$(field gold)
+    pack1=$(field pack)
+    want_gold=$((gold0 + coins))
+    want_things=$(($(echo "$pack0" | cut -d' ' -f2) + things))
+    if [ "$gold1" = "$want_gold" ] && [ "$(echo "$pack1" | cut -d' ' -f2)" = "$want_things" ]; then
+      ok wake "woke at $woke, the place named ${fallen_wakes:-?}; walked back to his sack at $sx $sz ($coins gold, $things things, as he left them at the fall) and took it up with E: gold $gold0 -> $gold1, pack (places, things) $pack0 -> $pack1"
+    else
+      fail wake "took up his sack at $sx $sz ($coins gold, $things things), but gold $gold0 -> $gold1 and pack $pack0 -> $pack1, not $want_gold gold and $want_things things"
+    fi
+  else
+    shot wake
+    fail wake "woke at $woke (named ${fallen_wakes:-?}); at his sack at $sx $sz the prompt is \"$(field prompt)\" and it was not taken up (the knight at $(knight_at))"
+  fi
+}
+
