@@ -1,23 +1,27 @@
 # shellcheck shell=bash
 # fallen: the knight falls: to the foes of the camp when the fight left him among them (he walks at them, his
-# guard down, and takes their blows), else by a long drop, walked off the top of the Grey Cliff's rock (its middle stands 20 m
+# guard down, and takes their blows, for two minutes of play at most), else by a long drop, walked off the top of the Grey Cliff's rock (its middle stands 20 m
 # over the ground about it); the fallen screen says what he leaves behind (the probe's leaves) and where he will
 # wake (wakes).
 step_fallen() {
-  local how top fx fz
+  local how="" top fx fz start
   fresh_probe
   if [ "$(field life)" = alive ]; then
     if [ "$(field foe)" != none ]; then
-      # He keeps among them, his guard down, until they have the better of him.
+      # He keeps among them, his guard down, until they have the better of him: two minutes of play at most (a
+      # pack that has drawn off, or stands at bay, may never close).
       how="to the foes of the camp"
-      for _ in $(seq 60); do
+      start=$(game_tick)
+      while [ $(($(game_tick) - start)) -lt 3600 ]; do
         [ "$(field life)" != alive ] && break
         read -r _ _ fx fz _ <<<"$(field foe)"
         [ "${fx:-none}" != none ] && go_to "$fx" "$fz" 1.5 6
-        fresh_probe
+        fresh_probe || break
       done
-    else
-      how="by a drop off the top of the Grey Cliff"
+    fi
+    if [ "$(field life)" = alive ]; then
+      # No foe about, or none that had the better of him: the long drop.
+      how="${how:+not $how but }by a drop off the top of the Grey Cliff"
       if put_at 155 160 1.5708; then
         # West over the rock's edge, until he has come down it.
         top=$(height)

@@ -9,8 +9,8 @@
 # bounded by three minutes of the clock.
 blow_count_in() { play_field_in "$1" blow | sed -n 's/.*#\([0-9]*\)$/\1/p'; }
 step_join_fight() {
-  local kind id fx fz h start landed="" hj0 hj1 hh0 hh1 attempt me blows0 blow by target damage count
-  local -A first_joiner=() first_host=()
+  local kind id fx fz h start landed="" hj0 hj1 hh0 hh1 attempt me blows0 blow by target damage count slain=""
+  local -A first_joiner=() first_host=() kinds=()
   take host
   back_to_game
   sheathe
@@ -43,7 +43,7 @@ step_join_fight() {
         [ -n "${id:-}" ] && [ -z "${first_joiner[$id]:-}" ] && first_joiner[$id]=$h
       done < <(field foes | tr ',' '\n' | grep -v '^ *none')
       while read -r kind id fx fz h; do
-        [ -n "${id:-}" ] && [ -z "${first_host[$id]:-}" ] && first_host[$id]=$h
+        [ -n "${id:-}" ] && [ -z "${first_host[$id]:-}" ] && first_host[$id]=$h && kinds[$id]=$kind
       done < <(field_in "$host_log" foes | tr ',' '\n' | grep -v '^ *none')
       # The host's game tells a new blow: his, when its striker is the joiner's knight.
       blow=$(play_field_in "$host_log" blow)
@@ -84,6 +84,12 @@ step_join_fight() {
       fresh_probe_in "$host_log"
       hh1=$(beast_health_in "$host_log" "$landed")
       [ "$hh1" != "-" ] && [ "$hh0" != "-" ] && above "$hh0" "$hh1" && break
+      # A blow that dealt its whole health slew it: the slain beast leaves the living foes the probe lists.
+      if [ "$hh1" = "-" ] && [ "$hh0" != "-" ] && ! above "$hh0" "$damage"; then
+        hh1=0
+        slain=" (slain)"
+        break
+      fi
     done
     fresh_probe
     hj1=$(beast_health_in "$log" "$landed")
@@ -95,9 +101,9 @@ step_join_fight() {
   sleep 1
   shot join-fight-host
   use joiner
-  kind=$(field foes | tr ',' '\n' | awk -v id="$landed" '$2 == id { print $1 }')
+  kind=${kinds[${landed:-none}]:-}
   if [ -n "$landed" ] && [ "${hh1:--}" != "-" ] && [ "$hh0" != "-" ] && above "$hh0" "$hh1"; then
-    ok join-fight "the host's game told the joiner's blow (his knight $me) at the ${kind:-beast} $landed, $damage of damage; its health $hh0 -> $hh1 on the host's screen, $hj0 -> ${hj1:--} on his"
+    ok join-fight "the host's game told the joiner's blow (his knight $me) at the ${kind:-beast} $landed, $damage of damage; its health $hh0 -> $hh1$slain on the host's screen, $hj0 -> ${hj1:--} on his"
   elif [ -n "$landed" ]; then
     fail join-fight "the host's game told the joiner's blow (his knight $me) at the ${kind:-beast} $landed, $damage of damage, but its health on the host's screen went ${hh0:--} -> ${hh1:--} (on his, $hj0 -> ${hj1:--})"
   else
