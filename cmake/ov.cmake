@@ -22,6 +22,19 @@ add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(--param=ggc-min-heapsize=1048576)
 endif()
+# Whether the build type's flags ask for full debug information (-g, -g2, -g3, -ggdb), which makes a unity
+# source heavy (the job pools below); the test builds give -g1.
+string(TOUPPER "${CMAKE_BUILD_TYPE}" ov_build_type)
+set(ov_build_flags " ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${ov_build_type}} ")
+set(ov_full_debug OFF)
+if(ov_build_flags MATCHES " -g(gdb)?[23]? " AND NOT ov_build_flags MATCHES " -g[01] ")
+  set(ov_full_debug ON)
+endif()
+# There the heap may grow by 30 % between collections, not double: the -O2 -g unity source of the stand-in
+# host's tests held 3.4 GB instead of 5.0 for 5 % more CPU time (106 CPU-s against 101).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND ov_full_debug)
+  add_compile_options(--param=ggc-min-expand=30)
+endif()
 # clang 16 (the fuzz build's compiler, and the sanitizer test build's) implements the concepts libstdc++ 12's
 # <expected> asks for but announces an older level, so the header would hide std::expected: the level it does
 # implement is given, which redefines a built-in macro.
@@ -53,20 +66,21 @@ if(OV_SANITIZE_THREAD)
   add_compile_options(-fsanitize=thread)
   add_link_options(-fsanitize=thread)
 endif()
-# The options of what the ThreadSanitizer build compiles only for the warnings the optimiser finds, never to
-# link or run (ov_add_library's <name>_test_objects): no debug information, and no ThreadSanitizer
-# instrumentation, which took a ninth to a fifth of each such compile. Instrumented or not, GCC 12 at -O2
+# The options of what the ThreadSanitizer build compiles for the warnings the optimiser finds and never runs
+# (ov_add_library's <name>_test_objects, which it does not link either; the benchmarks, the game and the tools,
+# which it links through ov_link_unrun): no debug information, and no ThreadSanitizer instrumentation, which
+# took a ninth to a fifth of each such compile. Instrumented or not, GCC 12 at -O2
 # finds a few false -Wmaybe-uninitialized and -Warray-bounds warnings in moves of strings and of optional
 # vectors; the code that drew them is written so as not to (see `Receiver::take_front` in
 # ov_platform/internal/channel.hpp).
-set(OV_UNLINKED_OPTIONS -fno-sanitize=thread -g0)
+set(OV_UNRUN_OPTIONS -fno-sanitize=thread -g0)
 # Nor the optimisations of the machine code: GCC finds those warnings in its GIMPLE passes, which run
 # before any of the RTL passes these options turn off (register allocation by regions, scheduling, RTL
 # common subexpressions, dead stores, if-conversion, forward propagation, block order, alignment). The
 # GIMPLE that leaves the middle end is the same byte for byte (-fdump-tree-optimized of a unity source of
 # tests, with and without them), and each such compile takes a tenth to a fifth less CPU time.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  list(APPEND OV_UNLINKED_OPTIONS
+  list(APPEND OV_UNRUN_OPTIONS
     -fira-region=one -fno-schedule-insns2 -fno-schedule-fusion -fno-gcse -fno-cse-follow-jumps
     -fno-rerun-cse-after-loop -fno-dse -fno-if-conversion -fno-if-conversion2 -fno-forward-propagate
     -fno-cprop-registers -fno-ree -fno-split-wide-types -fno-auto-inc-dec -fno-peephole2 -fno-caller-saves
@@ -118,10 +132,119 @@ endif()
 # is the one to show it. 64 files a source for both compilers: a unity source of 64 of our tests takes clang
 # (the sanitizer build's compiler, given no precompiled header, so it parses the headers again in each unity
 # source) under 2 GB, and there twice the files a source cost the sanitizer build's ov_sim a seventh less CPU
-# time than 32; g++ at -O2 (the thread-sanitizer build) takes up to 3.3 GB for one (ov_app's tests), and
-# builds that whole folder in 2,976 CPU-s against 3,191 with 32 files a source, the same compiles otherwise.
-set(ov_unity_batch 64)
-set(OV_UNITY_BATCH ${ov_unity_batch} CACHE STRING "Files in each unity source of an OV_UNITY build")
+# time than 32; g++ at -O2 (the thread-sanitizer build) builds the folder of ov_app's tests in 2,976 CPU-s
+# against 3,191 with 32 files a source, the same compiles otherwise.
+set(OV_UNITY_BATCH 64 CACHE STRING "Files in each unity source of an OV_UNITY build")
+# Full debug information is what makes a unity source heavy: with g++ at -O2 -g (a plain RelWithDebInfo
+# configure) one of 64 of ov_app's tests held 5.7 GB, the 32 files of either half 3.9 and 3.5 GB, in 133
+# CPU-s together against its 132. There the test programs' unity sources hold 32 files.
+set(OV_UNITY_TEST_BATCH "" CACHE STRING
+  "Files in each unity source of a test program (empty: 32 in a g++ build with full debug information, else OV_UNITY_BATCH)")
+set(ov_unity_test_batch ${OV_UNITY_TEST_BATCH})
+if(NOT ov_unity_test_batch)
+  set(ov_unity_test_batch ${OV_UNITY_BATCH})
+  if(ov_full_debug AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(ov_unity_test_batch 32)
+  endif()
+endif()
+
+# How many jobs run at once is bounded by memory in the build folder itself, by Ninja's job pools, so that
+# `ninja` with its default of cores + 2 jobs fits as well as scripts/build-jobs' one a core does. Peak memory
+# of the heaviest jobs of each kind, measured one at a time (/usr/bin/time -v; g++ 12, clang 16, lld), in GB:
+# - g++ -O2 -g (a plain RelWithDebInfo configure): with the heap growing by 30 % between collections (above), a
+#   unity source of the stand-in host's tests 3.4 (5.0 when the heap doubles), of ov_app's tests 3.5 (4.5; 5.7
+#   with 64 files), ov_sim's first 3.2 (4.3); measured when the heap doubled, the host's own 3.5, other unity
+#   sources up to 2.4 (ov_platform's), one file 2.0 (tools/service_attacks), a link 2.8 (ov_app's tests).
+# - g++ -O3 (Release, scripts/play): ov_sim's first unity source 3.4, ov_app's 3.0; others up to 2.4 (ov_host);
+#   a link 0.2.
+# - g++ -O2 -g1 with ThreadSanitizer (build/tsan): a unity source of ov_app's tests 3.5; others up to 2.5 (the
+#   host's tests); one file 1.4; a link 0.8.
+# - clang -O0 -g1 with AddressSanitizer and UndefinedBehaviorSanitizer (build/test): ov_app's tests 2.1; others
+#   2.0 (the host's tests); one file 0.8; a link 2.9 (the fuzz replays).
+# The unity sources of OV_HEAVY_TARGETS compile in the pool `ov_heavy`, every other compile in `ov_compile`,
+# and links in `ov_link`. Of the machine's memory less 1 GiB (OV_BUILD_MEMORY_MIB to give less), links get a
+# quarter (one or two at once: the linker has threads of its own), the heavy compiles half of the rest (one at
+# least) and the other compiles what is left, each pool counting the figure of its kind of job below. So a
+# machine of 8 GB and 4 cores builds the game (Release) one heavy and one other compile at a time, and a
+# RelWithDebInfo unity build with tests one compile at a time; one of 24 GiB (23.4 GiB of MemTotal) runs 3
+# heavy and 4 other compiles in Release and in build/tsan, 4 and 5 in build/test, 2 and 4 at -O2 -g.
+# Generators other than Ninja have no pools: there `cmake --build` runs one job unless told more.
+set(OV_HEAVY_TARGETS ov_app ov_app_testing ov_app_tests ov_app_test_objects ov_sim ov_sim_tests ov_sim_test_objects
+  ov_host ov_host_tests)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND ov_full_debug)
+  set(ov_heavy_mib 3500)
+  set(ov_other_mib 2400)
+  set(ov_one_mib 2000)
+  set(ov_link_mib 2800)
+elseif(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(ov_heavy_mib 3400)
+  set(ov_other_mib 2400)
+  set(ov_one_mib 1400)
+  set(ov_link_mib 1024)
+else()
+  set(ov_heavy_mib 2100)
+  set(ov_other_mib 2000)
+  set(ov_one_mib 1024)
+  if(ov_full_debug)
+    # scripts/fuzz's build (RelWithDebInfo, one file a compile), not measured: as g++'s.
+    set(ov_one_mib 1536)
+  endif()
+  set(ov_link_mib 2900)
+endif()
+if(NOT OV_UNITY)
+  set(ov_other_mib ${ov_one_mib})
+endif()
+set(OV_BUILD_MEMORY_MIB "" CACHE STRING
+  "Memory the build's jobs may take together in MiB (empty: the machine's, less 1 GiB for the rest)")
+if(OV_BUILD_MEMORY_MIB)
+  set(ov_budget ${OV_BUILD_MEMORY_MIB})
+else()
+  cmake_host_system_information(RESULT ov_memory QUERY TOTAL_PHYSICAL_MEMORY)
+  math(EXPR ov_budget "${ov_memory} - 1024")
+endif()
+math(EXPR ov_link_jobs "${ov_budget} / 4 / ${ov_link_mib}")
+if(ov_link_jobs GREATER 2)
+  set(ov_link_jobs 2)
+elseif(ov_link_jobs LESS 1)
+  set(ov_link_jobs 1)
+endif()
+math(EXPR ov_compile_budget "${ov_budget} - ${ov_link_jobs} * ${ov_link_mib}")
+set(ov_heavy_jobs 0)
+if(OV_UNITY)
+  math(EXPR ov_heavy_jobs "${ov_compile_budget} / 2 / ${ov_heavy_mib}")
+  if(ov_heavy_jobs LESS 1)
+    set(ov_heavy_jobs 1)
+  endif()
+endif()
+math(EXPR ov_compile_jobs "(${ov_compile_budget} - ${ov_heavy_jobs} * ${ov_heavy_mib}) / ${ov_other_mib}")
+set(CMAKE_JOB_POOL_COMPILE ov_compile)
+if(OV_UNITY AND ov_compile_jobs LESS 1)
+  # Not room for a heavy compile beside another: every compile takes its turn in the heavy pool.
+  set(CMAKE_JOB_POOL_COMPILE ov_heavy)
+  set(ov_compile_jobs 1)
+elseif(ov_compile_jobs LESS 1)
+  set(ov_compile_jobs 1)
+endif()
+if(ov_heavy_jobs LESS 1)
+  set(ov_heavy_jobs 1)
+endif()
+set_property(GLOBAL PROPERTY JOB_POOLS ov_heavy=${ov_heavy_jobs} ov_compile=${ov_compile_jobs} ov_link=${ov_link_jobs})
+set(CMAKE_JOB_POOL_PRECOMPILE_HEADER ${CMAKE_JOB_POOL_COMPILE})
+set(CMAKE_JOB_POOL_LINK ov_link)
+if(CMAKE_GENERATOR MATCHES "Ninja")
+  if(OV_UNITY)
+    set(ov_heavy_said "heavy compiles ${ov_heavy_jobs} (${ov_heavy_mib} MiB each), ")
+  else()
+    set(ov_heavy_said "")
+  endif()
+  if(CMAKE_JOB_POOL_COMPILE STREQUAL "ov_heavy")
+    set(ov_other_said "no other compile beside them")
+  else()
+    set(ov_other_said "other compiles ${ov_compile_jobs} (${ov_other_mib} MiB)")
+  endif()
+  message(STATUS "Jobs at once in ${ov_budget} MiB: ${ov_heavy_said}${ov_other_said}, "
+    "links ${ov_link_jobs} (${ov_link_mib} MiB)")
+endif()
 
 # Sets `out` to a program's path inside the build folder, the same text in every checkout. A test that starts
 # one of the build's programs is given this and joins it to ov_base::testing::build_tree(), so that its object
@@ -131,18 +254,9 @@ function(ov_program_in_build out target)
   set_property(GLOBAL APPEND PROPERTY OV_STARTED_PROGRAMS ${target})
 endfunction()
 
-# With OV_LINK_RUN_ONLY (scripts/test's two builds), the programs of `folders` (the game and the tools) that
-# neither a test starts (ov_program_in_build) nor the build runs (a custom target's OV_RUNS property, as
-# `ui_atlas` runs ui_bake) are compiled for their warnings and not linked: their own sources compile as an object
-# library, `<program>_objects`, with the program's definitions, include folders and options, and `options` (no
-# sanitizer, no debug information); the program stays a target of the build folder, built by name only. Test
-# programs (`*_test`, `*_tests`) are linked. The thread-sanitizer build holds no tests of these folders, so none
-# of its programs is linked there; the sanitizer build does not link the tools only a developer runs. Sources
-# of the libraries (src/ov_*) that a program compiles in are compiled in their libraries already.
-function(ov_compile_only_unrun options)
-  if(NOT OV_LINK_RUN_ONLY)
-    return()
-  endif()
+# ov_folder_programs(<out> <folder>...): sets `out` to the programs (executables) the folders and their
+# subfolders declare.
+function(ov_folder_programs out)
   set(programs "")
   foreach(folder IN LISTS ARGN)
     get_property(subdirs DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
@@ -156,7 +270,41 @@ function(ov_compile_only_unrun options)
       endforeach()
     endforeach()
   endforeach()
-  # Kept: test programs, the programs they start, and what the build runs for the kept ones.
+  set(${out} ${programs} PARENT_SCOPE)
+endfunction()
+
+# ov_link_unrun(<program>...): the programs a build links only to show that they link (what scripts/test's builds
+# never start: benchmarks, tools, the game, fuzz targets, seed writers) are linked without symbols or debug
+# information (--strip-all), so the linker skips the debug sections that are most of its input; an undefined or
+# a twice defined symbol still fails the link. Their link launcher, cmake/link_check, then puts a script in the
+# program's place that says so and fails: the fuzz targets alone took 6.7 GB of the sanitizer build's disk (22
+# of them link the application, 171 MB each at -O0 with AddressSanitizer), the benchmarks 1.6 GB of the
+# thread-sanitizer build's.
+function(ov_link_unrun)
+  foreach(program IN LISTS ARGN)
+    target_link_options(${program} PRIVATE -Wl,--strip-all)
+    set_property(TARGET ${program} PROPERTY CXX_LINKER_LAUNCHER ${PROJECT_SOURCE_DIR}/cmake/link_check)
+  endforeach()
+endfunction()
+
+# Of scripts/test's two builds, the programs of `folders` (the game and the tools) that neither a test starts
+# (ov_program_in_build) nor the build runs (a custom target's OV_RUNS property, as `ui_atlas` runs ui_bake) are
+# compiled with `options` (no sanitizer, no debug information):
+# - with OV_LINK_RUN_ONLY (the sanitizer build) for their warnings and not linked: their own sources compile as
+#   an object library, `<program>_objects`, with the program's definitions, include folders and options; the
+#   program stays a target of the build folder, built by name only. Sources of the libraries (src/ov_*) that a
+#   program compiles in are compiled in their libraries already.
+# - with OV_LINK_UNRUN (the thread-sanitizer build) as the programs themselves, linked by ov_link_unrun, so that
+#   CI links every program of the tree once.
+# Test programs (`*_test`, `*_tests`) are linked as usual. The thread-sanitizer build holds no tests of these
+# folders, so none of its programs is kept; the sanitizer build does not link the tools only a developer runs.
+function(ov_compile_only_unrun options)
+  if(NOT OV_LINK_RUN_ONLY AND NOT OV_LINK_UNRUN)
+    return()
+  endif()
+  ov_folder_programs(programs ${ARGN})
+  # Kept: test programs, the programs they start, and what the build runs for the programs it links (the kept
+  # ones; with OV_LINK_UNRUN every one).
   get_property(kept GLOBAL PROPERTY OV_STARTED_PROGRAMS)
   foreach(program IN LISTS programs)
     if(program MATCHES "_tests?$")
@@ -164,6 +312,9 @@ function(ov_compile_only_unrun options)
     endif()
   endforeach()
   set(queue ${kept})
+  if(OV_LINK_UNRUN)
+    set(queue ${programs})
+  endif()
   while(queue)
     list(POP_FRONT queue program)
     if(NOT TARGET ${program})
@@ -184,6 +335,11 @@ function(ov_compile_only_unrun options)
   endwhile()
   foreach(program IN LISTS programs)
     if(program IN_LIST kept)
+      continue()
+    endif()
+    if(OV_LINK_UNRUN)
+      target_compile_options(${program} PRIVATE ${options})
+      ov_link_unrun(${program})
       continue()
     endif()
     ov_program_parts(${program})
@@ -209,7 +365,8 @@ endfunction()
 # rather than by CMake's UNITY_BUILD, which includes each file by its absolute path: these include it by its
 # path from the checkout, so that a unity source is the same text in every checkout and a fresh clone finds
 # its objects in the compile cache without preprocessing it first (ccache's direct mode). The batches are
-# CMake's: the target's .cpp files in order, up to OV_UNITY_BATCH each.
+# CMake's: the target's .cpp files in order, up to OV_UNITY_BATCH each (a test program's up to
+# ov_unity_test_batch). The unity sources of OV_HEAVY_TARGETS compile in the job pool of heavy compiles.
 function(ov_unity target skip)
   if(NOT OV_UNITY)
     return()
@@ -221,6 +378,13 @@ function(ov_unity target skip)
   set(count 0)
   set(index 0)
   set(folder ${CMAKE_CURRENT_BINARY_DIR}/unity/${target})
+  set(most ${OV_UNITY_BATCH})
+  if(target MATCHES "_tests?$|_test_objects$")
+    set(most ${ov_unity_test_batch})
+  endif()
+  if(target IN_LIST OV_HEAVY_TARGETS)
+    set_property(TARGET ${target} PROPERTY JOB_POOL_COMPILE ov_heavy)
+  endif()
   foreach(source IN LISTS sources)
     set(path ${source})
     if(NOT IS_ABSOLUTE ${path})
@@ -233,7 +397,7 @@ function(ov_unity target skip)
     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${path})
     string(APPEND batch "#include \"${rel}\"\n")
     math(EXPR count "${count} + 1")
-    if(count EQUAL OV_UNITY_BATCH)
+    if(count EQUAL most)
       file(GENERATE OUTPUT ${folder}/unity_${index}.cpp CONTENT "// Made by ov_unity (cmake/ov.cmake).\n${batch}")
       list(APPEND kept ${folder}/unity_${index}.cpp)
       set(batch "")
@@ -262,7 +426,7 @@ set(OV_PCH_HEADERS
 # users would then compile here against it) fails the build when that checkout has been removed; and clang
 # parses these headers fast enough that one saves it under two seconds a unity source.
 # ov_pch(<target> [UNLINKED]): UNLINKED is for the ThreadSanitizer build's unlinked test objects, compiled with
-# OV_UNLINKED_OPTIONS: they get a header of their own made with the same options, since GCC refuses one made
+# OV_UNRUN_OPTIONS: they get a header of their own made with the same options, since GCC refuses one made
 # with -fsanitize=thread (which defines __SANITIZE_THREAD__) in a compile without it.
 function(ov_pch target)
   if(NOT OV_PCH OR NOT OV_BUILD_TESTS OR CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
@@ -272,7 +436,7 @@ function(ov_pch target)
   set(options "")
   if(ARGC GREATER 1)
     set(pch ov_test_objects_pch)
-    set(options ${OV_UNLINKED_OPTIONS})
+    set(options ${OV_UNRUN_OPTIONS})
   endif()
   if(NOT TARGET ${pch})
     # The header is only used where the compiler finds the same macros as here: -Winvalid-pch turns a
@@ -547,7 +711,7 @@ function(ov_add_library name)
     endif()
     if(OV_BUILD_TESTS AND unthreaded)
       add_library(${name}_test_objects OBJECT ${unthreaded})
-      target_compile_options(${name}_test_objects PRIVATE ${OV_WARNINGS} ${OV_UNLINKED_OPTIONS})
+      target_compile_options(${name}_test_objects PRIVATE ${OV_WARNINGS} ${OV_UNRUN_OPTIONS})
       ov_unity(${name}_test_objects "${ARG_UNITY_SKIP}")
       ov_pch(${name}_test_objects UNLINKED)
       target_link_libraries(${name}_test_objects PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock)
@@ -589,9 +753,9 @@ function(ov_add_library name)
   endif()
 endfunction()
 
-# Sources of several programs compiled as one (the fuzz replays, and the benchmarks in the ThreadSanitizer
-# build), so that the headers they share are compiled once: each file sits in a namespace of its own after every
-# header it includes (so that its own includes are done by then, and names local to two files do not clash).
+# Sources of several programs compiled as one (the fuzz replays), so that the headers they share are compiled
+# once: each file sits in a namespace of its own after every header it includes (so that its own includes are
+# done by then, and names local to two files do not clash).
 # ov_wrapped_add(<group> <namespace> <source> [BEFORE <text>] [AFTER <text>]) adds a file (an absolute path below
 # the checkout) to a group, with the text before and after its include; ov_wrapped_write(<group> <file>
 # <comment>) writes the group's source.
@@ -638,35 +802,41 @@ function(ov_wrapped_write group file comment)
 endfunction()
 
 # ov_add_benchmark(<name> <source> [DEPS <libraries...>])
-# With OV_SANITIZE_THREAD the benchmark is only declared: that build compiles benchmarks for their -O2 warnings
-# only (scripts/bench runs Release ones), all of a folder as one source (bench/CMakeLists.txt).
+# A benchmark links the libraries whose code it measures rather than compiling their files in (ov_check_sources).
+# With OV_LINK_UNRUN (the thread-sanitizer build of scripts/test, which never runs one; scripts/bench runs
+# Release ones) it is compiled for the warnings only the optimiser finds and linked bare (ov_link_unrun).
 function(ov_add_benchmark name source)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  if(OV_SANITIZE_THREAD)
-    add_executable(${name} EXCLUDE_FROM_ALL ${source})
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
-    set_property(GLOBAL APPEND PROPERTY OV_BENCH_TARGETS ${name})
-    return()
-  endif()
   add_executable(${name} ${source})
   target_compile_options(${name} PRIVATE ${OV_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  set_property(GLOBAL APPEND PROPERTY OV_BENCH_TARGETS ${name})
+  if(OV_LINK_UNRUN)
+    target_compile_options(${name} PRIVATE ${OV_UNRUN_OPTIONS})
+    ov_link_unrun(${name})
+  endif()
 endfunction()
 
 # ov_add_fuzz_target(<name> <source> [DEPS <libraries...>])
 # With OV_FUZZ, a libFuzzer target. In a sanitizer build with tests (OV_FUZZ_REPLAY) the same source becomes part
 # of one plain program, ov_fuzz_replays (fuzz/CMakeLists.txt), and a CTest test (label `fuzz`) that runs it over
 # the inputs kept for the target: fuzz/<library>/seeds/<name>/ and fuzz/<library>/crashes/<name>/ (inputs that
-# once crashed it, kept after the fix). The target itself is then only declared, never built.
+# once crashed it, kept after the fix). There the target itself is linked too, bare (ov_link_unrun), when the
+# compiler is clang, which has libFuzzer: the sources and libraries it names must link as they do in
+# scripts/fuzz's build. Under g++ it is only declared.
 function(ov_add_fuzz_target name source)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   add_executable(${name} ${source})
   target_compile_options(${name} PRIVATE ${OV_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
-  if(OV_FUZZ)
+  set_property(GLOBAL APPEND PROPERTY OV_FUZZ_TARGETS ${name})
+  if(OV_FUZZ OR CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-    set_property(GLOBAL APPEND PROPERTY OV_FUZZ_TARGETS ${name})
+  else()
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
+  if(OV_FUZZ)
     return()
   endif()
   set_property(GLOBAL APPEND PROPERTY OV_FUZZ_REPLAYS ${name})
@@ -675,44 +845,99 @@ function(ov_add_fuzz_target name source)
   set_tests_properties(fuzz_${name} PROPERTIES LABELS fuzz)
 endfunction()
 
+# ov_check_sources(<program>...): fails the configure when a program compiles in a file of a library that it
+# links too, directly or through another library (src/<library>/x.cpp belongs to <library>, testing/x.cpp to
+# <library>_testing, sample/x.cpp to <library>_sample). The plain build links such a program, taking the file's
+# object from the program; in a unity build (OV_UNITY) the library's unity source that holds the file also holds
+# what else the program calls, and the link fails on the symbols defined twice. With BENCHMARK it fails on any
+# file of a library: a benchmark that compiles in a list of a library's files fails to link as soon as one of
+# them calls a file the list lacks, and the libraries' own objects are the ones measured.
+function(ov_check_sources)
+  cmake_parse_arguments(ARG "BENCHMARK" "" "" ${ARGN})
+  foreach(program IN LISTS ARG_UNPARSED_ARGUMENTS)
+    ov_program_parts(${program})
+    set(owners "")
+    foreach(source IN LISTS sources)
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${source})
+      if(NOT rel MATCHES "^src/(ov_[a-z_]+)/(.*)$")
+        continue()
+      endif()
+      set(owner ${CMAKE_MATCH_1})
+      set(inner ${CMAKE_MATCH_2})
+      if(inner MATCHES "^testing/.*_main\\.cpp$")
+        # A test program's main, in no library.
+        continue()
+      elseif(ARG_BENCHMARK)
+        message(FATAL_ERROR "${program} compiles ${rel} in: link the library it belongs to instead")
+      elseif(inner MATCHES "^testing/")
+        set(owner ${owner}_testing)
+      elseif(inner MATCHES "^sample/")
+        set(owner ${owner}_sample)
+      endif()
+      list(APPEND owners ${owner})
+      set(file_${owner} ${rel})
+    endforeach()
+    if(NOT owners)
+      continue()
+    endif()
+    ov_linked(linked ${program})
+    foreach(owner IN LISTS owners)
+      if(owner IN_LIST linked)
+        message(FATAL_ERROR "${program} compiles ${file_${owner}} in and links ${owner} too "
+          "(${linked_via_${owner}}${owner}): a unity build defines its symbols twice. Link the library, or "
+          "compile in the files the program needs without it.")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# ov_linked(<out> <program>): sets `out` to every target and library the program links, directly or through any
+# library it links, as CMake will make the link: each target's LINK_LIBRARIES and INTERFACE_LINK_LIBRARIES, with
+# generator expressions that name a target (`$<LINK_ONLY:x>`) read as that target; and `<out>_via_<name>` to the
+# chain that brings each one in ("a -> b -> ").
+function(ov_linked out program)
+  set(seen "")
+  set(queue ${program})
+  set(via_${program} "")
+  while(queue)
+    list(POP_FRONT queue target)
+    set(links "")
+    foreach(property IN ITEMS LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      get_target_property(value ${target} ${property})
+      if(value)
+        list(APPEND links ${value})
+      endif()
+    endforeach()
+    foreach(link IN LISTS links)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+      if(link MATCHES "^\\$<" OR link IN_LIST seen)
+        continue()
+      endif()
+      list(APPEND seen ${link})
+      set(via_${link} "${via_${target}}${target} -> ")
+      set(${out}_via_${link} "${via_${link}}" PARENT_SCOPE)
+      if(TARGET ${link})
+        list(APPEND queue ${link})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
 # ov_check_free_of_test_code(<program>... [NOT <library>...]): fails the configure when a program the player runs
 # links test code: a `_testing` library or GoogleTest, directly or through any library it links, or one of the
-# libraries after NOT (the game never links the stand-in's host). The link is walked as CMake will make it:
-# each target's LINK_LIBRARIES and INTERFACE_LINK_LIBRARIES, with generator expressions that name a target
-# (`$<LINK_ONLY:x>`) read as that target.
+# libraries after NOT (the game never links the stand-in's host). The link is walked by ov_linked.
 function(ov_check_free_of_test_code)
   cmake_parse_arguments(ARG "" "" "NOT" ${ARGN})
   foreach(program IN LISTS ARG_UNPARSED_ARGUMENTS)
     if(NOT TARGET ${program})
       continue()
     endif()
-    set(seen "")
-    set(queue ${program})
-    set(via_${program} "")
-    while(queue)
-      list(POP_FRONT queue target)
-      set(links "")
-      foreach(property IN ITEMS LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
-        get_target_property(value ${target} ${property})
-        if(value)
-          list(APPEND links ${value})
-        endif()
-      endforeach()
-      foreach(link IN LISTS links)
-        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
-        if(link MATCHES "^\\$<" OR link IN_LIST seen)
-          continue()
-        endif()
-        list(APPEND seen ${link})
-        set(chain "${via_${target}}${target} -> ")
-        if(link MATCHES "_testing$" OR link MATCHES "^GTest::" OR link MATCHES "gtest|gmock" OR link IN_LIST ARG_NOT)
-          message(FATAL_ERROR "${program} links test code or a library it must not: ${chain}${link}")
-        endif()
-        if(TARGET ${link})
-          set(via_${link} "${chain}")
-          list(APPEND queue ${link})
-        endif()
-      endforeach()
-    endwhile()
+    ov_linked(linked ${program})
+    foreach(link IN LISTS linked)
+      if(link MATCHES "_testing$" OR link MATCHES "^GTest::" OR link MATCHES "gtest|gmock" OR link IN_LIST ARG_NOT)
+        message(FATAL_ERROR "${program} links test code or a library it must not: ${linked_via_${link}}${link}")
+      endif()
+    endforeach()
   endforeach()
 endfunction()

@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace ov_sim::testing;
+using namespace ov_host::snapshot;
 
 void write(const std::string& path, const ov_net::codec::Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);

@@ -23,8 +23,8 @@
 
 namespace {
 
-using ov_sim::testing::PersonRecord;
-using ov_sim::testing::RoutePoint;
+using ov_host::snapshot::PersonRecord;
+using ov_host::snapshot::RoutePoint;
 namespace replica = ov_sim::net::replica;
 
 // The people at `shift` centimetres along their way: a walker on a route with heights, a person standing at a

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
       host.world.resource_mut<ov_sim::belongings::Loot>().list.front().timer += 0.5;
       host.world.resource_mut<ov_sim::world_data::Found>().explored[3] |= static_cast<std::uint8_t>(1U << (i + snapshot));
       now = ov_host::snapshot::capture_world_lists(host.world, sent->ranges[0]);
-      ov_sim::testing::write_world_list_sections(bytes, *sent, now, 3);
+      ov_host::snapshot::write_world_list_sections(bytes, *sent, now, 3);
       bytes.push_back(0);
       base = now;
       sent = &base;

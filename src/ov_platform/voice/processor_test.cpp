@@ -15,6 +15,8 @@
 namespace ov_platform::voice {
 namespace {
 
+using ov_platform::testing::ScratchDir;
+
 // One 10 ms block of a 300 Hz sine of peak `amplitude`, continuing from block number `n`.
 std::vector<float> sine_block(float amplitude, std::size_t n) {
   std::vector<float> b(kBlock);
