@@ -3,13 +3,21 @@
 # the pack's way, near enough for the foes to be in his world: a camp's foes come within 60 m of a knight); then
 # the joiner, his sword drawn, walks at the nearest beast (the probe's foes) and strikes it with left clicks until
 # the host's game tells a blow of his (the host's play line's blow: its striker the joiner's knight, by the
-# joiner's play line's me); that beast's health must fall from it on the host's screen, and is told on both.
+# joiner's play line's me); that beast's health must fall from it on the host's screen (its least health in the
+# host's probe lines since the fight began, or its death), and is told on both.
 # A blow of anyone else, or a health that falls on the joiner's screen alone, is no blow of his. The pack may have
 # the better of him before one lands: he gets up where he wakes and goes at it again, three times at most, each
 # bounded by three minutes of the clock.
 blow_count_in() { play_field_in "$1" blow | sed -n 's/.*#\([0-9]*\)$/\1/p'; }
+# least_health_since LOG LINES ID: the least health foe ID had in the probe lines of LOG past its first LINES
+# lines, "-" when none of them lists it.
+least_health_since() {
+  tail -n +"$(($2 + 1))" "$1" 2>/dev/null | grep -F 'probe: ' | sed 's/.* | foes \([^|]*\) |.*/\1/' | tr ',' '\n' |
+    awk -v id="$3" '$2 == id { h = $5 + 0; if (least == "" || h < least) least = h } END { print (least != "" ? least : "-") }'
+}
 step_join_fight() {
   local kind id fx fz h start landed="" hj0 hj1 hh0 hh1 attempt me blows0 blow by target damage count slain=""
+  local host_lines0 joiner_lines0
   local -A first_joiner=() first_host=() kinds=()
   take host
   back_to_game
@@ -20,6 +28,8 @@ step_join_fight() {
   fresh_probe
   me=$(play_field me)
   blows0=$(blow_count_in "$host_log")
+  host_lines0=$(wc -l <"$host_log")
+  joiner_lines0=$(wc -l <"$log")
   for attempt in 1 2 3; do
     if [ "$attempt" != 1 ]; then
       [ -n "$landed" ] && break
@@ -79,20 +89,16 @@ step_join_fight() {
   if [ -n "$landed" ]; then
     hj0=${first_joiner[$landed]:--}
     hh0=${first_host[$landed]:--}
-    # The blow's fall in health, on the host's screen and then on the joiner's.
-    for _ in $(seq 20); do
-      fresh_probe_in "$host_log"
-      hh1=$(beast_health_in "$host_log" "$landed")
-      [ "$hh1" != "-" ] && [ "$hh0" != "-" ] && above "$hh0" "$hh1" && break
-      # A blow that dealt its whole health slew it: the slain beast leaves the living foes the probe lists.
-      if [ "$hh1" = "-" ] && [ "$hh0" != "-" ] && ! above "$hh0" "$damage"; then
-        hh1=0
-        slain=" (slain)"
-        break
-      fi
-    done
-    fresh_probe
-    hj1=$(beast_health_in "$log" "$landed")
+    # The blow's fall in health as each screen showed it, read from every probe line the games wrote since the
+    # fight began (a wolf below its break-off share runs home and is whole again there within seconds, less than
+    # the time between two lines of a slow game): the least health of the beast, or 0 when the blow slew it.
+    for _ in $(seq 6); do fresh_probe_in "$host_log"; done
+    hh1=$(least_health_since "$host_log" "$host_lines0" "$landed")
+    hj1=$(least_health_since "$log" "$joiner_lines0" "$landed")
+    if [ "$hh1" = "-" ] && [ "$hh0" != "-" ] && ! above "$hh0" "$damage"; then
+      hh1=0
+      slain=" (slain)"
+    fi
   fi
   shot join-fight
   # The host's window, in play (not under the pause page its lost focus shows).
