@@ -8,6 +8,8 @@
 #include "ov_net/codec/messages.hpp"
 #include "ov_net/frame.hpp"
 #include "ov_host/messages/server_encoder.hpp"
+#include "ov_base/utf8.hpp"
+#include "ov_rules/chat.hpp"
 #include "ov_rules/looks.hpp"
 #include "ov_sim/clock.hpp"
 #include "ov_sim/ground.hpp"
@@ -90,6 +92,14 @@ constexpr std::size_t kMaxVoiceFrame = 400;
 constexpr std::uint8_t kRefusedAccountBusy = 4;  // the account holds as many seats or games as it may
 constexpr std::uint8_t kRefusedHostBusy = 6;     // the host runs as many games as it may
 constexpr std::uint8_t kRefusedLocked = 3;       // the game's joining rule takes nobody new now
+
+// Whether a game's name a member gave may be shown to the others: the world-name rule's 32 characters at most,
+// no "<" nor ">", and plain text (`AccountService`'s `plain_text`).
+bool shown_name_fits(std::string_view name) {
+  std::size_t characters = 0;
+  for (const char c : name) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return characters <= 32 && name.find_first_of("<>") == std::string_view::npos && ov_host::account::plain_text(name);
+}
 
 // A refusal of a Hello: its kind and the host's own words, nothing else.
 codec::host::Refused refused(std::uint8_t kind, std::string text) {
@@ -512,7 +522,8 @@ struct LiveHost::Shared {
         ov_base::log(ov_base::LogLevel::Warn, kLogTarget,
                      "game {}: the snapshot for {} (member {}) is {} bytes, {} parts of {} where a snapshot may have "
                      "{}: not sent; the member's later snapshots that do not fit are dropped without a word",
-                     game.code, m.name, m.id, bytes.size(), parts.size(), kPartBytes, kMaxParts);
+                     game.code, ov_base::escape_controls(m.name), m.id, bytes.size(), parts.size(), kPartBytes,
+                     kMaxParts);
       }
       return;
     }
@@ -702,7 +713,11 @@ struct LiveHost::Shared {
       } else if (!made->waves && pass->rules) {
         rules = *pass->rules;
       }
-      if (made->waves && hello.world && !hello.world->name.empty()) made->name = hello.world->name;
+      // The set-up's name is the member's own text, which the others see in the public games and their Welcome:
+      // held to what the service holds a world's name to, else the game keeps its plain name.
+      if (made->waves && hello.world && !hello.world->name.empty() && shown_name_fits(hello.world->name)) {
+        made->name = hello.world->name;
+      }
       rules.type = made->waves ? codec::GameType::Waves : codec::GameType::Exploration;
       made->rules = rules;
       const ov_sim::WorldOptions sim_options = ov_sim::net::game_rules::world_options(rules);
@@ -832,7 +847,8 @@ struct LiveHost::Shared {
       seat.game->played = true;
       if (!m.played) {
         m.played = true;
-        note(fmt::format("game {}: {}'s first Input came {} ms after its Welcome", seat.game->code, m.name,
+        note(fmt::format("game {}: {}'s first Input came {} ms after its Welcome", seat.game->code,
+                         ov_base::escape_controls(m.name),
                          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m.welcomed_at).count()));
       }
     } else if (const auto* wish = std::get_if<codec::client::PauseWish>(&message)) {
@@ -849,7 +865,11 @@ struct LiveHost::Shared {
       game.rules.pausing = static_cast<codec::Pausing>(rule->rule);
       broadcast(game, codec::host::Options{game.rules});
     } else if (const auto* say = std::get_if<codec::client::Say>(&message)) {
-      broadcast(*seat.game, codec::host::Chat{.sender = m.id, .name = m.name, .body = say->text.substr(0, 800)});
+      // Cleaned as the game's chat cleans a line before it sends it (no control, format or override character,
+      // at most 200 characters): the others draw it, and a client that skipped the cleaning is held to it here.
+      std::string line = ov_rules::chat::clean_chat_text(say->text);
+      if (line.empty()) return;
+      broadcast(*seat.game, codec::host::Chat{.sender = m.id, .name = m.name, .body = std::move(line)});
     } else if (const auto* quick = std::get_if<codec::client::Quick>(&message)) {
       if (quick->index < 8) {
         broadcast(*seat.game, codec::host::Chat{.sender = m.id, .name = m.name, .body = codec::host::QuickBody{quick->index, quick->position}});
