@@ -31,9 +31,10 @@
 //
 //   local_service: game FMUEZZ: Bors's first Input came 41234 ms after its Welcome
 //   local_service: game FMUEZZ: 2 members, 300 ticks in 10.0 s, a tick's step and snapshots 812 µs on average,
-//   at most 3120 µs; 0 voice frames relayed
+//   at most 3120 µs; 0 voice frames relayed, 0 dropped; 2 chat lines relayed, 0 dropped
 //
-// The libraries' warnings and errors go there as well, such as a member's snapshot too large to send:
+// The libraries' warnings and errors go there as well, such as a member's snapshot too large to send. Every
+// line written there has its control characters escaped: the names and texts in them are other players'.
 //
 //   local_service: warning ov_host::game::live_host: game FMUEZZ: the snapshot for Bors (member 2) is 40312
 //   bytes, 41 parts of 1000 where a snapshot may have 32: not sent; ...

@@ -88,6 +88,13 @@ constexpr std::chrono::seconds kHoldRetold{1};
 constexpr std::chrono::minutes kMostFirstPlayTime{10};
 // The longest Opus frame a member may send.
 constexpr std::size_t kMaxVoiceFrame = 400;
+// What one member's voice and chat may cost the others: speech is a 20 ms frame 50 times a second, and a frame
+// or link that stalled may hand a few hundred milliseconds of it over at once; a chat line is typed and read by
+// people, whose chat shows the newest seven lines for ten seconds each. Past either the message is dropped.
+constexpr double kVoicePerSecond = 50.0;
+constexpr double kVoiceBurst = 10.0;
+constexpr double kChatPerSecond = 1.0;
+constexpr double kChatBurst = 5.0;
 // Refusals the client words from their text (its own wordings are for 0, 1, 5, 9, 10 and 11).
 constexpr std::uint8_t kRefusedAccountBusy = 4;  // the account holds as many seats or games as it may
 constexpr std::uint8_t kRefusedHostBusy = 6;     // the host runs as many games as it may
@@ -210,6 +217,30 @@ class WtHostPeer final : public HostPeer {
 }  // namespace
 
 struct LiveHost::Shared {
+  // A member's allowance of one kind of message that the host relays to the others: at most `burst` at once,
+  // refilled at `per_second`.
+  class RelayBudget {
+   public:
+    // Whether one more message may go at `now`; if so it is spent.
+    bool take(double per_second, double burst, Clock::time_point now) {
+      if (!started_) {
+        started_ = true;
+        left_ = burst;
+      } else {
+        left_ = std::min(burst, left_ + per_second * std::chrono::duration<double>(now - at_).count());
+      }
+      at_ = now;
+      if (left_ < 1.0) return false;
+      left_ -= 1.0;
+      return true;
+    }
+
+   private:
+    bool started_ = false;
+    double left_ = 0.0;  // messages it may send at once
+    Clock::time_point at_{};
+  };
+
   struct Member {
     std::uint32_t id = 0;
     std::string account;  // the account whose pass took the seat
@@ -234,6 +265,8 @@ struct LiveHost::Shared {
     Clock::time_point welcomed_at{};  // when the latest Welcome went
     bool played = false;              // an Input came on this link since that Welcome
     bool told_too_large = false;      // a snapshot too large to send was logged for the member
+    RelayBudget voice_budget;         // the member's voice frames relayed to the others
+    RelayBudget chat_budget;          // its chat lines and quick messages
   };
   // A Waves game's run as the waves board counts it: one attempt, from its first wave to its end (won, lost,
   // or lost and begun again), the highest wave the party cleared in it and who took part.
@@ -266,6 +299,9 @@ struct LiveHost::Shared {
     Clock::duration figure_spent{};
     Clock::duration figure_most{};
     std::uint64_t figure_voice = 0;
+    std::uint64_t figure_voice_dropped = 0;  // frames of a member past its voice's rate
+    std::uint64_t figure_chat = 0;           // chat lines and quick messages relayed
+    std::uint64_t figure_chat_dropped = 0;   // those past a member's chat rate
     // What the members' Acts raised since the last tick (a talk's answer, a shop's refusal): the next tick's
     // snapshots carry them with its own.
     std::vector<ov_sim::events::Event> act_events;
@@ -284,6 +320,7 @@ struct LiveHost::Shared {
   // guarded by mutex:
   std::map<std::string, std::shared_ptr<Game>> games;  // a link keeps its game and seat alive
   std::size_t acts_applied = 0;  // every member's Acts carried out so far
+  Relayed relayed;               // every game's relays so far
   std::atomic<bool> stopping{false};
 
   static bool is_latest(const std::vector<std::uint8_t>& frame) {
@@ -484,16 +521,20 @@ struct LiveHost::Shared {
     if (now - game.figures_from < options.note_every) return;
     using Micro = std::chrono::duration<double, std::micro>;
     note(fmt::format("game {}: {} members, {} ticks in {:.1f} s, a tick's step and snapshots {:.0f} µs on average, "
-                     "at most {:.0f} µs; {} voice frames relayed",
+                     "at most {:.0f} µs; {} voice frames relayed, {} dropped; {} chat lines relayed, {} dropped",
                      game.code, game.members.size(), game.figure_ticks,
                      std::chrono::duration<double>(now - game.figures_from).count(),
                      Micro(game.figure_spent).count() / static_cast<double>(game.figure_ticks),
-                     Micro(game.figure_most).count(), game.figure_voice));
+                     Micro(game.figure_most).count(), game.figure_voice, game.figure_voice_dropped, game.figure_chat,
+                     game.figure_chat_dropped));
     game.figures_from = now;
     game.figure_ticks = 0;
     game.figure_spent = {};
     game.figure_most = {};
     game.figure_voice = 0;
+    game.figure_voice_dropped = 0;
+    game.figure_chat = 0;
+    game.figure_chat_dropped = 0;
   }
 
   void note(const std::string& line) const {
@@ -865,24 +906,33 @@ struct LiveHost::Shared {
       game.rules.pausing = static_cast<codec::Pausing>(rule->rule);
       broadcast(game, codec::host::Options{game.rules});
     } else if (const auto* say = std::get_if<codec::client::Say>(&message)) {
-      // Cleaned as the game's chat cleans a line before it sends it (no control, format or override character,
-      // at most 200 characters): the others draw it, and a client that skipped the cleaning is held to it here.
+      // Typed chat only where the game's rules have it. Cleaned as the game's chat cleans a line before it sends
+      // it (no control, format or override character, at most 200 characters): the others draw it, and a client
+      // that skipped the cleaning is held to it here.
+      if ((seat.game->rules.switches & codec::kChat) == 0) return;
       std::string line = ov_rules::chat::clean_chat_text(say->text);
-      if (line.empty()) return;
+      if (line.empty() || !relay_chat(*seat.game, m)) return;
       broadcast(*seat.game, codec::host::Chat{.sender = m.id, .name = m.name, .body = std::move(line)});
     } else if (const auto* quick = std::get_if<codec::client::Quick>(&message)) {
-      if (quick->index < 8) {
+      if (quick->index < 8 && relay_chat(*seat.game, m)) {
         broadcast(*seat.game, codec::host::Chat{.sender = m.id, .name = m.name, .body = codec::host::QuickBody{quick->index, quick->position}});
       }
     } else if (const auto* voice = std::get_if<codec::client::Speak>(&message)) {
-      // A member's voice goes to the others as it came, on the lane that keeps only what is fresh.
+      // A member's voice goes to the others as it came, on the lane that keeps only what is fresh, at the rate
+      // of speech.
       if (voice->frame.empty() || voice->frame.size() > kMaxVoiceFrame) return;
+      if (!m.voice_budget.take(kVoicePerSecond, kVoiceBurst, Clock::now())) {
+        ++seat.game->figure_voice_dropped;
+        ++relayed.voice_dropped;
+        return;
+      }
       const std::vector<std::uint8_t> frame =
           framed(Lane::Latest, codec::host::Voice{.speaker = m.id, .sequence = voice->sequence, .frame = voice->frame});
       for (auto& other : seat.game->members) {
         if (other.get() == &m || !other->connected) continue;
         push(*other, frame);
         ++seat.game->figure_voice;
+        ++relayed.voice;
       }
     } else if (const auto* act = std::get_if<codec::client::Act>(&message)) {
       // A command outside the tick is applied to the member's knight at once through the paused schedule, as
@@ -903,6 +953,18 @@ struct LiveHost::Shared {
     } else if (std::holds_alternative<codec::client::Leave>(message)) {
       leave = true;
     }
+  }
+
+  // Whether `m`'s next chat line or quick message goes to the others, counted either way (under mutex).
+  bool relay_chat(Game& game, Member& m) {
+    if (!m.chat_budget.take(kChatPerSecond, kChatBurst, Clock::now())) {
+      ++game.figure_chat_dropped;
+      ++relayed.chat_dropped;
+      return false;
+    }
+    ++game.figure_chat;
+    ++relayed.chat;
+    return true;
   }
 
   // The host's switch of its game among the public games (a member other than the host has none).
@@ -1156,6 +1218,11 @@ std::size_t LiveHost::games() const {
 std::size_t LiveHost::acts_applied() const {
   std::lock_guard lock(shared_->mutex);
   return shared_->acts_applied;
+}
+
+LiveHost::Relayed LiveHost::relayed() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->relayed;
 }
 
 std::size_t LiveHost::members() const {

@@ -83,7 +83,8 @@ class LiveHost {
     std::function<void(const ov_host::account::AccountService::FinishedRun& run)> finished_run = nullptr;
     // The host's notes, one line each, for a person measuring it: a member's first Input after its Welcome (the
     // time a client took to build its world), and every `note_every` of each game what its ticks cost (their step and
-    // snapshots) and the voice frames it relayed. Called under the host's lock. None: nothing is told.
+    // snapshots) and the voice frames and chat lines it relayed and dropped (`relayed`). Called under the host's
+    // lock. None: nothing is told.
     std::function<void(const std::string& line)> note = nullptr;
     // How often a game's note of its ticks comes (0: after every tick, for tests).
     std::chrono::milliseconds note_every{10'000};
@@ -153,6 +154,17 @@ class LiveHost {
   std::size_t members() const;
   // The members' Acts carried out so far (at most a few a tick each; the rest are dropped).
   std::size_t acts_applied() const;
+  // What the host relayed of its members' voice and chat so far, and what it dropped: a member's voice goes to
+  // the others at the rate of speech (50 frames a second, 10 at once), its chat lines and quick messages at
+  // one a second (5 at once). Voice frames are counted once for each member they reach; the dropped ones, and
+  // the chat lines, once.
+  struct Relayed {
+    std::uint64_t voice = 0;
+    std::uint64_t voice_dropped = 0;
+    std::uint64_t chat = 0;
+    std::uint64_t chat_dropped = 0;
+  };
+  Relayed relayed() const;
   // One tick of every game, for a host made `stepped`.
   void step();
 

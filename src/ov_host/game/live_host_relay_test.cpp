@@ -6,6 +6,8 @@
 #include "ov_host/testing/host_member.hpp"
 #include "ov_net/codec/messages.hpp"
 #include "ov_host/serve/test_ca.hpp"
+#include "ov_sim/net/game_rules.hpp"
+#include "ov_sim/presets.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -35,10 +38,17 @@ const ov_host::serve::TestCa& relay_ca() {
 // The knight of the account "eve" has a name made to drive a terminal and to reorder what is drawn after it.
 constexpr std::string_view kHostileName = "Ev\x1b]0;owned\x07\x1b[2J\re\xe2\x80\xae";
 
-// Passes "account/kind/code" as the service would give them, eve's knight by the hostile name.
+// Passes "account/kind/code" as the service would give them, eve's knight by the hostile name; the code
+// "quiet" stands for a world whose rules have no typed chat.
 std::optional<AccountService::IssuedPass> relay_pass(std::string_view pass) {
   std::optional<AccountService::IssuedPass> issued = AccountService::plain_pass(pass);
-  if (issued && issued->account == "eve") issued->knight = std::string(kHostileName);
+  if (!issued) return issued;
+  if (issued->account == "eve") issued->knight = std::string(kHostileName);
+  if (issued->code == "quiet") {
+    issued->code.clear();
+    issued->rules = ov_sim::net::game_rules::world_rules(ov_sim::presets::base_world_options());
+    issued->rules->switches &= ~codec::kChat;
+  }
   return issued;
 }
 
@@ -136,6 +146,93 @@ TEST(LiveHostRelay, TheNoteOfAFirstInputEscapesTheKnightsName) {
   const std::string note = *first_input();
   EXPECT_TRUE(std::ranges::none_of(note, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) << note;
   EXPECT_NE(note.find("Ev\\u{1b}]0;owned\\u{7}\\u{1b}[2J\\re\xe2\x80\xae's first Input came "), std::string::npos) << note;
+}
+
+// The voice frames a member heard of `speaker`.
+std::size_t voice_heard(const HostMember& member, std::uint32_t speaker) {
+  std::size_t n = 0;
+  for (const codec::ServerMessage& m : member.heard) {
+    const auto* voice = std::get_if<codec::host::Voice>(&m);
+    n += voice != nullptr && voice->speaker == speaker ? 1 : 0;
+  }
+  return n;
+}
+
+// Eve floods the others with 2,000 voice frames and 2,000 chat lines a second while Bea speaks as a player
+// does: the host relays Eve's voice at the rate of speech and her chat at a line a second, each with its small
+// burst, drops the rest and counts it; Bea's voice reaches Ann whole.
+TEST(LiveHostRelay, AFloodOfVoiceAndChatIsRelayedAtTheirRatesAndTheRestIsDroppedAndCounted) {
+  LiveHost host(relay_ca().localhost(), relay_options());
+  HostMember ann(ws_port(host), "ann/world/");
+  ASSERT_TRUE(ann.welcome());
+  HostMember eve(ws_port(host), "eve/code/" + ann.code());
+  ASSERT_TRUE(eve.welcome());
+  HostMember bea(ws_port(host), "bea/code/" + ann.code());
+  ASSERT_TRUE(bea.welcome());
+  ann.heard.clear();
+  constexpr auto kFlood = std::chrono::seconds(2);
+  const auto start = std::chrono::steady_clock::now();
+  std::uint16_t sequence = 0;
+  std::size_t flooded = 0;
+  std::size_t spoken = 0;
+  for (auto at = start; at - start < kFlood; at += std::chrono::milliseconds(1)) {
+    std::this_thread::sleep_until(at);
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(eve.send(codec::client::Speak{.sequence = ++sequence, .frame = codec::Bytes(100, 7)}));
+      ASSERT_TRUE(eve.send(codec::client::Say{.text = "flood " + std::to_string(sequence)}));
+      ++flooded;
+    }
+    if ((at - start) % std::chrono::milliseconds(20) == std::chrono::milliseconds(0)) {
+      ASSERT_TRUE(bea.send(codec::client::Speak{.sequence = static_cast<std::uint16_t>(++spoken), .frame = codec::Bytes(60, 3)}));
+    }
+    if ((at - start) % std::chrono::milliseconds(50) == std::chrono::milliseconds(0)) ann.read_for(std::chrono::milliseconds(1));
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // The last of a burst is read once another message comes: both ping until Ann heard Bea's last frame.
+  ASSERT_TRUE(ann.read_until(
+      [&] {
+        eve.send(codec::client::Ping{1});
+        bea.send(codec::client::Ping{1});
+        const LiveHost::Relayed now = host.relayed();
+        return voice_heard(ann, bea.id()) >= spoken && now.chat + now.chat_dropped >= flooded &&
+               now.voice_dropped + (now.voice - 2 * spoken) / 2 >= flooded;
+      },
+      std::chrono::seconds(5)));
+  ann.read_for(std::chrono::milliseconds(200));
+  const std::size_t eve_voice = voice_heard(ann, eve.id());
+  const std::size_t eve_lines = lines_heard(ann).size();
+  RecordProperty("flood_seconds", std::to_string(seconds));
+  RecordProperty("voice_relayed_per_second", std::to_string(static_cast<double>(eve_voice) / seconds));
+  RecordProperty("chat_relayed_per_second", std::to_string(static_cast<double>(eve_lines) / seconds));
+  EXPECT_EQ(voice_heard(ann, bea.id()), spoken);
+  EXPECT_LE(static_cast<double>(eve_voice), 50.0 * seconds + 10.0 + 2.0) << "of " << flooded << " in " << seconds << " s";
+  EXPECT_GE(static_cast<double>(eve_voice), 0.8 * 50.0 * seconds) << "of " << flooded << " in " << seconds << " s";
+  EXPECT_LE(static_cast<double>(eve_lines), 1.0 * seconds + 5.0 + 1.0);
+  EXPECT_GE(eve_lines, 5u);
+  // Each of Eve's frames reached the two others or was dropped once; each of her lines went or was dropped.
+  const LiveHost::Relayed relayed = host.relayed();
+  EXPECT_EQ(relayed.voice_dropped + (relayed.voice - 2 * spoken) / 2, flooded);
+  EXPECT_EQ(relayed.chat + relayed.chat_dropped, flooded);
+}
+
+// Where the game's rules have no typed chat a member's line goes nowhere; his quick messages still go.
+TEST(LiveHostRelay, AGameWithoutTypedChatRelaysQuickMessagesAlone) {
+  LiveHost host(relay_ca().localhost(), relay_options());
+  HostMember ann(ws_port(host), "ann/world/quiet");
+  ASSERT_TRUE(ann.welcome());
+  HostMember eve(ws_port(host), "eve/code/" + ann.code());
+  ASSERT_TRUE(eve.welcome());
+  ASSERT_TRUE(eve.send(codec::client::Say{.text = "typed"}));
+  ASSERT_TRUE(eve.send(codec::client::Quick{.index = 3, .position = std::nullopt}));
+  ASSERT_TRUE(ann.read_until(
+      [&] {
+        eve.send(codec::client::Ping{1});
+        return ann.count<codec::host::Chat>() > 0;
+      },
+      std::chrono::seconds(5)));
+  ann.read_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(lines_heard(ann).empty());
+  EXPECT_EQ(ann.count<codec::host::Chat>(), 1u);
 }
 
 }  // namespace

@@ -492,7 +492,8 @@ TEST(LiveHostNotes, AMembersFirstInputIsNotedOnceAndEachNoteOfTheTicksSaysTheirC
   // Ann's voice goes to Bea: the note of the ticks after it counts the one frame relayed.
   ASSERT_TRUE(ann.send(codec::client::Speak{.sequence = 1, .frame = codec::Bytes{1, 2, 3}}));
   const std::regex ticks("game " + code + R"(: 2 members, 1 ticks in [0-9.]+ s, a tick's step and snapshots [0-9]+ µs )"
-                         R"(on average, at most [0-9]+ µs; ([01]) voice frames relayed)");
+                         R"(on average, at most [0-9]+ µs; ([01]) voice frames relayed, 0 dropped; 0 chat lines )"
+                         R"(relayed, 0 dropped)");
   std::size_t relayed = 0;
   for (int i = 0; i < 200 && relayed == 0; ++i) {
     join.host.step();
