@@ -38,11 +38,13 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <chrono>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -106,6 +108,23 @@ bool shown_name_fits(std::string_view name) {
   std::size_t characters = 0;
   for (const char c : name) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
   return characters <= 32 && name.find_first_of("<>") == std::string_view::npos && ov_host::account::plain_text(name);
+}
+
+// Whether an input message shows its member playing: one of the records newer than tick `taken` moves,
+// presses, chooses or acts, or turns the view from the record before it (`last`, updated).
+bool plays(const codec::client::Input& message, std::uint32_t taken, codec::InputRecord& last) {
+  const auto* records = std::get_if<std::vector<codec::InputRecord>>(&message.records);
+  if (records == nullptr || message.tick <= taken) return false;
+  bool played = false;
+  const std::size_t fresh = std::min<std::size_t>(records->size(), message.tick - taken);
+  for (std::size_t i = fresh; i-- > 0;) {  // oldest first
+    const codec::InputRecord& r = (*records)[i];
+    const bool still = r.sticks == std::array<double, 2>{} && std::ranges::none_of(r.buttons, std::identity{}) &&
+                       !r.number && !r.byte_a && !r.command && !r.number16 && !r.choice && !r.pair && !r.byte_b;
+    played = played || !still || r.values != last.values;
+    last = r;
+  }
+  return played;
 }
 
 // A refusal of a Hello: its kind and the host's own words, nothing else.
@@ -264,6 +283,10 @@ struct LiveHost::Shared {
     Clock::time_point left_at{};
     Clock::time_point welcomed_at{};  // when the latest Welcome went
     bool played = false;              // an Input came on this link since that Welcome
+    // While before this and no Input has come since its seat was taken, the member may still be building its
+    // world (a client sends no Input before it has): the first-play allowance, given once a seat.
+    Clock::time_point loading_until{};
+    ov_net::codec::InputRecord last_record;  // the newest record taken, to tell a turn of the view
     bool told_too_large = false;      // a snapshot too large to send was logged for the member
     RelayBudget voice_budget;         // the member's voice frames relayed to the others
     RelayBudget chat_budget;          // its chat lines and quick messages
@@ -288,8 +311,9 @@ struct LiveHost::Shared {
     bool listed = false;             // among the public games: only once its host lists it
     ov_sim::Simulation sim;
     std::vector<std::shared_ptr<Member>> members;
-    Clock::time_point played_at = Clock::now();  // a member's latest Input, or a tick with a pause wish held
-    bool played = false;      // a member has sent an Input: none is loading the game's first world any more
+    // A member's latest play (an Input record that moves, presses, chooses or turns, an Act, or the first Input
+    // after its world was built), or the game's opening.
+    Clock::time_point played_at = Clock::now();
     std::uint32_t holder = 0;  // the member whose pause holds the world still, 0 while it moves
     WavesRun run;              // a Waves game's run under way
     // What the host's notes tell of the game (`Options::note`), since `figures_from`: the ticks stepped, the time
@@ -401,19 +425,9 @@ struct LiveHost::Shared {
     bool ended = false;
     for (auto it = games.begin(); it != games.end();) {
       Game& game = *it->second;
-      if (std::ranges::any_of(game.members, [](const auto& m) { return m->connected && m->pause_wish; })) {
-        game.played_at = now;
-      }
-      // Before any member plays, the first one may still be loading the world: it has the longer allowance.
-      if (now - game.played_at >= (game.played ? options.away_time : first_play_time())) {
-        // Nobody plays it: each member is told, and its link closes after the word (the seat goes with it).
-        for (auto& m : game.members) {
-          if (!m->connected) continue;
-          push(*m, framed(Lane::Reliable, codec::host::AwayTooLong{}));
-          m->away = true;
-        }
-        end_waves_run(game);
-        if (options.unlisted) options.unlisted(game.code);
+      // Nobody plays it, and no member is still building its world: it ends.
+      if (away(game, now) && !loading(game, now)) {
+        end_away(game);
         it = games.erase(it);
         ended = true;
         continue;
@@ -539,6 +553,42 @@ struct LiveHost::Shared {
 
   void note(const std::string& line) const {
     if (options.note) options.note(line);
+  }
+
+  // Whether nobody has played `game` for the away time. A pause wish, a ping, a chat line or an Input whose
+  // records do nothing is no play: a game held by nothing else is left alone.
+  bool away(const Game& game, Clock::time_point now) const { return now - game.played_at >= options.away_time; }
+
+  // Whether a member of `game` may still be building its world: connected and within its first-play allowance.
+  static bool loading(const Game& game, Clock::time_point now) {
+    return std::ranges::any_of(game.members, [&](const auto& m) { return m->connected && now < m->loading_until; });
+  }
+
+  // Ends `game` as left alone (the caller takes it out of the games): each member is told, and its link closes
+  // after the word (the seat goes with it).
+  void end_away(Game& game) const {
+    for (auto& m : game.members) {
+      if (!m->connected) continue;
+      push(*m, framed(Lane::Reliable, codec::host::AwayTooLong{}));
+      m->away = true;
+    }
+    end_waves_run(game);
+    if (options.unlisted) options.unlisted(game.code);
+  }
+
+  // A full host gives a new game the room of one that only a first-play allowance keeps (nobody has played it
+  // for the away time): the one played longest ago ends as left alone. False when every game is played.
+  bool make_room() {
+    const Clock::time_point now = Clock::now();
+    auto oldest = games.end();
+    for (auto it = games.begin(); it != games.end(); ++it) {
+      if (!away(*it->second, now)) continue;
+      if (oldest == games.end() || it->second->played_at < oldest->second->played_at) oldest = it;
+    }
+    if (oldest == games.end()) return false;
+    end_away(*oldest->second);
+    games.erase(oldest);
+    return true;
   }
 
   std::chrono::milliseconds first_play_time() const {
@@ -737,7 +787,7 @@ struct LiveHost::Shared {
       give_up_kept_seats(pass->account);
       if (games_playing(pass->account) >= options.max_games_per_account) return account_busy();
       if (user_games(user) >= options.max_games_per_user) return user_busy();
-      if (games_running() >= options.max_games) {
+      if (games_running() >= options.max_games && !make_room()) {
         return refused(kRefusedHostBusy, "The host is running as many games as it can. Try again later.");
       }
       auto made = std::make_shared<Game>();
@@ -815,6 +865,7 @@ struct LiveHost::Shared {
     member->user = user;
     member->name = pass->knight;
     member->resume = random_text("0123456789abcdef", 32);
+    member->loading_until = Clock::now() + first_play_time();
     member->input.player = member->id;
     member->writer = ov_host::snapshot::SnapshotWriter(member->id);
     const std::shared_ptr<Member> seat = member;
@@ -881,11 +932,15 @@ struct LiveHost::Shared {
     std::lock_guard lock(mutex);
     Member& m = *seat.member;
     if (const auto* input = std::get_if<codec::client::Input>(&message)) {
+      // The first Input since the seat was taken ends the member's building of its world, and is play: the player
+      // has just come in. Later ones are play only when a record does something.
+      const bool first = m.loading_until != Clock::time_point{};
+      const bool played = plays(*input, m.taken, m.last_record) || first;
+      m.loading_until = {};
       ov_sim::net::inputs::take_records(*input, m.taken, m.id, m.waiting);
       m.acked = input->replica;
       m.input_tick = input->tick;
-      seat.game->played_at = Clock::now();
-      seat.game->played = true;
+      if (played) seat.game->played_at = Clock::now();
       if (!m.played) {
         m.played = true;
         note(fmt::format("game {}: {}'s first Input came {} ms after its Welcome", seat.game->code,
@@ -948,6 +1003,7 @@ struct LiveHost::Shared {
         const auto& number = std::get<codec::client::ActNumber>(act->form);
         record.pair = codec::InputPair{.number = number.number, .small = number.small};
       }
+      seat.game->played_at = Clock::now();
       const ov_sim::StepOutput out = ov_sim::step_paused(seat.game->sim, ov_sim::net::inputs::player_input(record, m.id));
       seat.game->act_events.insert(seat.game->act_events.end(), out.events.begin(), out.events.end());
     } else if (std::holds_alternative<codec::client::Leave>(message)) {
