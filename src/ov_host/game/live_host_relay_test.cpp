@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -201,6 +202,10 @@ TEST(LiveHostRelay, AFloodOfVoiceAndChatIsRelayedAtTheirRatesAndTheRestIsDropped
   ann.read_for(std::chrono::milliseconds(200));
   const std::size_t eve_voice = voice_heard(ann, eve.id());
   const std::size_t eve_lines = lines_heard(ann).size();
+  std::printf("a flood of %zu voice frames and %zu chat lines in %.2f s: %zu frames relayed to a member (%.1f a "
+              "second), %zu lines (%.1f a second); Bea's %zu frames all relayed: %s\n",
+              flooded, flooded, seconds, eve_voice, static_cast<double>(eve_voice) / seconds, eve_lines,
+              static_cast<double>(eve_lines) / seconds, spoken, voice_heard(ann, bea.id()) == spoken ? "yes" : "no");
   RecordProperty("flood_seconds", std::to_string(seconds));
   RecordProperty("voice_relayed_per_second", std::to_string(static_cast<double>(eve_voice) / seconds));
   RecordProperty("chat_relayed_per_second", std::to_string(static_cast<double>(eve_lines) / seconds));
