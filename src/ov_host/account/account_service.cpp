@@ -1606,6 +1606,8 @@ bool write_private_file(const std::filesystem::path& path, std::string_view text
   return ::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
+std::string rules_text(const ov_net::codec::WorldRules& rules) { return stored::rules_json(rules).dump(); }
+
 bool plain_text(std::string_view text) {
   for (std::string_view rest = text; !rest.empty();) {
     const auto c = ov_base::decode_utf8_char(rest);

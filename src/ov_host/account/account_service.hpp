@@ -222,6 +222,10 @@ ov_host::serve::HttpReply answer_account_request(AccountService::Store& store,
 // removed rather than written through. False when any step failed.
 bool write_private_file(const std::filesystem::path& path, std::string_view text);
 
+// A world's rules in their text form, every key the service reads, as the service keeps them (the new-world
+// body's "rules" object): for a program that makes the game's requests without the game.
+std::string rules_text(const ov_net::codec::WorldRules& rules);
+
 // Whether `text` may be stored as a name or text that other players see: valid UTF-8 without a control
 // character (C0, DEL, C1), a bidirectional formatting character (U+061C, U+200E, U+200F, U+202A to U+202E,
 // U+2066 to U+2069) or a line or paragraph separator, any of which would let it move or reorder the text drawn
