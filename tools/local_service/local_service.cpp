@@ -31,9 +31,10 @@
 //
 //   local_service: game FMUEZZ: Bors's first Input came 41234 ms after its Welcome
 //   local_service: game FMUEZZ: 2 members, 300 ticks in 10.0 s, a tick's step and snapshots 812 µs on average,
-//   at most 3120 µs; 0 voice frames relayed
+//   at most 3120 µs; 0 voice frames relayed, 0 dropped; 2 chat lines relayed, 0 dropped
 //
-// The libraries' warnings and errors go there as well, such as a member's snapshot too large to send:
+// The libraries' warnings and errors go there as well, such as a member's snapshot too large to send. Every
+// line written there has its control characters escaped: the names and texts in them are other players'.
 //
 //   local_service: warning ov_host::game::live_host: game FMUEZZ: the snapshot for Bors (member 2) is 40312
 //   bytes, 41 parts of 1000 where a snapshot may have 32: not sent; ...
@@ -84,15 +85,18 @@ volatile std::sig_atomic_t report_asked = 0;
 void ask_stop(int) { stop_asked = 1; }
 void ask_report(int) { report_asked = 1; }
 
+// Writes one line to standard error. Every line the program writes there goes through the one form
+// (`ov_host::account::service_line`), which escapes the control characters of the names and texts of other
+// players (and of files) that the notes and warnings carry: under scripts/play this is the player's terminal.
+void say(std::string_view text) { std::fputs(ov_host::account::service_line(text).c_str(), stderr); }
+
 // The program's log: warnings and errors on standard error, one line each; nothing more detailed, so that
 // what the libraries tell of requests while they are served stays unwritten.
 class StderrWarnings final : public ov_base::Logger {
  public:
   bool enabled(ov_base::LogLevel level, std::string_view) const override { return level <= ov_base::LogLevel::Warn; }
   void log(ov_base::LogLevel level, std::string_view target, std::string_view message) override {
-    const std::string line = fmt::format("local_service: {} {}: {}\n",
-                                         level == ov_base::LogLevel::Error ? "error" : "warning", target, message);
-    std::fputs(line.c_str(), stderr);
+    say(fmt::format("{} {}: {}", level == ov_base::LogLevel::Error ? "error" : "warning", target, message));
   }
 };
 
@@ -130,14 +134,13 @@ std::optional<ov_host::game::HostWorld> host_world(const fs::path& assets, std::
                                                      std::string_view chunks) {
   const std::optional<std::string> bytes = read_file(assets / realm_path);
   if (!bytes) {
-    std::fprintf(stderr, "local_service: no %s: games of it play on a plain ground\n", std::string(realm_path).c_str());
+    say(fmt::format("no {}: games of it play on a plain ground", realm_path));
     return std::nullopt;
   }
   const std::vector<std::uint8_t> data(bytes->begin(), bytes->end());
   std::expected<ov_realm::Realm, std::string> realm = ov_realm::decode::decode_realm(data);
   if (!realm) {
-    std::fprintf(stderr, "local_service: %s: %s: games of it play on a plain ground\n",
-                 std::string(realm_path).c_str(), realm.error().c_str());
+    say(fmt::format("{}: {}: games of it play on a plain ground", realm_path, realm.error()));
     return std::nullopt;
   }
   ov_host::game::HostWorld world;
@@ -172,7 +175,7 @@ int main(int argc, char** argv) {
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) {
-    std::fprintf(stderr, "local_service: cannot make %s: %s\n", folder.c_str(), error.message().c_str());
+    say(fmt::format("cannot make {}: {}", folder.string(), error.message()));
     return 1;
   }
   const fs::path state_file = folder / "state.json";
@@ -186,13 +189,12 @@ int main(int argc, char** argv) {
   });
   if (const auto text = read_file(state_file)) {
     if (!service.restore_state(*text)) {
-      std::fprintf(stderr, "local_service: %s does not read as a saved state; it is left as it is\n",
-                   state_file.c_str());
+      say(fmt::format("{} does not read as a saved state; it is left as it is", state_file.string()));
       return 1;
     }
   }
   if (!write_file(folder / "root.pem", ca.root_pem())) {
-    std::fprintf(stderr, "local_service: cannot write %s\n", (folder / "root.pem").c_str());
+    say(fmt::format("cannot write {}", (folder / "root.pem").string()));
     return 1;
   }
   ov_host::game::LiveHost::Options host_options{
@@ -201,7 +203,7 @@ int main(int argc, char** argv) {
       .listed = [&service](const std::string& code, const std::string& listing) { service.add_game(code, listing); },
       .unlisted = [&service](const std::string& code) { service.remove_game(code); },
       .finished_run = [&service](const ov_host::account::AccountService::FinishedRun& run) { service.record_run(run); },
-      .note = [](const std::string& line) { std::fprintf(stderr, "local_service: %s\n", line.c_str()); }};
+      .note = [](const std::string& line) { say(line); }};
   if (argc == 3) {
     host_options.exploration = host_world(argv[2], ov_realm::files::kExplorationRealmPath, "chunks");
     host_options.waves = host_world(argv[2], ov_realm::files::kWavesRealmPath, "arena");
@@ -222,7 +224,7 @@ int main(int argc, char** argv) {
     if (write_file(state_file, service.saved_state())) {
       saved_at = now;
     } else {
-      std::fprintf(stderr, "local_service: cannot write %s\n", state_file.c_str());
+      say(fmt::format("cannot write {}", state_file.string()));
     }
   };
   // Every connection is served on a thread of its own, whose allocations land in one of the allocator's arenas;
@@ -237,9 +239,8 @@ int main(int argc, char** argv) {
     }
     if (report_asked != 0) {
       report_asked = 0;
-      const std::string line = fmt::format("local_service: holds {}; host games {}, members {}; {}\n", service.held(),
-                                           host.games(), host.members(), memory_line());
-      std::fputs(line.c_str(), stderr);
+      say(fmt::format("holds {}; host games {}, members {}; {}", service.held(), host.games(), host.members(),
+                      memory_line()));
     }
   }
   save();

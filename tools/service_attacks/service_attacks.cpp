@@ -32,25 +32,14 @@
 // the service's threads and resident memory. Every figure is one plain line, "<attack> <figure>: <value>".
 // A refusal of the service (a closed connection, a 429, a refused pass or session) is a figure, not a failure:
 // the program ends by itself whatever the service does, and stops the service it started.
-#include "ov_app/account/errors.hpp"
-#include "ov_app/account/requests.hpp"
-#include "ov_app/game/game_state.hpp"
-#include "ov_app/game/online_frame.hpp"
-#include "ov_app/online/state.hpp"
-#include "ov_app/online/inputs.hpp"
-#include "ov_app/online/pass.hpp"
-#include "ov_app/online/servers.hpp"
-#include "ov_app/play/feed.hpp"
-#include "ov_app/present/figures/bubbles.hpp"
-#include "ov_app/sim_link/sim_host.hpp"
+#include "ov_host/account/account_service.hpp"
+#include "ov_net/codec/input.hpp"
 #include "ov_net/codec/messages.hpp"
 #include "ov_platform/net/link.hpp"
 #include "ov_platform/net/web.hpp"
 #include "ov_platform/net/wt.hpp"
-#include "ov_sim/ground.hpp"
-#include "ov_sim/net/replica_world/schedule.hpp"
+#include "ov_sim/net/game_rules.hpp"
 #include "ov_sim/options.hpp"
-#include "ov_sim/plain_world.hpp"
 
 #include <fmt/format.h>
 #include <openssl/ssl.h>
@@ -99,8 +88,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace net = ov_platform::net;
-namespace account = ov_app::account;
-namespace game = ov_app::online::game;
 namespace codec = ov_net::codec;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -115,6 +102,100 @@ void say(std::string_view attack, std::string_view figure, std::string_view valu
   fmt::print("{} {}: {}\n", attack, figure, value);
   std::fflush(stdout);
 }
+
+// ---- the account service's requests, as the game sends them ----
+
+// The requests this program makes of the account service: the game's own, built here from its wire forms (the
+// paths, the JSON bodies, the bearer token), so that the program needs the stand-in alone and nothing of the game.
+namespace account {
+
+using WebResult = net::WebResult;
+template <class T>
+using Pending = ov_platform::Pending<T>;
+
+// The service's base address, the session token when signed in, and a client of its own.
+struct Api {
+  std::string base;
+  std::optional<std::string> token;
+  std::shared_ptr<net::WebClient> web;
+};
+
+net::WebRequest make_request(const Api& api, net::WebMethod method, std::string_view path,
+                             std::optional<std::string> body = std::nullopt, bool session_header = false) {
+  net::WebRequest request;
+  request.method = method;
+  request.url = api.base + std::string(path);
+  if (api.token) request.headers.emplace_back("Authorization", "Bearer " + *api.token);
+  if (session_header) request.headers.emplace_back("Ov-Session", "token");
+  if (body) {
+    request.headers.emplace_back("Content-Type", "application/json");
+    request.body = std::vector<std::uint8_t>(body->begin(), body->end());
+  }
+  return request;
+}
+
+Pending<WebResult> send(const Api& api, net::WebRequest request) { return api.web->send(std::move(request)); }
+
+Pending<WebResult> post(const Api& api, std::string_view path, const nlohmann::json& body, bool session_header = false) {
+  return send(api, make_request(api, net::WebMethod::Post, path, body.dump(), session_header));
+}
+
+Pending<WebResult> sign_up(const Api& api, std::string_view email, std::string_view password, std::string_view locale) {
+  return post(api, "/signup",
+              {{"email", email}, {"password", password}, {"age16", true}, {"terms", true}, {"locale", locale}}, true);
+}
+Pending<WebResult> sign_in(const Api& api, std::string_view email, std::string_view password) {
+  return post(api, "/signin", {{"email", email}, {"password", password}}, true);
+}
+Pending<WebResult> request_password_reset(const Api& api, std::string_view email) {
+  return post(api, "/password-reset", {{"email", email}});
+}
+Pending<WebResult> confirm_password_reset(const Api& api, std::string_view token, std::string_view password) {
+  return post(api, "/password-reset/confirm", {{"token", token}, {"password", password}});
+}
+Pending<WebResult> set_boards_opt_out(const Api& api, bool opt_out) {
+  return send(api, make_request(api, net::WebMethod::Put, "/me/boards", nlohmann::json{{"optOut", opt_out}}.dump()));
+}
+
+// A new world's body as the game writes one: its name and the rules of `options` in their text form.
+std::string new_world_body(std::string_view name, const ov_sim::WorldOptions& options) {
+  const nlohmann::json body = {
+      {"name", name},
+      {"rules", nlohmann::json::parse(ov_host::account::rules_text(ov_sim::net::game_rules::world_rules(options)))}};
+  return body.dump();
+}
+
+// A refusal's code ("http_" and the status when the body names none) and its wait.
+struct Refusal {
+  std::string error;
+  std::optional<double> retry_after;
+};
+Refusal read_refusal(std::uint16_t status, std::string_view body) {
+  const nlohmann::json read = nlohmann::json::parse(body, nullptr, false);
+  Refusal out{.error = fmt::format("http_{}", status), .retry_after = std::nullopt};
+  if (!read.is_object()) return out;
+  if (read.contains("error") && read["error"].is_string()) out.error = read["error"].get<std::string>();
+  if (read.contains("retryAfter") && read["retryAfter"].is_number()) out.retry_after = read["retryAfter"].get<double>();
+  return out;
+}
+
+}  // namespace account
+
+namespace game {
+
+enum class PassKind : std::uint8_t { World, Waves, Code };
+
+// The game's request of a pass for a world, a Waves game or the game of a code.
+net::WebRequest pass_request(const account::Api& api, std::string_view knight_id, PassKind kind,
+                             std::optional<std::string_view> world_id, std::optional<std::string_view> code) {
+  nlohmann::json target = {{"kind", kind == PassKind::World ? "world" : kind == PassKind::Waves ? "waves" : "code"}};
+  if (kind == PassKind::World) target["worldId"] = world_id.value_or("");
+  if (kind == PassKind::Code) target["code"] = code.value_or("");
+  return account::make_request(api, net::WebMethod::Post, "/pass",
+                               nlohmann::json{{"knightId", knight_id}, {"target", target}}.dump());
+}
+
+}  // namespace game
 
 // ---- the service under attack ----
 
@@ -328,9 +409,9 @@ Answer wait_answer(account::Pending<account::WebResult> pending, Clock::time_poi
   answer.status = (*result)->status;
   answer.body.assign((*result)->body.begin(), (*result)->body.end());
   if (answer.status < 200 || answer.status > 299) {
-    const account::ApiError error = account::read_api_error(answer.status, answer.body);
-    answer.error = error.error;
-    answer.retry_after = error.retryAfter;
+    const account::Refusal refusal = account::read_refusal(answer.status, answer.body);
+    answer.error = refusal.error;
+    answer.retry_after = refusal.retry_after;
   }
   return answer;
 }
@@ -343,10 +424,9 @@ std::string describe(const Answer& answer) {
 
 std::optional<std::string> token_of(const Answer& answer) {
   if (answer.status < 200 || answer.status > 299) return std::nullopt;
-  const net::WebResponse response{answer.status, std::vector<std::uint8_t>(answer.body.begin(), answer.body.end())};
-  account::Decoded<account::SignInAnswer> signed_in = account::decode_signed_in(response);
-  if (!signed_in) return std::nullopt;
-  return signed_in->token;
+  const nlohmann::json read = nlohmann::json::parse(answer.body, nullptr, false);
+  if (!read.is_object() || !read.contains("sessionToken") || !read["sessionToken"].is_string()) return std::nullopt;
+  return read["sessionToken"].get<std::string>();
 }
 
 Answer sign_up(const Service& service, const std::string& email) {
@@ -368,50 +448,68 @@ Answer lookup(const Service& service, const std::string& code) {
       web.send(net::WebRequest{net::WebMethod::Get, service.addresses().games + "/sessions/" + code, {}, {}}), start);
 }
 
-// ---- players on the game host, as the game plays them ----
+// ---- players on the game host, as the game's link plays them ----
 
-// A player's online game as the game runs it: a local stand-in until the Welcome, then the replica.
-struct Player {
-  std::unique_ptr<ov_app::GameState> state = std::make_unique<ov_app::GameState>();
-
-  Player(const Service& service, account::Api api, bool webtransport) {
-    ov_ecs::World& world = state->play_world;
-    ov_sim::Simulation local = ov_sim::new_simulation({.seed = 11, .options = {}});
-    ov_sim::ground::insert_ground(local.world, ov_sim::PlainWorld{});
-    world.insert_resource(ov_app::play::sim_host::host_around(std::move(local), 0));
-    world.insert_resource(ov_app::party::Party{});
-    world.insert_resource(ov_app::bubbles::Bubbles{});
-    world.insert_resource(
-        ov_app::play::feed::FeedState(ov_platform::assets::Assets::start(fs::temp_directory_path().string())));
-    game::OnlineSlot& slot = state->online;
-    slot.api = std::move(api);
-    const Addresses& at = service.addresses();
-    slot.servers = game::stand_in_servers(at.socket, at.games,
-                                          webtransport ? std::optional<std::string_view>(at.transport) : std::nullopt);
-    slot.open_link = game::platform_links(service.tls());
-  }
+// A player's online game over the game's own link: a pass asked of the service, the link to the host
+// (WebTransport first, falling back to the WebSocket as the game does, or the WebSocket alone), its Hello, and
+// once welcomed a ping a second and an input record each frame whose view turns a little, as a player at the
+// keys sends them: the host counts it as play.
+class Player {
+ public:
+  Player(const Service& service, account::Api api, bool webtransport)
+      : service_(service), api_(std::move(api)), webtransport_(webtransport) {}
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
 
-  game::OnlineState* online() { return state->online.state.get(); }
-  std::uint32_t member() { return online() != nullptr && online()->welcome ? online()->welcome->player : 0; }
-  std::string code() { return member() != 0 ? online()->welcome->game : std::string(); }
-  std::string notice() { return state->online.notice.value_or(""); }
+  // Asks the pass for a game of `kind` (the game of `code` for a code) and opens the link once it came.
+  void start(std::string_view knight, game::PassKind kind, std::optional<std::string> code = std::nullopt) {
+    asked_ = Clock::now();
+    pass_.emplace(account::send(api_, game::pass_request(api_, knight, kind, std::nullopt, code)));
+    started_ = true;
+  }
+  // Between `start` and the game's end (a refusal, the link's close, or `leave`).
+  bool in_game() const { return started_ && !ended_; }
+  std::uint32_t member() const { return member_; }
+  std::string code() const { return code_; }
+  std::string notice() const { return notice_; }
+  std::optional<net::Transport> transport() const { return link_ ? link_->transport() : std::nullopt; }
 
   void frame() {
-    game::join_game(*state, 1.0 / 30.0);
-    auto& feed = state->play_world.resource_mut<ov_app::play::feed::FeedState>();
-    if (!feed.built && feed.member_id != 0) {
-      ov_sim::Simulation replica =
-          ov_sim::net::replica::build_schedule({.seed = 11, .options = feed.options}, feed.member_id);
-      ov_sim::ground::insert_ground(replica.world, ov_sim::PlainWorld{});
-      ov_app::play::sim_host::SimHost host = ov_app::play::sim_host::host_around(std::move(replica), feed.member_id);
-      host.catch_up.emplace();
-      state->play_world.resource_mut<ov_app::play::sim_host::SimHost>() = std::move(host);
-      feed.built = true;
-      feed.new_game = false;
+    if (!in_game()) return;
+    if (pass_) take_pass();
+    if (!link_) return;
+    while (auto event = link_->poll()) {
+      if (std::holds_alternative<net::LinkEvent::Opened>(event->value) && !hello_sent_) {
+        codec::client::Hello hello;
+        hello.pass = codec::Secret(pass_text_);
+        send(net::Delivery::Reliable, hello);
+        hello_sent_ = true;
+      }
+      if (const auto* message = std::get_if<net::LinkEvent::Message>(&event->value)) {
+        const codec::Decoded<codec::ServerMessage> decoded = codec::decode_message(message->bytes, message->lane);
+        if (!decoded) continue;
+        if (const auto* welcome = std::get_if<codec::Box<codec::host::Welcome>>(&*decoded)) {
+          member_ = (*welcome)->member_id;
+          code_ = (*welcome)->settings.code;
+        } else if (const auto* refused = std::get_if<codec::host::Refused>(&*decoded)) {
+          end(fmt::format("refused {} \"{}\"", refused->kind, refused->text));
+        } else if (std::holds_alternative<codec::host::AwayTooLong>(*decoded)) {
+          notice_ = "away too long";
+        }
+      }
+      if (const auto* closed = std::get_if<net::LinkEvent::Closed>(&event->value)) {
+        end(notice_.empty() ? fmt::format("closed {} {}", closed->code, closed->reason) : notice_);
+        return;
+      }
     }
-    if (online() != nullptr) game::send_input(online()->session, ov_sim::resources::PlayerInput{});
+    if (member_ == 0) return;
+    if (Clock::now() - pinged_ >= 1s) {
+      send(net::Delivery::Latest, codec::client::Ping{++pings_});
+      pinged_ = Clock::now();
+    }
+    codec::InputRecord record;
+    record.values = {0.01 * static_cast<double>(++input_tick_ % 600), 0.0};
+    send(net::Delivery::Latest, codec::client::Input{.tick = input_tick_, .replica = 0, .records = std::vector{record}});
   }
 
   // Frames at 30 a second until `done` or `limit`; false when it never came.
@@ -429,10 +527,68 @@ struct Player {
   }
 
   void leave() {
-    if (online() == nullptr) return;
-    game::leave_online(*state);
-    run([&] { return online() == nullptr; }, 3000ms);
+    if (!in_game() || !link_) {
+      ended_ = true;
+      return;
+    }
+    send(net::Delivery::Reliable, codec::client::Leave{});
+    link_->close(1000, "left");
+    run([&] { return !in_game(); }, 3000ms);
+    ended_ = true;
   }
+
+ private:
+  void take_pass() {
+    std::optional<account::WebResult> result = pass_->take();
+    if (!result) {
+      if (Clock::now() - asked_ > 25s) end("no pass in 25 s");
+      return;
+    }
+    pass_.reset();
+    if (!result->has_value() || (*result)->status != 200) {
+      end(result->has_value() ? fmt::format("pass refused: {}", (*result)->status) : "pass refused: no answer");
+      return;
+    }
+    const nlohmann::json answer = nlohmann::json::parse((*result)->body, nullptr, false);
+    if (!answer.is_object() || !answer.contains("pass") || !answer["pass"].is_string()) {
+      end("pass refused: no pass in the answer");
+      return;
+    }
+    pass_text_ = answer["pass"].get<std::string>();
+    net::LinkSettings settings;
+    settings.tls = service_.tls();
+    net::wt::WtSettings wt;
+    wt.tls = service_.tls();
+    settings.start_wt = webtransport_ ? net::wt::webtransport(std::move(wt)) : net::no_webtransport();
+    const Addresses& at = service_.addresses();
+    link_.emplace(net::Link::open(webtransport_ ? at.transport : std::string(), {}, at.socket, std::move(settings)));
+  }
+  void send(net::Delivery lane, const codec::ClientMessage& message) {
+    codec::Bytes out;
+    codec::encode_message(message, out);
+    link_->send(lane, out);
+  }
+  void end(std::string why) {
+    if (notice_.empty() || notice_ == "away too long") notice_ = std::move(why);
+    ended_ = true;
+  }
+
+  const Service& service_;
+  account::Api api_;
+  bool webtransport_ = false;
+  bool started_ = false;
+  bool ended_ = false;
+  Clock::time_point asked_{};
+  std::optional<account::Pending<account::WebResult>> pass_;
+  std::string pass_text_;
+  std::optional<net::Link> link_;
+  bool hello_sent_ = false;
+  std::uint32_t member_ = 0;
+  std::string code_;
+  std::string notice_;
+  Clock::time_point pinged_{};
+  std::uint32_t pings_ = 0;
+  std::uint32_t input_tick_ = 0;
 };
 
 // The first player: hosts a Waves game for the whole run on a thread of its own, keeping it live as the game
@@ -464,19 +620,18 @@ class Hosting {
   void loop() {
     while (!stop_) {
       Player host(service_, api_, false);
-      game::start_join(*host.state, "knight-host", game::target::Waves{"Waves", {}, 0});
-      host.run([&] { return stop_.load() || host.member() != 0 || host.online() == nullptr; }, 20'000ms);
+      host.start("knight-host", game::PassKind::Waves);
+      host.run([&] { return stop_.load() || host.member() != 0 || !host.in_game(); }, 20'000ms);
       {
         std::lock_guard lock(mutex_);
         if (host.member() != 0) {
           hosted_ += 1;
           code_ = host.code();
         } else {
-          notice_ = host.online() == nullptr ? host.notice() : "no Welcome in 20 s";
+          notice_ = !host.in_game() ? host.notice() : "no Welcome in 20 s";
         }
       }
-      while (!stop_ && host.online() != nullptr)
-        host.run([&] { return stop_.load() || host.online() == nullptr; }, 1000ms);
+      while (!stop_ && host.in_game()) host.run([&] { return stop_.load() || !host.in_game(); }, 1000ms);
       {
         std::lock_guard lock(mutex_);
         code_.clear();
@@ -511,16 +666,16 @@ void join_by_code(const Legit& legit, const std::string& code, bool webtransport
   const std::string figure = webtransport ? "join by code" : "join by code over the WebSocket";
   Player joiner(legit.service, legit.joiner, webtransport);
   const auto start = Clock::now();
-  game::start_join(*joiner.state, "knight-join", game::target::Code{code});
-  const bool ended = joiner.run([&] { return joiner.member() != 0 || joiner.online() == nullptr; }, 10'000ms);
+  joiner.start("knight-join", game::PassKind::Code, code);
+  const bool ended = joiner.run([&] { return joiner.member() != 0 || !joiner.in_game(); }, 10'000ms);
   const double ms = ms_since(start);
   if (joiner.member() != 0) {
-    const auto* link = joiner.online()->session.link.get();
+    const std::optional<net::Transport> over = joiner.transport();
     say(when, figure,
         fmt::format("{:.0f} ms, welcomed over {}", ms,
-                    link == nullptr     ? "?"
-                    : link->kind() == 0 ? "WebTransport"
-                                        : "the WebSocket"));
+                    !over                                 ? "?"
+                    : *over == net::Transport::WebTransport ? "WebTransport"
+                                                            : "the WebSocket"));
   } else if (ended) {
     say(when, figure, fmt::format("{:.0f} ms, ended: {}", ms, joiner.notice()));
   } else {

@@ -3,9 +3,11 @@
 #include "ov_app/hud/pause.hpp"
 
 #include "ov_app/game/sync_hud.hpp"
+#include "ov_app/testing/hostile_text.hpp"
 #include "ov_app/testing/hud_fixture.hpp"
 #include "ov_base/testing/counting_new.hpp"
 #include "ov_base/testing/digest.hpp"
+#include "ov_base/utf8.hpp"
 
 #include "ov_render/passes/overlay/atlas.hpp"
 #include "ov_rules/items.hpp"
@@ -301,6 +303,25 @@ TEST(HudBuild, SkillAndPartyRows) {
   std::size_t marks = 0;
   for (const OverlayQuad& q : sheet.of_kind(QuadKind::Diamond)) marks += q.color == pack(240, 192, 96) ? 1 : 0;
   EXPECT_EQ(marks, 1u);
+}
+
+// A member's name as a hostile host gives it (line breaks, a terminal's escapes, overrides) is drawn as the
+// font draws characters it has no glyph for, a "?" each: its row, the word after it and the rows below keep
+// the places they have for such a name.
+TEST(HudBuild, AHostileMembersNameInTheRosterBreaksNothingOfItsLayout) {
+  const auto drawn = [](std::string_view name) {
+    HudSheet sheet;
+    const std::vector<party::MemberView> members = {
+        {.name = "Me", .id = 1}, {.name = name, .id = 2, .host = true}, {.name = "Ada", .id = 3, .absent = true}};
+    party::roster(sheet.hud.roster, members, 1);
+    sheet.hud.roster.rows[0].activity = "fishing";
+    sheet.draw();
+    return sheet.list.quads;
+  };
+  for (const std::string& name : ov_app::testing::kHostileNames) {
+    EXPECT_TRUE(ov_app::testing::same_quads(drawn(name), drawn(ov_app::testing::as_drawn(name))))
+        << ov_base::debug_quoted(name);
+  }
 }
 
 TEST(HudBuild, RunLineBannersAndFeed) {

@@ -1,5 +1,8 @@
 #include "ov_app/hud/pause.hpp"
 
+#include "ov_app/hud/party.hpp"
+#include "ov_app/testing/hostile_text.hpp"
+#include "ov_base/utf8.hpp"
 #include "ov_render/passes/overlay/quads.hpp"
 
 #include <gtest/gtest.h>
@@ -136,6 +139,27 @@ TEST(PauseBanner, DrawsTheFrameTheTitlePairAndTheButton) {
   const PauseState running{};
   sheet.draw([&](HudCtx& c) { draw_pause_banner(c, running, pause_banner(c, running)); });
   EXPECT_TRUE(sheet.list.quads.empty());
+}
+
+// The name of the member who holds the world, as a hostile host gives it, is drawn as "?" glyphs where the
+// font has none: the banner's title pair, its line and its button keep the places they have for such a name.
+TEST(PauseBanner, AHostileHoldersNameBreaksNothingOfTheBanner) {
+  const auto drawn = [](std::string_view name) {
+    const std::vector<party::MemberView> members = {{.name = "Me", .id = 1, .host = true}, {.name = name, .id = 2}};
+    party::PauseText text;
+    party::paused_text(text, members, party::kPaused, 2, 1, ov_platform::input::InputDevice::KeyboardMouse);
+    PauseState pause;
+    pause_from_text(pause, text);
+    PauseSheet sheet;
+    sheet.draw([&](HudCtx& c) { draw_pause_banner(c, pause, pause_banner(c, pause)); });
+    return sheet.list.quads;
+  };
+  for (const std::string& name : ov_app::testing::kHostileNames) {
+    const auto hostile = drawn(name);
+    EXPECT_FALSE(hostile.empty());
+    EXPECT_TRUE(ov_app::testing::same_quads(hostile, drawn(ov_app::testing::as_drawn(name))))
+        << ov_base::debug_quoted(name);
+  }
 }
 
 TEST(PauseWord, IsCentredInTheMiddleOfTheScreen) {

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -184,6 +186,67 @@ TEST(VoiceNetwork, SpeechSurvivesLossReorderingDuplicatesAndJitter) {
     const double corr = ov_platform::testing::envelope_correlation(coded().speech, 48000, r.heard, 48000);
     EXPECT_GE(corr, net.correlation) << net.name << ": decoded " << r.decoded << ", rebuilt " << r.rebuilt
                                      << ", concealed " << r.concealed << ", lost " << r.lost;
+  }
+}
+
+// The CPU time this thread has used, in seconds.
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// A hostile host relays one speaker's frames 2,000 a second for ten seconds, numbered on from one to the next
+// or at random: the speaker's queue never holds more than its 32 frames, the decoder is asked for no more
+// than the speech the mixer plays (one frame each 20 ms), and filing and decoding all of it takes a small part
+// of those ten seconds (measured on this thread).
+TEST(VoiceNetwork, AFloodOfOneSpeakersFramesKeepsItsQueueAndItsDecodingBounded) {
+  const Coded& c = coded();
+  ASSERT_GT(c.packets.size(), 200U) << "espeak-ng and sox (scripts/setup) make the test's speech";
+  for (const bool random_numbers : {false, true}) {
+    SCOPED_TRACE(random_numbers ? "numbered at random" : "numbered in order");
+    auto [commands, command_end] = ov_platform::internal::make_channel<pv::VoiceCommand>();
+    auto [answer_end, answers] = ov_platform::internal::make_channel<pv::DecodedVoice>();
+    pv::VoiceOut out(std::move(commands), std::move(answers));
+    auto streams = std::make_unique<ov_audio::voice_chat::Streams>();
+    ov_audio::voice_chat::VoiceChatStream& stream = (*streams)[0];
+    std::vector<SpeakerSlot> slots(kSlots);
+    const JitterEnds ends{&out, streams->data(), streams->size()};
+    pv::VoiceDecoder decoder;
+    std::uint32_t x = 0x2545F491u;
+    std::uint16_t number = 0;
+    std::size_t filed = 0;
+    std::size_t most_queued = 0;
+    std::size_t asked = 0;
+    double arrival = 0.0;
+    const double frame = 1.0 / 60.0;
+    constexpr double kSeconds = 10.0;
+    const double cpu_before = thread_seconds();
+    for (double now = 0.0; now < kSeconds; now += frame) {
+      for (; arrival <= now; arrival += 1.0 / 2000.0) {
+        const std::uint16_t n = random_numbers ? static_cast<std::uint16_t>(step(x)) : number++;
+        file_frame(slots, ends, c.packets[filed % c.packets.size()], arrival, 77, n);
+        ++filed;
+        most_queued = std::max(most_queued, slots[0].queue.size());
+      }
+      if (slots[0].in_use) play_out(slots, ends, 0, frame * 1.5 + 0.02, now);
+      while (std::optional<pv::VoiceCommand> cmd = command_end.try_recv()) {
+        if (cmd->kind == pv::VoiceCommand::Kind::Reset) continue;
+        ++asked;
+        answer_end.send(pv::DecodedVoice{cmd->slot, pv::native::decode_block(decoder, cmd->packet, cmd->next)});
+      }
+      while (std::optional<pv::DecodedVoice> block = out.poll()) stream.write_samples(block->samples);
+      const std::uint64_t played = std::min<std::uint64_t>(stream.write.load() - stream.read.load(), 800);
+      stream.read.store(stream.read.load() + played);
+    }
+    const double cpu = thread_seconds() - cpu_before;
+    RecordProperty(random_numbers ? "cpu_seconds_random" : "cpu_seconds_in_order", std::to_string(cpu));
+    std::printf("voice flood, %s: %zu frames filed in %.0f s, at most %zu queued, %zu decodes, %.3f s of CPU\n",
+                random_numbers ? "numbered at random" : "numbered in order", filed, kSeconds, most_queued, asked, cpu);
+    EXPECT_GE(filed, 19'900u);
+    EXPECT_LE(most_queued, kMaxQueued);
+    EXPECT_LE(asked, static_cast<std::size_t>(kSeconds / kFrameSeconds) + 20) << "more speech decoded than played";
+    EXPECT_GT(asked, 0u);
   }
 }
 

@@ -676,7 +676,7 @@ struct AccountService::Store {
     const std::string& method = request.method;
     if (method == "POST" && path == "/signup") {
       if (!stored::password_fits(text("password"))) return invalid("password");
-      if (stored::characters(text("email")) > stored::kMaxEmail) return invalid("email");
+      if (stored::characters(text("email")) > stored::kMaxEmail || !plain_text(text("email"))) return invalid("email");
       if (account_by_email(text("email"))) return json_reply(409, {{"error", "cannot_sign_up"}});
       end_idle_accounts();
       const std::int64_t user = stored::user_key(request);
@@ -736,7 +736,7 @@ struct AccountService::Store {
     const bool password_given = password_matches(*account, text("password"), hashed);
     if (method == "POST" && path == "/email") {
       if (!password_given) return json_reply(403, {{"error", "invalid_credentials"}});
-      if (stored::characters(text("email")) > stored::kMaxEmail) return invalid("email");
+      if (stored::characters(text("email")) > stored::kMaxEmail || !plain_text(text("email"))) return invalid("email");
       account->pending_email = text("email");
       return HttpReply::with("").with_status(204);
     }
@@ -788,12 +788,15 @@ struct AccountService::Store {
         if (looks.contains("code")) {
           if (!looks["code"].is_string()) return invalid("looks");
           code = looks["code"].get<std::string>();
-          if (code.size() > stored::kMaxLooksCode) return invalid("looks");
+          if (code.size() > stored::kMaxLooksCode || !plain_text(code)) return invalid("looks");
         }
       }
       const std::string name = text("name");
       const std::size_t length = stored::characters(name);
       if (length < stored::kMinKnightName || length > stored::kMaxKnightName) return invalid("name");
+      // The game's own rule takes letters, numbers, spaces, ' and - alone; a name that would move the text
+      // around it where others see it (the roster, the boards, a log) is refused here too, whatever sent it.
+      if (!plain_text(name)) return json_reply(400, {{"error", "invalid_name"}, {"reason", "characters"}});
       for (const StoredAccount& other : accounts) {
         for (const Json& knight : other.knights) {
           if (knight["name"] == name) return json_reply(409, {{"error", "name_taken"}});
@@ -821,6 +824,11 @@ struct AccountService::Store {
     if (method == "POST" && path == "/worlds") {
       if (account->worlds.size() >= kMaxWorlds) return json_reply(409, {{"error", "too_many"}});
       if (stored::characters(text("name")) > stored::kMaxWorldName) return invalid("name");
+      // The game's world-name rule refuses controls, "<" and ">"; the members and the public games list show
+      // the name, so it holds here as well, with the overrides that reorder what is drawn after them.
+      if (!plain_text(text("name")) || text("name").find_first_of("<>") != std::string::npos) {
+        return json_reply(400, {{"error", "invalid_name"}});
+      }
       // The rules stay with the world, for the game host to play it by (the world's readers skip the key), as
       // the stand-in reads them: rules it cannot read are refused rather than kept in whatever form they came.
       std::optional<ov_net::codec::WorldRules> rules;
@@ -1598,8 +1606,29 @@ bool write_private_file(const std::filesystem::path& path, std::string_view text
   return ::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
+std::string rules_text(const ov_net::codec::WorldRules& rules) { return stored::rules_json(rules).dump(); }
+
+bool plain_text(std::string_view text) {
+  for (std::string_view rest = text; !rest.empty();) {
+    const auto c = ov_base::decode_utf8_char(rest);
+    if (!c) return false;
+    const char32_t p = c->code_point;
+    const bool control = p < 0x20 || (p >= 0x7F && p <= 0x9F);
+    const bool bidi = p == 0x061C || p == 0x200E || p == 0x200F || (p >= 0x202A && p <= 0x202E) ||
+                      (p >= 0x2066 && p <= 0x2069);
+    const bool breaks = p == 0x2028 || p == 0x2029;
+    if (control || bidi || breaks) return false;
+    rest.remove_prefix(c->length);
+  }
+  return true;
+}
+
+std::string service_line(std::string_view text) {
+  return fmt::format("local_service: {}\n", ov_base::escape_controls(text));
+}
+
 std::string reset_mail_line(std::string_view email, std::string_view token) {
-  return fmt::format("local_service: reset link for {}: {}\n", ov_base::escape_controls(email), token);
+  return service_line(fmt::format("reset link for {}: {}", email, token));
 }
 
 std::string AccountService::last_reset_token() const {

@@ -222,8 +222,24 @@ ov_host::serve::HttpReply answer_account_request(AccountService::Store& store,
 // removed rather than written through. False when any step failed.
 bool write_private_file(const std::filesystem::path& path, std::string_view text);
 
-// The stand-in's mail of a reset link as one line of its terminal: the address is a peer's text, so its
-// control characters are escaped rather than left to move the cursor or forge lines.
+// A world's rules in their text form, every key the service reads, as the service keeps them (the new-world
+// body's "rules" object): for a program that makes the game's requests without the game.
+std::string rules_text(const ov_net::codec::WorldRules& rules);
+
+// Whether `text` may be stored as a name or text that other players see: valid UTF-8 without a control
+// character (C0, DEL, C1), a bidirectional formatting character (U+061C, U+200E, U+200F, U+202A to U+202E,
+// U+2066 to U+2069) or a line or paragraph separator, any of which would let it move or reorder the text drawn
+// or logged around it. The service refuses every other name (knights', worlds') and address; the game host
+// holds the texts its members send to the same.
+bool plain_text(std::string_view text);
+
+// One line of the stand-in's standard error ("local_service: " and `text`): every note, warning and mail it
+// writes there goes through here. The texts carry names and addresses from outside, and the stand-in's
+// standard error is the player's terminal under scripts/play: their control characters are escaped
+// (`ov_base::escape_controls`) rather than left to move the cursor, set the title or forge a line.
+std::string service_line(std::string_view text);
+
+// The stand-in's mail of a reset link as one line of its terminal (a `service_line`).
 std::string reset_mail_line(std::string_view email, std::string_view token);
 
 }  // namespace ov_host::account

@@ -8,6 +8,8 @@
 #include "ov_net/codec/messages.hpp"
 #include "ov_net/frame.hpp"
 #include "ov_host/messages/server_encoder.hpp"
+#include "ov_base/utf8.hpp"
+#include "ov_rules/chat.hpp"
 #include "ov_rules/looks.hpp"
 #include "ov_sim/clock.hpp"
 #include "ov_sim/ground.hpp"
@@ -36,11 +38,13 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <chrono>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -86,10 +90,42 @@ constexpr std::chrono::seconds kHoldRetold{1};
 constexpr std::chrono::minutes kMostFirstPlayTime{10};
 // The longest Opus frame a member may send.
 constexpr std::size_t kMaxVoiceFrame = 400;
+// What one member's voice and chat may cost the others: speech is a 20 ms frame 50 times a second, and a frame
+// or link that stalled may hand a few hundred milliseconds of it over at once; a chat line is typed and read by
+// people, whose chat shows the newest seven lines for ten seconds each. Past either the message is dropped.
+constexpr double kVoicePerSecond = 50.0;
+constexpr double kVoiceBurst = 10.0;
+constexpr double kChatPerSecond = 1.0;
+constexpr double kChatBurst = 5.0;
 // Refusals the client words from their text (its own wordings are for 0, 1, 5, 9, 10 and 11).
 constexpr std::uint8_t kRefusedAccountBusy = 4;  // the account holds as many seats or games as it may
 constexpr std::uint8_t kRefusedHostBusy = 6;     // the host runs as many games as it may
 constexpr std::uint8_t kRefusedLocked = 3;       // the game's joining rule takes nobody new now
+
+// Whether a game's name a member gave may be shown to the others: the world-name rule's 32 characters at most,
+// no "<" nor ">", and plain text (`AccountService`'s `plain_text`).
+bool shown_name_fits(std::string_view name) {
+  std::size_t characters = 0;
+  for (const char c : name) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return characters <= 32 && name.find_first_of("<>") == std::string_view::npos && ov_host::account::plain_text(name);
+}
+
+// Whether an input message shows its member playing: one of the records newer than tick `taken` moves,
+// presses, chooses or acts, or turns the view from the record before it (`last`, updated).
+bool plays(const codec::client::Input& message, std::uint32_t taken, codec::InputRecord& last) {
+  const auto* records = std::get_if<std::vector<codec::InputRecord>>(&message.records);
+  if (records == nullptr || message.tick <= taken) return false;
+  bool played = false;
+  const std::size_t fresh = std::min<std::size_t>(records->size(), message.tick - taken);
+  for (std::size_t i = fresh; i-- > 0;) {  // oldest first
+    const codec::InputRecord& r = (*records)[i];
+    const bool still = r.sticks == std::array<double, 2>{} && std::ranges::none_of(r.buttons, std::identity{}) &&
+                       !r.number && !r.byte_a && !r.command && !r.number16 && !r.choice && !r.pair && !r.byte_b;
+    played = played || !still || r.values != last.values;
+    last = r;
+  }
+  return played;
+}
 
 // A refusal of a Hello: its kind and the host's own words, nothing else.
 codec::host::Refused refused(std::uint8_t kind, std::string text) {
@@ -200,6 +236,30 @@ class WtHostPeer final : public HostPeer {
 }  // namespace
 
 struct LiveHost::Shared {
+  // A member's allowance of one kind of message that the host relays to the others: at most `burst` at once,
+  // refilled at `per_second`.
+  class RelayBudget {
+   public:
+    // Whether one more message may go at `now`; if so it is spent.
+    bool take(double per_second, double burst, Clock::time_point now) {
+      if (!started_) {
+        started_ = true;
+        left_ = burst;
+      } else {
+        left_ = std::min(burst, left_ + per_second * std::chrono::duration<double>(now - at_).count());
+      }
+      at_ = now;
+      if (left_ < 1.0) return false;
+      left_ -= 1.0;
+      return true;
+    }
+
+   private:
+    bool started_ = false;
+    double left_ = 0.0;  // messages it may send at once
+    Clock::time_point at_{};
+  };
+
   struct Member {
     std::uint32_t id = 0;
     std::string account;  // the account whose pass took the seat
@@ -223,7 +283,13 @@ struct LiveHost::Shared {
     Clock::time_point left_at{};
     Clock::time_point welcomed_at{};  // when the latest Welcome went
     bool played = false;              // an Input came on this link since that Welcome
+    // While before this and no Input has come since its seat was taken, the member may still be building its
+    // world (a client sends no Input before it has): the first-play allowance, given once a seat.
+    Clock::time_point loading_until{};
+    ov_net::codec::InputRecord last_record;  // the newest record taken, to tell a turn of the view
     bool told_too_large = false;      // a snapshot too large to send was logged for the member
+    RelayBudget voice_budget;         // the member's voice frames relayed to the others
+    RelayBudget chat_budget;          // its chat lines and quick messages
   };
   // A Waves game's run as the waves board counts it: one attempt, from its first wave to its end (won, lost,
   // or lost and begun again), the highest wave the party cleared in it and who took part.
@@ -245,8 +311,9 @@ struct LiveHost::Shared {
     bool listed = false;             // among the public games: only once its host lists it
     ov_sim::Simulation sim;
     std::vector<std::shared_ptr<Member>> members;
-    Clock::time_point played_at = Clock::now();  // a member's latest Input, or a tick with a pause wish held
-    bool played = false;      // a member has sent an Input: none is loading the game's first world any more
+    // A member's latest play (an Input record that moves, presses, chooses or turns, an Act, or the first Input
+    // after its world was built), or the game's opening.
+    Clock::time_point played_at = Clock::now();
     std::uint32_t holder = 0;  // the member whose pause holds the world still, 0 while it moves
     WavesRun run;              // a Waves game's run under way
     // What the host's notes tell of the game (`Options::note`), since `figures_from`: the ticks stepped, the time
@@ -256,6 +323,9 @@ struct LiveHost::Shared {
     Clock::duration figure_spent{};
     Clock::duration figure_most{};
     std::uint64_t figure_voice = 0;
+    std::uint64_t figure_voice_dropped = 0;  // frames of a member past its voice's rate
+    std::uint64_t figure_chat = 0;           // chat lines and quick messages relayed
+    std::uint64_t figure_chat_dropped = 0;   // those past a member's chat rate
     // What the members' Acts raised since the last tick (a talk's answer, a shop's refusal): the next tick's
     // snapshots carry them with its own.
     std::vector<ov_sim::events::Event> act_events;
@@ -274,6 +344,7 @@ struct LiveHost::Shared {
   // guarded by mutex:
   std::map<std::string, std::shared_ptr<Game>> games;  // a link keeps its game and seat alive
   std::size_t acts_applied = 0;  // every member's Acts carried out so far
+  Relayed relayed;               // every game's relays so far
   std::atomic<bool> stopping{false};
 
   static bool is_latest(const std::vector<std::uint8_t>& frame) {
@@ -354,19 +425,9 @@ struct LiveHost::Shared {
     bool ended = false;
     for (auto it = games.begin(); it != games.end();) {
       Game& game = *it->second;
-      if (std::ranges::any_of(game.members, [](const auto& m) { return m->connected && m->pause_wish; })) {
-        game.played_at = now;
-      }
-      // Before any member plays, the first one may still be loading the world: it has the longer allowance.
-      if (now - game.played_at >= (game.played ? options.away_time : first_play_time())) {
-        // Nobody plays it: each member is told, and its link closes after the word (the seat goes with it).
-        for (auto& m : game.members) {
-          if (!m->connected) continue;
-          push(*m, framed(Lane::Reliable, codec::host::AwayTooLong{}));
-          m->away = true;
-        }
-        end_waves_run(game);
-        if (options.unlisted) options.unlisted(game.code);
+      // Nobody plays it, and no member is still building its world: it ends.
+      if (away(game, now) && !loading(game, now)) {
+        end_away(game);
         it = games.erase(it);
         ended = true;
         continue;
@@ -474,20 +535,60 @@ struct LiveHost::Shared {
     if (now - game.figures_from < options.note_every) return;
     using Micro = std::chrono::duration<double, std::micro>;
     note(fmt::format("game {}: {} members, {} ticks in {:.1f} s, a tick's step and snapshots {:.0f} µs on average, "
-                     "at most {:.0f} µs; {} voice frames relayed",
+                     "at most {:.0f} µs; {} voice frames relayed, {} dropped; {} chat lines relayed, {} dropped",
                      game.code, game.members.size(), game.figure_ticks,
                      std::chrono::duration<double>(now - game.figures_from).count(),
                      Micro(game.figure_spent).count() / static_cast<double>(game.figure_ticks),
-                     Micro(game.figure_most).count(), game.figure_voice));
+                     Micro(game.figure_most).count(), game.figure_voice, game.figure_voice_dropped, game.figure_chat,
+                     game.figure_chat_dropped));
     game.figures_from = now;
     game.figure_ticks = 0;
     game.figure_spent = {};
     game.figure_most = {};
     game.figure_voice = 0;
+    game.figure_voice_dropped = 0;
+    game.figure_chat = 0;
+    game.figure_chat_dropped = 0;
   }
 
   void note(const std::string& line) const {
     if (options.note) options.note(line);
+  }
+
+  // Whether nobody has played `game` for the away time. A pause wish, a ping, a chat line or an Input whose
+  // records do nothing is no play: a game held by nothing else is left alone.
+  bool away(const Game& game, Clock::time_point now) const { return now - game.played_at >= options.away_time; }
+
+  // Whether a member of `game` may still be building its world: connected and within its first-play allowance.
+  static bool loading(const Game& game, Clock::time_point now) {
+    return std::ranges::any_of(game.members, [&](const auto& m) { return m->connected && now < m->loading_until; });
+  }
+
+  // Ends `game` as left alone (the caller takes it out of the games): each member is told, and its link closes
+  // after the word (the seat goes with it).
+  void end_away(Game& game) const {
+    for (auto& m : game.members) {
+      if (!m->connected) continue;
+      push(*m, framed(Lane::Reliable, codec::host::AwayTooLong{}));
+      m->away = true;
+    }
+    end_waves_run(game);
+    if (options.unlisted) options.unlisted(game.code);
+  }
+
+  // A full host gives a new game the room of one that only a first-play allowance keeps (nobody has played it
+  // for the away time): the one played longest ago ends as left alone. False when every game is played.
+  bool make_room() {
+    const Clock::time_point now = Clock::now();
+    auto oldest = games.end();
+    for (auto it = games.begin(); it != games.end(); ++it) {
+      if (!away(*it->second, now)) continue;
+      if (oldest == games.end() || it->second->played_at < oldest->second->played_at) oldest = it;
+    }
+    if (oldest == games.end()) return false;
+    end_away(*oldest->second);
+    games.erase(oldest);
+    return true;
   }
 
   std::chrono::milliseconds first_play_time() const {
@@ -512,7 +613,8 @@ struct LiveHost::Shared {
         ov_base::log(ov_base::LogLevel::Warn, kLogTarget,
                      "game {}: the snapshot for {} (member {}) is {} bytes, {} parts of {} where a snapshot may have "
                      "{}: not sent; the member's later snapshots that do not fit are dropped without a word",
-                     game.code, m.name, m.id, bytes.size(), parts.size(), kPartBytes, kMaxParts);
+                     game.code, ov_base::escape_controls(m.name), m.id, bytes.size(), parts.size(), kPartBytes,
+                     kMaxParts);
       }
       return;
     }
@@ -685,7 +787,7 @@ struct LiveHost::Shared {
       give_up_kept_seats(pass->account);
       if (games_playing(pass->account) >= options.max_games_per_account) return account_busy();
       if (user_games(user) >= options.max_games_per_user) return user_busy();
-      if (games_running() >= options.max_games) {
+      if (games_running() >= options.max_games && !make_room()) {
         return refused(kRefusedHostBusy, "The host is running as many games as it can. Try again later.");
       }
       auto made = std::make_shared<Game>();
@@ -702,7 +804,11 @@ struct LiveHost::Shared {
       } else if (!made->waves && pass->rules) {
         rules = *pass->rules;
       }
-      if (made->waves && hello.world && !hello.world->name.empty()) made->name = hello.world->name;
+      // The set-up's name is the member's own text, which the others see in the public games and their Welcome:
+      // held to what the service holds a world's name to, else the game keeps its plain name.
+      if (made->waves && hello.world && !hello.world->name.empty() && shown_name_fits(hello.world->name)) {
+        made->name = hello.world->name;
+      }
       rules.type = made->waves ? codec::GameType::Waves : codec::GameType::Exploration;
       made->rules = rules;
       const ov_sim::WorldOptions sim_options = ov_sim::net::game_rules::world_options(rules);
@@ -759,6 +865,7 @@ struct LiveHost::Shared {
     member->user = user;
     member->name = pass->knight;
     member->resume = random_text("0123456789abcdef", 32);
+    member->loading_until = Clock::now() + first_play_time();
     member->input.player = member->id;
     member->writer = ov_host::snapshot::SnapshotWriter(member->id);
     const std::shared_ptr<Member> seat = member;
@@ -825,14 +932,19 @@ struct LiveHost::Shared {
     std::lock_guard lock(mutex);
     Member& m = *seat.member;
     if (const auto* input = std::get_if<codec::client::Input>(&message)) {
+      // The first Input since the seat was taken ends the member's building of its world, and is play: the player
+      // has just come in. Later ones are play only when a record does something.
+      const bool first = m.loading_until != Clock::time_point{};
+      const bool played = plays(*input, m.taken, m.last_record) || first;
+      m.loading_until = {};
       ov_sim::net::inputs::take_records(*input, m.taken, m.id, m.waiting);
       m.acked = input->replica;
       m.input_tick = input->tick;
-      seat.game->played_at = Clock::now();
-      seat.game->played = true;
+      if (played) seat.game->played_at = Clock::now();
       if (!m.played) {
         m.played = true;
-        note(fmt::format("game {}: {}'s first Input came {} ms after its Welcome", seat.game->code, m.name,
+        note(fmt::format("game {}: {}'s first Input came {} ms after its Welcome", seat.game->code,
+                         ov_base::escape_controls(m.name),
                          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m.welcomed_at).count()));
       }
     } else if (const auto* wish = std::get_if<codec::client::PauseWish>(&message)) {
@@ -849,20 +961,33 @@ struct LiveHost::Shared {
       game.rules.pausing = static_cast<codec::Pausing>(rule->rule);
       broadcast(game, codec::host::Options{game.rules});
     } else if (const auto* say = std::get_if<codec::client::Say>(&message)) {
-      broadcast(*seat.game, codec::host::Chat{.sender = m.id, .name = m.name, .body = say->text.substr(0, 800)});
+      // Typed chat only where the game's rules have it. Cleaned as the game's chat cleans a line before it sends
+      // it (no control, format or override character, at most 200 characters): the others draw it, and a client
+      // that skipped the cleaning is held to it here.
+      if ((seat.game->rules.switches & codec::kChat) == 0) return;
+      std::string line = ov_rules::chat::clean_chat_text(say->text);
+      if (line.empty() || !relay_chat(*seat.game, m)) return;
+      broadcast(*seat.game, codec::host::Chat{.sender = m.id, .name = m.name, .body = std::move(line)});
     } else if (const auto* quick = std::get_if<codec::client::Quick>(&message)) {
-      if (quick->index < 8) {
+      if (quick->index < 8 && relay_chat(*seat.game, m)) {
         broadcast(*seat.game, codec::host::Chat{.sender = m.id, .name = m.name, .body = codec::host::QuickBody{quick->index, quick->position}});
       }
     } else if (const auto* voice = std::get_if<codec::client::Speak>(&message)) {
-      // A member's voice goes to the others as it came, on the lane that keeps only what is fresh.
+      // A member's voice goes to the others as it came, on the lane that keeps only what is fresh, at the rate
+      // of speech.
       if (voice->frame.empty() || voice->frame.size() > kMaxVoiceFrame) return;
+      if (!m.voice_budget.take(kVoicePerSecond, kVoiceBurst, Clock::now())) {
+        ++seat.game->figure_voice_dropped;
+        ++relayed.voice_dropped;
+        return;
+      }
       const std::vector<std::uint8_t> frame =
           framed(Lane::Latest, codec::host::Voice{.speaker = m.id, .sequence = voice->sequence, .frame = voice->frame});
       for (auto& other : seat.game->members) {
         if (other.get() == &m || !other->connected) continue;
         push(*other, frame);
         ++seat.game->figure_voice;
+        ++relayed.voice;
       }
     } else if (const auto* act = std::get_if<codec::client::Act>(&message)) {
       // A command outside the tick is applied to the member's knight at once through the paused schedule, as
@@ -878,11 +1003,24 @@ struct LiveHost::Shared {
         const auto& number = std::get<codec::client::ActNumber>(act->form);
         record.pair = codec::InputPair{.number = number.number, .small = number.small};
       }
+      seat.game->played_at = Clock::now();
       const ov_sim::StepOutput out = ov_sim::step_paused(seat.game->sim, ov_sim::net::inputs::player_input(record, m.id));
       seat.game->act_events.insert(seat.game->act_events.end(), out.events.begin(), out.events.end());
     } else if (std::holds_alternative<codec::client::Leave>(message)) {
       leave = true;
     }
+  }
+
+  // Whether `m`'s next chat line or quick message goes to the others, counted either way (under mutex).
+  bool relay_chat(Game& game, Member& m) {
+    if (!m.chat_budget.take(kChatPerSecond, kChatBurst, Clock::now())) {
+      ++game.figure_chat_dropped;
+      ++relayed.chat_dropped;
+      return false;
+    }
+    ++game.figure_chat;
+    ++relayed.chat;
+    return true;
   }
 
   // The host's switch of its game among the public games (a member other than the host has none).
@@ -1136,6 +1274,11 @@ std::size_t LiveHost::games() const {
 std::size_t LiveHost::acts_applied() const {
   std::lock_guard lock(shared_->mutex);
   return shared_->acts_applied;
+}
+
+LiveHost::Relayed LiveHost::relayed() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->relayed;
 }
 
 std::size_t LiveHost::members() const {

@@ -83,7 +83,8 @@ class LiveHost {
     std::function<void(const ov_host::account::AccountService::FinishedRun& run)> finished_run = nullptr;
     // The host's notes, one line each, for a person measuring it: a member's first Input after its Welcome (the
     // time a client took to build its world), and every `note_every` of each game what its ticks cost (their step and
-    // snapshots) and the voice frames it relayed. Called under the host's lock. None: nothing is told.
+    // snapshots) and the voice frames and chat lines it relayed and dropped (`relayed`). Called under the host's
+    // lock. None: nothing is told.
     std::function<void(const std::string& line)> note = nullptr;
     // How often a game's note of its ticks comes (0: after every tick, for tests).
     std::chrono::milliseconds note_every{10'000};
@@ -108,13 +109,16 @@ class LiveHost {
     // seat of the user's in them. Past either a Hello is refused; enough for two players of one user.
     std::size_t max_links_per_user = 16;
     std::size_t max_games_per_user = 4;
-    // A game in which no member sent an Input (a playing client sends one every tick, in the map and menus
-    // too) nor held a pause wish for this long is ended: its members are told they were away too long and
-    // their links closed for good. A client sending empty Inputs keeps its game, as a playing one does.
+    // A game nobody played for this long is ended: its members are told they were away too long and their
+    // links closed for good. Play is an Input record that moves, presses, chooses, acts or turns the view, an
+    // Act, or a member's first Input; a ping, a pause wish (whatever the pausing rule), a chat line or an Input
+    // whose records do nothing is none, so that a client that only keeps its link does not keep its game.
     std::chrono::milliseconds away_time{60'000};
-    // Until its first Input no member has played the game: a client sends none before it has built its world,
-    // which on a slow machine takes longer than the away time. Such a game is ended only once this has passed
-    // since it was opened (or since a pause wish last held); never less than the away time, at most 10 min.
+    // A client sends no Input before it has built its world, which on a slow machine takes longer than the away
+    // time: until a member's first Input, and at most this long after its seat was taken (once a seat: a link
+    // that takes the seat again does not renew it), its game is not ended as away. Never less than the away
+    // time, at most 10 min. A host running as many games as it may gives a new game the room of a game only this
+    // keeps (nobody played it for the away time), the one played longest ago, which ends as away.
     std::chrono::milliseconds first_play_time{300'000};
     // A member's pause wish holds the game still while the game's pausing rule lets it (anyone, the host, or
     // nobody); the holder's own end of its pause, or the host's ResumeWorld, moves it again. After the host
@@ -153,6 +157,17 @@ class LiveHost {
   std::size_t members() const;
   // The members' Acts carried out so far (at most a few a tick each; the rest are dropped).
   std::size_t acts_applied() const;
+  // What the host relayed of its members' voice and chat so far, and what it dropped: a member's voice goes to
+  // the others at the rate of speech (50 frames a second, 10 at once), its chat lines and quick messages at
+  // one a second (5 at once). Voice frames are counted once for each member they reach; the dropped ones, and
+  // the chat lines, once.
+  struct Relayed {
+    std::uint64_t voice = 0;
+    std::uint64_t voice_dropped = 0;
+    std::uint64_t chat = 0;
+    std::uint64_t chat_dropped = 0;
+  };
+  Relayed relayed() const;
   // One tick of every game, for a host made `stepped`.
   void step();
 

@@ -280,6 +280,16 @@ std::pair<bool, unsigned> read_to_close(WsClient& link, std::chrono::millisecond
   return {away, 0};
 }
 
+// An input record of a member at play: a step forward.
+codec::InputRecord stepping() {
+  codec::InputRecord record;
+  record.sticks = {0.0, 1.0};
+  return record;
+}
+
+// A game nobody plays ends: one whose members only ping, one whose member holds a pause wish (the rule lets
+// anyone pause), and one whose member sends Inputs whose records do nothing, each once its members' first-play
+// allowance or the away time is over; the game a member plays runs on.
 TEST(LiveHostPeers, AGameNobodyPlaysEndsWithAwayTooLongAndACloseTheClientDoesNotRetry) {
   LiveHost::Options options = quick_options();
   options.away_time = std::chrono::milliseconds(1000);
@@ -287,7 +297,8 @@ TEST(LiveHostPeers, AGameNobodyPlaysEndsWithAwayTooLongAndACloseTheClientDoesNot
   Joins join(options);
   const std::uint16_t port = join.port;
   boost::system::error_code ec;
-  // Ann's game has two members who only ping; Cyd plays (an Input every few ticks); Dan holds a pause wish.
+  // Ann's game has two members who only ping; Cyd plays (a step every few ticks); Dan holds a pause wish; Eve
+  // sends empty Inputs.
   WsClient ann(port, "/engine/ws", ec);
   const std::string idle = welcome_code(ann.hello("ann/world/"));
   ASSERT_FALSE(idle.empty());
@@ -298,23 +309,26 @@ TEST(LiveHostPeers, AGameNobodyPlaysEndsWithAwayTooLongAndACloseTheClientDoesNot
   WsClient dan(port, "/engine/ws", ec);
   ASSERT_FALSE(welcome_code(dan.hello("dan/world/")).empty());
   ASSERT_TRUE(dan.send(codec::client::PauseWish{.wish = true, .menu_open = true}));
+  WsClient eve(port, "/engine/ws", ec);
+  ASSERT_FALSE(welcome_code(eve.hello("eve/world/")).empty());
   std::atomic<bool> playing{true};
   std::thread player([&] {
     for (std::uint32_t tick = 1; playing; ++tick) {
-      if (!cyd.send(codec::client::Input{.tick = tick, .replica = 0, .records = {}})) break;
+      if (!cyd.send(codec::client::Input{.tick = tick, .replica = 0, .records = std::vector{stepping()}})) break;
+      eve.send(codec::client::Input{.tick = tick, .replica = 0, .records = std::vector{codec::InputRecord{}}});
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   });
-  for (WsClient* member : {&ann, &bea}) {
+  for (WsClient* member : {&ann, &bea, &dan}) {
     const auto [away, code] = read_to_close(*member, std::chrono::seconds(10));
     EXPECT_TRUE(away);
     EXPECT_GE(code, 4001u);
     EXPECT_LE(code, 4006u);
   }
-  EXPECT_EQ(join.host.games(), 2u);
-  // Past the first-play allowance again, the game being played and the paused one both run on.
+  EXPECT_EQ(join.host.games(), 1u) << "the empty Inputs kept a game";
+  // Past the first-play allowance again, the game being played runs on.
   std::this_thread::sleep_for(std::chrono::milliseconds(1700));
-  EXPECT_EQ(join.host.games(), 2u);
+  EXPECT_EQ(join.host.games(), 1u);
   playing = false;
   player.join();
 }
@@ -342,7 +356,7 @@ TEST(LiveHostPeers, AGameIsKeptPastTheAwayTimeWhileNobodyHasPlayedItYetButNotPas
   std::thread player([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(1600));
     for (std::uint32_t tick = 1; playing; ++tick) {
-      if (!ann.send(codec::client::Input{.tick = tick, .replica = 0, .records = {}})) break;
+      if (!ann.send(codec::client::Input{.tick = tick, .replica = 0, .records = std::vector{stepping()}})) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   });
@@ -362,6 +376,40 @@ TEST(LiveHostPeers, AGameIsKeptPastTheAwayTimeWhileNobodyHasPlayedItYetButNotPas
   EXPECT_FALSE(ann_away);
   EXPECT_EQ(ann_code, 0U);
   EXPECT_EQ(join.host.games(), 1u);
+  playing = false;
+  player.join();
+}
+
+// A host running as many games as it may gives a new game the room of one that only its members' first-play
+// allowance keeps, the one played longest ago; a game someone plays keeps its room, and with every game played
+// the new one is refused.
+TEST(LiveHostPeers, AFullHostEndsAGameOnlyTheFirstPlayAllowanceKeepsForANewOne) {
+  LiveHost::Options options = quick_options();
+  options.max_games = 2;
+  options.away_time = std::chrono::milliseconds(1000);
+  options.first_play_time = std::chrono::seconds(60);
+  Joins join(options);
+  const std::uint16_t port = join.port;
+  boost::system::error_code ec;
+  WsClient ann(port, "/engine/ws", ec);  // opens a game and only pings
+  ASSERT_FALSE(welcome_code(ann.hello("ann/world/")).empty());
+  WsClient bea(port, "/engine/ws", ec);  // opens one and plays
+  ASSERT_FALSE(welcome_code(bea.hello("bea/world/")).empty());
+  std::atomic<bool> playing{true};
+  std::thread player([&] {
+    for (std::uint32_t tick = 1; playing; ++tick) {
+      if (!bea.send(codec::client::Input{.tick = tick, .replica = 0, .records = std::vector{stepping()}})) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  EXPECT_EQ(join("cyd/world/"), "refused 6") << "both games were played within the away time";
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  EXPECT_EQ(join.host.games(), 2u) << "the allowance keeps Ann's game while there is room";
+  EXPECT_EQ(join("cyd/world/"), "welcome");
+  const auto [away, code] = read_to_close(ann, std::chrono::seconds(5));
+  EXPECT_TRUE(away);
+  EXPECT_EQ(code, 4003U);
+  EXPECT_EQ(join("dan/world/"), "refused 6") << "Cyd's game is new and Bea's is played";
   playing = false;
   player.join();
 }
@@ -492,7 +540,8 @@ TEST(LiveHostNotes, AMembersFirstInputIsNotedOnceAndEachNoteOfTheTicksSaysTheirC
   // Ann's voice goes to Bea: the note of the ticks after it counts the one frame relayed.
   ASSERT_TRUE(ann.send(codec::client::Speak{.sequence = 1, .frame = codec::Bytes{1, 2, 3}}));
   const std::regex ticks("game " + code + R"(: 2 members, 1 ticks in [0-9.]+ s, a tick's step and snapshots [0-9]+ µs )"
-                         R"(on average, at most [0-9]+ µs; ([01]) voice frames relayed)");
+                         R"(on average, at most [0-9]+ µs; ([01]) voice frames relayed, 0 dropped; 0 chat lines )"
+                         R"(relayed, 0 dropped)");
   std::size_t relayed = 0;
   for (int i = 0; i < 200 && relayed == 0; ++i) {
     join.host.step();

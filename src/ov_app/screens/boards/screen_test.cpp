@@ -1,9 +1,14 @@
 #include "ov_app/screens/boards/screen.hpp"
 
+#include "ov_app/testing/hostile_text.hpp"
+#include "ov_app/ui/draw.hpp"
+#include "ov_base/utf8.hpp"
 #include "ov_host/account/account_service.hpp"
+#include "ov_render/passes/overlay/quads.hpp"
 #include "ov_platform/testing/helpers.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <thread>
@@ -251,6 +256,32 @@ TEST_F(BoardsScreenTest, AShortWindowHasNoHeadingNorTieLine) {
   EXPECT_FALSE(heading);
   EXPECT_FALSE(tie);
   EXPECT_EQ(tree.nodes[0].as<tree::UiStyle>().pad_top, 8);
+}
+
+// A board row whose knight's name a hostile service gave (line breaks, a terminal's escapes, overrides) is
+// drawn as a name with a "?" for each such character: the rows, their ranks and values keep their places.
+TEST_F(BoardsScreenTest, AHostileNameInABoardRowBreaksNothingOfTheBoard) {
+  const auto drawn = [&](std::string_view name) {
+    const nlohmann::json top = nlohmann::json::array(
+        {{{"knightId", "k1"}, {"name", name}, {"title", ""}, {"looks", {{"code", nullptr}}}, {"value", 12}, {"rank", 1},
+          {"level", 3}},
+         {{"knightId", "k2"}, {"name", "Ada"}, {"title", ""}, {"looks", {{"code", nullptr}}}, {"value", 9}, {"rank", 2},
+          {"level", 2}}});
+    const nlohmann::json answer = {{"board", "level"}, {"period", "all"}, {"top", top}, {"computedAt", nullptr}, {"mine", nullptr}};
+    service.script("/boards/level", ov_host::serve::HttpReply::with(answer.dump()).with_status(200));
+    screen = BoardsScreen{};
+    enter_boards(screen);
+    settle();
+    EXPECT_FALSE(shows("Loading…"));
+    EXPECT_FALSE(shows("No one is on this board yet."));
+    ov_render::overlay::QuadList list;
+    draw::draw_tree(tree, list, 1.0f);
+    return list.quads;
+  };
+  for (const std::string& name : ov_app::testing::kHostileNames) {
+    EXPECT_TRUE(ov_app::testing::same_quads(drawn(name), drawn(ov_app::testing::as_drawn(name))))
+        << ov_base::debug_quoted(name);
+  }
 }
 
 }  // namespace

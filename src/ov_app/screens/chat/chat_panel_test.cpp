@@ -1,6 +1,10 @@
 #include "ov_app/screens/chat/chat_panel.hpp"
 
+#include "ov_app/testing/hostile_text.hpp"
+#include "ov_app/ui/draw.hpp"
 #include "ov_app/ui/layout.hpp"
+#include "ov_base/utf8.hpp"
+#include "ov_render/passes/overlay/quads.hpp"
 #include "ov_platform/input/keys.hpp"
 
 #include <gtest/gtest.h>
@@ -52,6 +56,36 @@ TEST(ChatPanel, TheFeedTakesTheNewestLinesThatFitSeven) {
   chat.history.push_back({.text = lines_of(chat, 9), .colour = ~0u});
   chat_panel(chat, nullptr, kChatRoot, {});
   EXPECT_EQ(feed_texts(chat).size(), 1u);  // the newest line always shows
+}
+
+// A chat line as a hostile host relays it, its sender's name and its text holding line breaks, a terminal's
+// escapes and overrides, is laid out and drawn as a line with a "?" for each such character, in the feed and
+// in the open panel alike: it starts no line of its own and moves nothing after it.
+TEST(ChatPanel, AHostileLineBreaksNothingOfTheFeedNorOfThePanel) {
+  const auto drawn = [](std::string_view name, std::string_view body, bool open) {
+    ChatPanel chat;
+    chat.open = open;
+    const std::string text = std::string(name) + "  " + std::string(body);
+    chat.history.push_back({.text = text, .highlight_start = 0, .highlight_end = name.size(),
+                            .highlight_colour = 0xff40c0ffu, .colour = ~0u});
+    chat.history.push_back({.text = "Ada  after it", .colour = ~0u});
+    ov_platform::input::InputFrame frame;
+    const UiInput in{frame, 1.0f, 0.016f};
+    chat_panel(chat, open ? &in : nullptr, kChatRoot, {});
+    ov_render::overlay::QuadList list;
+    draw::draw_tree(chat.tree, list, 1.0f);
+    return list.quads;
+  };
+  for (const std::string& name : ov_app::testing::kHostileNames) {
+    const std::string body = "hi\nERROR forged \x1b[2K\r" + name + " and more words to wrap the line at the feed";
+    for (const bool open : {false, true}) {
+      const auto hostile = drawn(name, body, open);
+      EXPECT_FALSE(hostile.empty());
+      EXPECT_TRUE(ov_app::testing::same_quads(
+          hostile, drawn(ov_app::testing::as_drawn(name), ov_app::testing::as_drawn(body), open)))
+          << ov_base::debug_quoted(name) << (open ? " open" : " closed");
+    }
+  }
 }
 
 TEST(ChatPanel, SendingCleansTheLineAndClosing) {
