@@ -84,6 +84,7 @@ struct Frame {
   bool menu_holds = false;
   bool controls = false;
   bool panel_open = false;  // a talk, trade or board panel stood over the game as the frame began
+  bool page_keys = false;   // a menu page ran with this frame's input: its keys were the page's
   InputDevice device = InputDevice::KeyboardMouse;
 };
 
@@ -346,6 +347,7 @@ void in_game_page(Frame& f, float width, float height) {
     return;
   }
   if (f.play.pages.empty()) open_menu_page(f.game, *wanted);
+  f.page_keys = true;
   pause_texts(f);
   show_menu(f, width, height);
 }
@@ -392,8 +394,10 @@ void screens(Frame& f, float width, float height) {
     f.controls = f.focus || viewed;
   }
   if (f.suppressed) f.controls = false;
-  if (f.play.mode == AppMode::Menu && !f.game.update.busy) {
-    show_menu(f, width, height);
+  if (f.play.mode == AppMode::Menu) {
+    // The title's pages own the keys, the update's page too while it shows.
+    f.page_keys = true;
+    if (!f.game.update.busy) show_menu(f, width, height);
   } else if (f.play.mode == AppMode::Play) {
     in_game_page(f, width, height);
   }
@@ -463,6 +467,7 @@ void player_controls(Frame& f, float width, float height) {
   frame.height = height;
   frame.pixel_scale = game::hud_pixel_scale({width, height}, f.game.logical_size, f.game.settings.hud_scale);
   frame.other_screen = f.game.screens.map.open || f.game.screens.items.open || f.game.screens.sheet.open;
+  frame.page_keys = f.page_keys;
   controls::controls_frame(f.game, f.input, frame);
 }
 

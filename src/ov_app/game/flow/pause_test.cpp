@@ -228,6 +228,46 @@ TEST_F(InGameMenu, TheSettingsOpenFromThePauseAndThePauseKeyHoldsTheWorld) {
             lines.end());
 }
 
+// Keys typed on a menu page are the page's alone: N typed four times on the title's sign-in page with no field
+// focused, and once on the pause page over play, leave the sound on and the feed without a word of it; back in
+// play the same key mutes at once.
+TEST_F(InGameMenu, KeysTypedOnAMenuPageReachThePageAlone) {
+  const auto sound_lines = [&] {
+    return std::ranges::count_if(game_->play.hud.feed.lines, [](const auto& l) {
+      return l.text.starts_with("Sound");
+    });
+  };
+  game_->play.mode = AppMode::Menu;
+  game_->menus->front.stack = {{.screen = menus::front_end::FrontScreen::SignIn}};
+  for (int i = 0; i < 4; ++i) {
+    frame(false, {Key::KeyN});
+    frame(false);
+  }
+  ASSERT_EQ(top(), MenuPage::SignIn);
+  EXPECT_FALSE(game_->menus->tree.editing.has_value()) << "no field takes the keys";
+  EXPECT_FALSE(game_->sound.settings.muted);
+  EXPECT_EQ(sound_lines(), 0);
+
+  game_->menus->front.stack.clear();
+  game_->play.mode = AppMode::Play;
+  frame(true);
+  frame(false);
+  ASSERT_EQ(top(), MenuPage::Pause);
+  frame(false, {Key::KeyN});
+  EXPECT_EQ(top(), MenuPage::Pause);
+  EXPECT_FALSE(game_->sound.settings.muted) << "not from the pause page";
+  EXPECT_EQ(sound_lines(), 0);
+
+  frame(false, {Key::Escape});
+  frame(true);
+  ASSERT_FALSE(top());
+  frame(true, {Key::KeyN});
+  EXPECT_TRUE(game_->sound.settings.muted) << "in play the key mutes";
+  ASSERT_FALSE(game_->play.hud.feed.lines.empty());
+  EXPECT_EQ(game_->play.hud.feed.lines.back().text, "Sound off (N to turn it back on)");
+  EXPECT_EQ(sound_lines(), 1);
+}
+
 // Alone, the pause page says what the pause does to the world: it goes on behind the menu until the pause key
 // holds it, and then waits for the player.
 TEST_F(InGameMenu, ThePausePageSaysWhatThePauseDoesToTheWorldWhenAlone) {
