@@ -19,6 +19,7 @@
 #include "ov_app/controls/input_map.hpp"
 #include "ov_app/controls/pad_bits.hpp"
 #include "ov_app/game/flow/items_play.hpp"
+#include "ov_app/game/flow/knight_place.hpp"
 #include "ov_app/play/map_opening.hpp"
 #include "ov_app/play/menus.hpp"
 #include "ov_app/game/flow/notices_frame.hpp"
@@ -48,6 +49,7 @@
 #include "ov_sim/records/postings.hpp"
 #include "ov_sim/records/trader.hpp"
 #include "ov_sim/run.hpp"
+#include "ov_sim/save.hpp"
 #include "ov_sim/systems/items/use_target_view.hpp"
 #include "ov_sim/tick.hpp"
 #include "ov_sim/view/interpolate.hpp"
@@ -208,6 +210,8 @@ void start_online_game(GameState& game, const account::Api& api, std::string kni
   game.play.mode = AppMode::Loading;
   game.play.play_after_loading = true;
   game.play.pages.clear();
+  // The game host keeps the knights of its worlds.
+  game.saves.places.playing.reset();
   game::loading::restart_loading(game.loading, false);
   game.online.api = api;
   online::game::start_join(game, std::move(knight_id), std::move(target));
@@ -291,8 +295,13 @@ void show_menu(Frame& f, float width, float height) {
       start_online_game(f.game, m.account.api, choice.knight_id,
                         online::game::target::World{.id = choice.world_id, .name = choice.world_name});
     } else {
+      std::optional<saves::PlaceKey> place;
+      if (m.account.account) {
+        place = saves::PlaceKey{.account = m.account.account->id, .world = choice.world_id, .knight = choice.knight_id};
+      }
       start_local_game(f.game, {.looks = account::chosen_knight_looks(m.account, choice),
-                                .options = account::chosen_world_rules(m.account, choice)});
+                                .options = account::chosen_world_rules(m.account, choice),
+                                .place = std::move(place)});
     }
     return;
   }
@@ -368,10 +377,11 @@ void profile_stage(Frame& f) {
   if (!saves.storage && reads.storage) {
     saves.storage = reads.storage;
     saves.read = std::exchange(reads.profile, std::nullopt);
+    saves.places.read = std::exchange(reads.places, std::nullopt);
   }
   if (!f.play.profile_loaded) {
     if (saves.storage) saves::poll(saves);
-    f.play.profile_loaded = !saves.read.has_value();
+    f.play.profile_loaded = !saves.read.has_value() && !saves.places.read.has_value();
   }
   f.game.loading.flags.profile_ready = f.play.profile_loaded;
 }
@@ -829,6 +839,14 @@ ov_sim::resources::PlayerInput tick_record(GameState& game, std::uint32_t player
   // An act of the player's ends a running showcase at the next camera stage.
   Showcase& show = game.play.camera.showcase;
   if (show.on && showcase_act(record)) show.act_seen = true;
+  // A knight asleep at a kept spot is put down turned as he was left, and the tick that wakes him turns him to
+  // the record's look: the record looks his way.
+  if (!controls) {
+    if (const auto* host = game.play_world.get_resource<sim_host::SimHost>(); host != nullptr && host->player == player) {
+      const std::optional<ov_ecs::EntityRef> knight = ov_sim::find_entity(host->sim.world, player);
+      if (const auto* wake = knight ? knight->get<ov_sim::save::Wake>() : nullptr) record.yaw = wake->heading;
+    }
+  }
   return record;
 }
 
@@ -836,6 +854,13 @@ void start_local_game(GameState& game, const LocalGame& chosen) {
   auto& feed = game.play_world.resource_mut<feed::FeedState>();
   feed.options = chosen.options ? *chosen.options : saves::base_world_options();
   feed.knight_looks = chosen.looks;
+  game.saves.places.playing.reset();
+  feed.kept_knight.reset();
+  if (chosen.place && saves::keepable_key(*chosen.place)) {
+    game.saves.places.playing = chosen.place;
+    game.saves.places.looked_at = game.play.play_clock;
+    feed.kept_knight = kept_knight(game, *chosen.place);
+  }
   feed.member_id = 0;
   feed.new_game = true;
   feed.built = false;
@@ -892,11 +917,15 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
   play_screen_log(f);
   play.frame_events.clear();
   play.frame_events.swap(play.late_events);
+  // A knight kept from an earlier run sleeps at his spot while the game loads; once the ground about it is in,
+  // the loading asks for the one tick in which he wakes and is put down there.
+  if (std::exchange(game.loading.flags.wake_now, false)) play.single_step = true;
   tick_phase(f);
   notices_frame::panels_stage(game, host, f.outcome.ticks > 0);
   // The profile's knight is kept only in a local game of its own, not in one of a knight chosen from the account.
   const bool profile_knight = !game.play_world.resource<feed::FeedState>().knight_looks;
   saves::save_looks(game.saves, game.set_up_done && profile_knight, host.sim.world, host.player, host.events);
+  keep_knight_place(game, false);
   if (game.saves.storage) saves::poll(game.saves);
   f.suppressed = game.loading.flags.loading_shown;
   start_up(f);
