@@ -178,6 +178,7 @@ void set_up_game(GameState& game) {
   feed.options = ov_sim::WorldOptions::offline_start();
   feed.member_id = 0;
   feed.knight_looks.reset();
+  feed.knight_name.clear();
   feed.kept_knight.reset();
   feed.built = false;
   feed.new_game = true;

@@ -46,6 +46,8 @@ struct FeedState {
   std::uint32_t member_id = 0;   // the player's member id online; 0 asks for a local game
   // The looks of the knight a local game's player plays, as chosen; none: drawn from the player's id.
   std::optional<ov_rules::looks::Looks> knight_looks;
+  // The name of the knight a local game's player plays, as the account names him; empty: none known.
+  std::string knight_name;
   // Where a local game's knight was left in an earlier run; none: he starts at the realm's start.
   std::optional<KeptKnight> kept_knight;
   bool exploration_requested = false;

@@ -301,7 +301,8 @@ void show_menu(Frame& f, float width, float height) {
       }
       start_local_game(f.game, {.looks = account::chosen_knight_looks(m.account, choice),
                                 .options = account::chosen_world_rules(m.account, choice),
-                                .place = std::move(place)});
+                                .place = std::move(place),
+                                .name = choice.knight_name});
     }
     return;
   }
@@ -854,6 +855,7 @@ void start_local_game(GameState& game, const LocalGame& chosen) {
   auto& feed = game.play_world.resource_mut<feed::FeedState>();
   feed.options = chosen.options ? *chosen.options : saves::base_world_options();
   feed.knight_looks = chosen.looks;
+  feed.knight_name = chosen.name;
   game.saves.places.playing.reset();
   feed.kept_knight.reset();
   if (chosen.place && saves::keepable_key(*chosen.place)) {

@@ -62,12 +62,13 @@ void riding_from_views(PlayState& play, hud_layout::TouchState& touch, std::span
 ov_sim::resources::PlayerInput tick_record(GameState& game, std::uint32_t player, bool controls);
 
 // What a local game is started with: the chosen knight's looks (none: drawn from the player's id), the
-// chosen world's rules (none: the base options) and which knight of which account's world it is (none: a game
-// whose knight's place is not kept between runs).
+// chosen world's rules (none: the base options), which knight of which account's world it is (none: a game
+// whose knight's place is not kept between runs) and the knight's name (empty: none known).
 struct LocalGame {
   std::optional<ov_rules::looks::Looks> looks;
   std::optional<ov_sim::WorldOptions> options;
   std::optional<saves::PlaceKey> place{};
+  std::string name{};
 };
 
 // Starts a local exploration game from the menus: the feed's next game (the chosen rules, else the base

@@ -9,6 +9,7 @@
 #include "ov_app/game/step.hpp"
 #include "ov_app/play/menus.hpp"
 #include "ov_app/screens/panels.hpp"
+#include "ov_app/sim_link/feed_state.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/in_play.hpp"
 #include "ov_app/testing/recorded_log.hpp"
@@ -387,6 +388,18 @@ TEST_F(InGameMenu, TheScreenOverPlayIsLoggedOnceEachTimeItChanges) {
   }
   EXPECT_EQ(lines, (std::vector<std::string>{"play screen: Inventory", "play screen: None", "play screen: Sheet",
                                              "play screen: None", "play screen: Inventory"}));
+}
+
+// The sheet of a local game names the knight it was started with.
+TEST_F(InGameMenu, TheSheetNamesTheKnightOfTheGame) {
+  game_->play_world.resource_mut<feed::FeedState>().knight_name = "Kay";
+  frame(true);
+  frame(true, {Key::KeyK});
+  ASSERT_TRUE(game_->screens.sheet.open);
+  const ui::tree::UiTree& t = game_->screens.sheet.tree;
+  EXPECT_TRUE(std::ranges::any_of(t.nodes, [&](const ui::tree::UiNode& n) {
+    return n.kind == ui::tree::NodeKind::Label && t.text_of(n.as<ui::tree::LabelData>().text) == "Kay";
+  }));
 }
 
 // The sheet key opens the character sheet over the game with the knight's own rows, built in the same frame,
