@@ -552,9 +552,9 @@ TEST_F(SampleWorldGame, AWorldMadeInAnEarlierRunPlaysByItsRulesAfterARestart) {
   EXPECT_EQ(game_.play_world.resource<play::sim_host::SimHost>().sim.world.resource<ov_sim::SimClock>().day_phase, 0.73);
 }
 
-// A knight's place is kept between runs: played from the menus, he walks off the start and quits from the pause
-// menu; the game started again over the same files wakes him where he stood, turned as he was, while another
-// knight of the account, new to the world, starts at its start.
+// A knight's place is kept between runs: played from the menus, he walks off the start and quits (the pause
+// menu's action, then the shell's end of the run); the game started again over the same files wakes him where
+// he stood, turned as he was, while another knight of the account, new to the world, starts at its start.
 TEST_F(SampleWorldGame, AKnightLeftInAWorldWakesWhereHeStoodInTheNextRun) {
   using ov_platform::input::keys::Key;
   ov_platform::testing::ScratchDir files;

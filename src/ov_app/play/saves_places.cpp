@@ -6,17 +6,6 @@
 #include "ov_base/float_text.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/utf8.hpp"
-#include "ov_sim/boating.hpp"
-#include "ov_sim/components.hpp"
-#include "ov_sim/fighting.hpp"
-#include "ov_sim/ground.hpp"
-#include "ov_sim/ids.hpp"
-#include "ov_sim/lookups.hpp"
-#include "ov_sim/records/climb.hpp"
-#include "ov_sim/records/collision.hpp"
-#include "ov_sim/riding.hpp"
-#include "ov_sim/systems/acts/wake.hpp"
-#include "ov_sim/systems/travel.hpp"
 
 #include <fmt/format.h>
 
@@ -34,11 +23,6 @@ namespace {
 constexpr std::size_t kPlaceFields = 8;
 constexpr std::size_t kHorseFields = 3;
 constexpr std::size_t kRealmHashDigits = 16;
-
-bool realm_hash(std::string_view text) {
-  return text.size() == kRealmHashDigits &&
-         std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
 
 // A number of the file: finite, as the writer writes only those.
 std::optional<double> number(std::string_view text) {
@@ -71,7 +55,7 @@ std::expected<std::pair<PlaceKey, KnightPlace>, std::string> read_line(std::stri
   if (!keepable_key(key)) {
     return std::unexpected(fmt::format("an id that is not 1 to {} printable characters", account::kLongestKeptId));
   }
-  if (!realm_hash(fields[3])) return std::unexpected("a realm's hash that is not 16 hexadecimal digits");
+  if (!keepable_realm(fields[3])) return std::unexpected("a realm's hash that is not 16 hexadecimal digits");
   const std::size_t horses = (fields.size() - kPlaceFields) / kHorseFields;
   if (horses > kMostKeptHorses) return std::unexpected(fmt::format("more than {} horses", kMostKeptHorses));
   std::vector<double> numbers;
@@ -89,25 +73,6 @@ std::expected<std::pair<PlaceKey, KnightPlace>, std::string> read_line(std::stri
   return std::pair{std::move(key), std::move(place)};
 }
 
-// A player in the world himself, on his feet or in the saddle: not asleep, travelling, down, fallen, aboard,
-// swimming, climbing or in the air.
-bool standing(const ov_ecs::EntityRef& knight) {
-  const auto* body = knight.get<ov_sim::components::Body>();
-  const auto* combat = knight.get<ov_sim::fighting::Combat>();
-  if (body == nullptr || combat == nullptr || combat->state > ov_sim::fighting::kCombatKnockedDown) return false;
-  if (knight.get<ov_sim::save::Wake>() != nullptr || knight.get<ov_sim::systems::travel::Journey>() != nullptr) {
-    return false;
-  }
-  if (const auto* aboard = knight.get<ov_sim::boating::Aboard>(); aboard != nullptr && aboard->aboard != 0) return false;
-  if (const auto* footing = knight.get<ov_sim::systems::collision::Footing>(); footing != nullptr && footing->swimming) {
-    return false;
-  }
-  if (const auto* climber = knight.get<ov_sim::systems::climb::Climber>(); climber != nullptr && climber->climb) {
-    return false;
-  }
-  return true;
-}
-
 void warn_places(std::string_view text) { ov_base::log(ov_base::LogLevel::Warn, kLogTarget, "{}", text); }
 
 void write_places(PlaceSaves& saves, ov_platform::storage::Storage* storage) {
@@ -121,6 +86,11 @@ void write_places(PlaceSaves& saves, ov_platform::storage::Storage* storage) {
 }
 
 }  // namespace
+
+bool keepable_realm(std::string_view text) {
+  return text.size() == kRealmHashDigits &&
+         std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
 
 bool keepable_key(const PlaceKey& key) {
   return account::keepable_id(key.account) && account::keepable_id(key.world) && account::keepable_id(key.knight);
@@ -161,7 +131,7 @@ std::string places_text(const KnightPlaces& places) {
     text += ov_base::format_f64(value);
   };
   for (const auto& [key, place] : places) {
-    if (!keepable_key(key) || !realm_hash(place.realm) || place.horses.size() > kMostKeptHorses) {
+    if (!keepable_key(key) || !keepable_realm(place.realm) || place.horses.size() > kMostKeptHorses) {
       ov_base::fatal("a kept place the file cannot hold");
     }
     text += fmt::format("{} {} {} {}", key.account, key.world, key.knight, place.realm);
@@ -172,47 +142,6 @@ std::string places_text(const KnightPlaces& places) {
     text.push_back('\n');
   }
   return text;
-}
-
-std::optional<KnightPlace> place_of(const ov_ecs::World& sim, std::uint32_t player, std::string_view realm,
-                                    double centre) {
-  const std::optional<ov_ecs::EntityRef> knight = ov_sim::find_entity(sim, player);
-  if (!knight || !standing(*knight) || !realm_hash(realm)) return std::nullopt;
-  const ov_sim::components::Body& body = *knight->get<ov_sim::components::Body>();
-  std::optional<double> y;
-  if (body.on_ground != 0) y = body.y;
-  // In the saddle he wakes at his horse's feet, beside it.
-  const auto* rider = knight->get<ov_sim::riding::Rider>();
-  const std::uint32_t ridden = rider != nullptr ? rider->horse : 0;
-  KnightPlace place{.realm = std::string(realm), .x = body.x, .y = 0.0, .z = body.z, .heading = body.heading, .horses = {}};
-  for (const auto& [id, entity] : sim.resource<ov_sim::ids::Ids>().map) {
-    const auto* horse = sim.get<ov_sim::riding::Horse>(entity);
-    const auto* at = sim.get<ov_sim::components::Body>(entity);
-    if (horse == nullptr || at == nullptr || (horse->owner != player && id != ridden)) continue;
-    if (const auto* health = sim.get<ov_sim::components::Health>(entity); health != nullptr && !(health->current > 0.0)) {
-      continue;
-    }
-    if (id == ridden && at->on_ground != 0) y = at->y;
-    if (place.horses.size() < kMostKeptHorses) {
-      place.horses.push_back({.x = at->x - centre, .z = at->z - centre, .heading = at->heading, .reins = std::nullopt});
-    }
-  }
-  if (!y) return std::nullopt;
-  place.y = *y;
-  // He wakes once the ground about his spot is in; a spot whose ground is not all there now (beside a chunk
-  // the world has no file for) would never be.
-  const auto* ground = sim.get_resource<ov_sim::ground::Ground>();
-  constexpr double kAround = ov_sim::systems::acts::kWakeLoadedAround;
-  if (ground == nullptr || !ground->access ||
-      !(*ground)->area_loaded(place.x - kAround, place.z - kAround, place.x + kAround, place.z + kAround)) {
-    return std::nullopt;
-  }
-  const auto finite = [](double v) { return std::isfinite(v); };
-  if (!finite(place.x) || !finite(place.y) || !finite(place.z) || !finite(place.heading)) return std::nullopt;
-  std::erase_if(place.horses, [&](const ov_sim::save::SavedHorse& h) {
-    return !finite(h.x) || !finite(h.z) || !finite(h.heading);
-  });
-  return place;
 }
 
 ov_sim::save::Wake wake_of(const KnightPlace& place) {

@@ -3,7 +3,7 @@
 // in a local game (`PlaceKey`), saying where he was left (`KnightPlace`): the realm file's hash text (a spot
 // counts only over the realm it was taken in), his position and heading, and his horses as offsets from the
 // realm's centre. The next local game of the same knight in the same world wakes him there (`wake_of`, the
-// simulation's `ov_sim::save::Wake`).
+// simulation's `ov_sim::save::Wake`). The play flow reads the place off the simulation (game/flow/knight_place.hpp).
 //
 //   ombrevel knight places 1
 //   account-7 w-home k1 00c0ffee12345678 100.5 3.25 200.25 1.5 -1950 -1840 0.5
@@ -15,7 +15,6 @@
 #pragma once
 
 #include "ov_app/files/blob.hpp"
-#include "ov_ecs/world.hpp"
 #include "ov_platform/storage/native.hpp"
 #include "ov_sim/save.hpp"
 
@@ -78,6 +77,9 @@ struct PlaceSaves {
   double looked_at = -std::numeric_limits<double>::infinity();  // play clock of the last look at his place
 };
 
+// True for a realm's hash text the file can hold: 16 lowercase hexadecimal digits.
+bool keepable_realm(std::string_view text);
+
 // True for a key the file can hold: all three ids keepable.
 bool keepable_key(const PlaceKey& key);
 
@@ -88,14 +90,6 @@ PlacesRead parse_places(std::string_view bytes);
 
 // The file's text for `places`, whose keys must all be keepable and whose numbers must all be finite.
 std::string places_text(const KnightPlaces& places);
-
-// The place of the player `player` of `sim` as the saves keep it, over the realm whose hash text is `realm` and
-// whose centre is `centre`: while he is up and stands in the world himself (on the ground, or in the saddle at
-// his horse's feet), with his horses about, and the ground about him is all in (as he wakes only once it is).
-// None while he sleeps, travels, is down or fallen, is aboard a boat, swims, climbs or is in the air, or by a
-// chunk the world has no ground for: the place kept before stays.
-std::optional<KnightPlace> place_of(const ov_ecs::World& sim, std::uint32_t player, std::string_view realm,
-                                    double centre);
 
 // The sleep a kept place wakes its knight from.
 ov_sim::save::Wake wake_of(const KnightPlace& place);
