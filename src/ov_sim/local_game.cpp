@@ -17,15 +17,17 @@ void install_realm_parts(ov_ecs::World& world, const std::shared_ptr<const ov_re
   if (replica::get_replica(world) != nullptr) net::replica::install_replica_trade_data(world);
 }
 
-LocalGame build_local_game(std::shared_ptr<const ov_realm::Realm> realm, Simulation sim, bool ground_kept) {
+LocalGame build_local_game(std::shared_ptr<const ov_realm::Realm> realm, Simulation sim, bool ground_kept,
+                           const save::Wake* kept) {
   if (ground_kept) {
     install_realm(sim.world, realm);
   } else {
     install_realm_parts(sim.world, realm);
   }
   const ov_realm::StartPose& start = realm->header.player_start;
-  const std::uint32_t knight = spawn_player(sim.world, start.x, 0.0, start.z, start.heading);
-  if (sim.world.resource<WorldOptions>().horses) {
+  const std::uint32_t knight =
+      kept != nullptr ? spawn_sleeper(sim.world, *kept) : spawn_player(sim.world, start.x, 0.0, start.z, start.heading);
+  if (sim.world.resource<WorldOptions>().horses && (kept == nullptr || kept->horses.empty())) {
     const ov_realm::StartPose& at = realm->header.horse_start;
     give_horse(sim.world, spawn_horse(sim.world, at.x, at.z, at.heading), knight);
   }

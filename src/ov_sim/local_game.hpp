@@ -10,6 +10,7 @@
 #include "ov_ecs/ecs.hpp"
 #include "ov_realm/realm.hpp"
 #include "ov_sim/builder.hpp"
+#include "ov_sim/save.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -31,7 +32,10 @@ void install_realm_parts(ov_ecs::World& world, const std::shared_ptr<const ov_re
 // horse at the realm's horse point owned by the knight (a horse that cannot be found stops the program with
 // "a horse"). Both stand where the realm puts them, at height 0, until the caller sets them onto the loaded
 // ground. With `ground_kept`, `sim` is one of an earlier game over the same realm, restarted with its ground
-// kept, whose ground holds the realm's interiors already: only the realm's map is installed again.
-LocalGame build_local_game(std::shared_ptr<const ov_realm::Realm> realm, Simulation sim, bool ground_kept = false);
+// kept, whose ground holds the realm's interiors already: only the realm's map is installed again. With `kept`,
+// the knight of an earlier run of this world comes back asleep at the spot it holds (`spawn_sleeper`), and the
+// horses it lists come back as he wakes; a knight who had none is given the realm's horse as a new one is.
+LocalGame build_local_game(std::shared_ptr<const ov_realm::Realm> realm, Simulation sim, bool ground_kept = false,
+                           const save::Wake* kept = nullptr);
 
 }  // namespace ov_sim::local_game

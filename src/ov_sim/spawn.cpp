@@ -91,6 +91,12 @@ std::uint32_t spawn_player(ov_ecs::World& world, double x, double y, double z, d
   return id;
 }
 
+std::uint32_t spawn_sleeper(ov_ecs::World& world, save::Wake wake) {
+  const std::uint32_t id = spawn_player(world, wake.x, wake.y, wake.z, wake.heading);
+  find_entity_mut(world, id)->insert(std::move(wake));
+  return id;
+}
+
 std::uint32_t spawn_horse(ov_ecs::World& world, double x, double z, double heading) {
   const double radius = world.resource<Tuning>().horse_radius;
   const double y = world.resource<ground::Ground>()->floor_height(x, z, std::nullopt);

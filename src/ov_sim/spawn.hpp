@@ -5,7 +5,8 @@
 // None of this runs inside a tick.
 //
 // A local game: `spawn_player` at the start, then, when the options ask for horses, `spawn_horse` beside the
-// player and `give_horse` to hand it over.
+// player and `give_horse` to hand it over; or, for a knight kept from an earlier run, `spawn_sleeper` at the
+// spot he was left, his horses coming back with him as he wakes.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
@@ -18,6 +19,7 @@
 #include "ov_sim/records/climb.hpp"
 #include "ov_sim/records/collision.hpp"
 #include "ov_sim/records/doors.hpp"
+#include "ov_sim/save.hpp"
 #include "ov_sim/riding.hpp"
 
 #include <cstdint>
@@ -84,6 +86,13 @@ PlayerParts player_parts(const Tuning& tuning, const WorldOptions& options);
 // Spawns a player standing at (x, y, z) facing `heading`: takes a fresh id, spawns the being with the
 // player's parts, gives it looks drawn from the id's decimal text, and sends `PlayerSpawned`. Returns the id.
 std::uint32_t spawn_player(ov_ecs::World& world, double x, double y, double z, double heading);
+
+// Spawns a player restored from a save: a player as `spawn_player` makes one, standing at the saved spot and
+// facing its heading, asleep with `wake` (the spot and the horses to bring back) until the wake system puts him
+// down, once the ground about the spot is loaded. No journey goes with the sleep: only a waystone starts one,
+// and a journey beside the sleep would end at its waystone, or in the clouds, while the spot's ground loads.
+// Returns the id.
+std::uint32_t spawn_sleeper(ov_ecs::World& world, save::Wake wake);
 
 // Spawns a horse on the floor at (x, z) facing `heading`, without an owner. Returns its id; sends nothing.
 std::uint32_t spawn_horse(ov_ecs::World& world, double x, double z, double heading);

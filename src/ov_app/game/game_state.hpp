@@ -53,6 +53,7 @@ inline constexpr std::string_view kLogTarget = "ov_app";
 struct StartReads {
   std::optional<ov_platform::storage::Storage> storage;
   std::optional<ov_platform::Pending<ov_platform::DataResult>> graphics, audio, profile, settings, keys;
+  std::optional<ov_platform::Pending<ov_platform::DataResult>> places;  // the knights' kept places
 };
 
 // The started parts of the account state: its own storage, the HTTP worker, the service address, the

@@ -178,6 +178,8 @@ void set_up_game(GameState& game) {
   feed.options = ov_sim::WorldOptions::offline_start();
   feed.member_id = 0;
   feed.knight_looks.reset();
+  feed.knight_name.clear();
+  feed.kept_knight.reset();
   feed.built = false;
   feed.new_game = true;
   feed.menus_only = true;
@@ -187,6 +189,7 @@ void set_up_game(GameState& game) {
   world.insert_resource(std::move(host));
   set_camera(game, kNewGameStart, kNewGamePose);
   game.set_up_done = true;
+  game.saves.places.playing.reset();  // the menus' world keeps no knight's place
   loading::restart_loading(game.loading, true);
   game.play.camera = {};
   game.play.frame_events.clear();

@@ -3,11 +3,14 @@
 #include "ov_app/account/play.hpp"
 #include "ov_app/frame/time.hpp"
 #include "ov_app/game/flow/flow.hpp"
+#include "ov_app/game/flow/knight_place.hpp"
+#include "ov_app/game/flow/menu.hpp"
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/game/play_world.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/menus.hpp"
 #include "ov_app/play/saves.hpp"
+#include "ov_app/play/saves_places.hpp"
 #include "ov_app/present/menu/scene.hpp"
 #include "ov_app/present/models/loading.hpp"
 #include "ov_app/present/models/models.hpp"
@@ -547,6 +550,78 @@ TEST_F(SampleWorldGame, AWorldMadeInAnEarlierRunPlaysByItsRulesAfterARestart) {
   ASSERT_TRUE(play_from_the_menus(game_));
   EXPECT_EQ(played(game_).second, night);
   EXPECT_EQ(game_.play_world.resource<play::sim_host::SimHost>().sim.world.resource<ov_sim::SimClock>().day_phase, 0.73);
+}
+
+// A knight's place is kept between runs: played from the menus, he walks off the start and quits (the pause
+// menu's action, then the shell's end of the run); the game started again over the same files wakes him where
+// he stood, turned as he was, while another knight of the account, new to the world, starts at its start.
+TEST_F(SampleWorldGame, AKnightLeftInAWorldWakesWhereHeStoodInTheNextRun) {
+  using ov_platform::input::keys::Key;
+  ov_platform::testing::ScratchDir files;
+  const auto run = [&](const char* knight) {
+    auto game = std::make_unique<GameState>();
+    build_play_world(*game, data_.path().string());
+    game->reads.storage = ov_platform::storage::Storage::start_with(files.path(), &ov_platform::internal::start_thread);
+    game->reads.places = game->reads.storage->read(play::saves::kPlacesFile);
+    set_up_game(*game);
+    account::Account a = signed_in_account();
+    a.account->id = "account-7";
+    account::KnightRecord other;
+    other.id = "k2";
+    other.name = "Gawain";
+    a.knights->push_back(other);
+    game->menus = std::make_shared<play::menus::Menus>(play::menus::start_menus(std::move(a), "https://ombrevel.invalid"));
+    if (std::string_view(knight) == "k2") game->menus->pages->play.selected_knight = 1;
+    return game;
+  };
+  const auto body = [](const GameState& game) {
+    const auto& host = game.play_world.resource<play::sim_host::SimHost>();
+    return *ov_sim::find_entity(host.sim.world, host.player)->get<ov_sim::components::Body>();
+  };
+  const auto frames = [](GameState& game, int count, std::vector<Key> held) {
+    for (int i = 0; i < count; ++i) {
+      game.input.keys_pressed.clear();
+      game.input.keys_held.clear();
+      for (const Key k : held) game.input.keys_held.push_back(ov_platform::input::keys::code(k));
+      update(game, 1.0 / 60.0);
+    }
+  };
+  ov_sim::components::Body left;
+  {
+    const std::unique_ptr<GameState> first = run("k1");
+    ASSERT_TRUE(play_from_the_menus(*first));
+    frames(*first, 30, {});
+    const ov_sim::components::Body start = body(*first);
+    EXPECT_EQ(start.x, 100.5);
+    EXPECT_EQ(start.z, 200.25);
+    frames(*first, 90, {Key::KeyW, Key::KeyD});
+    frames(*first, 30, {});
+    left = body(*first);
+    ASSERT_GT(std::hypot(left.x - start.x, left.z - start.z), 1.0) << "he walked off the start";
+    play::flow::FrameOutcome outcome;
+    play::flow::run_menu_action(*first, {.tag = 3}, outcome, false);
+    EXPECT_TRUE(first->quit_requested);
+    play::flow::keep_place_at_exit(*first, std::chrono::seconds(5));
+    EXPECT_TRUE(first->saves.places.writes.empty()) << "written before the run ends";
+  }
+  const auto kept = ov_platform::testing::read_text(files.path() / play::saves::kPlacesFile);
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(kept->starts_with("ombrevel knight places 1\naccount-7 w1 k1 ")) << *kept;
+
+  const std::unique_ptr<GameState> again = run("k1");
+  ASSERT_TRUE(play_from_the_menus(*again));
+  const ov_sim::components::Body woke = body(*again);
+  EXPECT_NEAR(woke.x, left.x, 0.05);
+  EXPECT_NEAR(woke.z, left.z, 0.05);
+  EXPECT_NEAR(woke.y, left.y, 0.05);
+  EXPECT_NEAR(std::remainder(woke.heading - left.heading, 2.0 * ov_base::kPi), 0.0, 1e-6);
+  EXPECT_EQ(woke.on_ground, 1);
+
+  const std::unique_ptr<GameState> other = run("k2");
+  ASSERT_TRUE(play_from_the_menus(*other));
+  frames(*other, 30, {});
+  EXPECT_EQ(body(*other).x, 100.5) << "a knight new to the world starts at its start";
+  EXPECT_EQ(body(*other).z, 200.25);
 }
 
 }  // namespace

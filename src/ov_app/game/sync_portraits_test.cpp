@@ -19,6 +19,7 @@
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/testing/layer_readback.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 #include "ov_sim/components.hpp"
 
 #include <fmt/format.h>
@@ -292,12 +293,38 @@ TEST_F(PortraitPainting, OfThreeWaitingCellsTwoArePaintedThisFrameAndTheThirdThe
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 
-TEST_F(PortraitPainting, TheCreatorShowsItsPaintedFigureOnTheThirdFrame) {
+// The creator opens on its knight: the first frame's picture shows the figure's slot, painted in that frame's
+// sync, and the frame as drawn holds the knight in the picture, not the bare panel behind it.
+TEST_F(PortraitPainting, TheCreatorShowsItsFigureInItsFirstFrame) {
   ov_ecs::World world;
-  EXPECT_EQ(testing::draw_creator_portrait(*r, world, testing::portrait_scene_looks(), 3), 3u);
+  std::array<float, 4> rect{};
+  EXPECT_EQ(testing::draw_creator_portrait(*r, world, testing::portrait_scene_looks(), 1, &rect), 1u);
   const PortraitPainter& painter = world.resource<PortraitPainter>();
   EXPECT_EQ(painter.live[ui::screens::creator::kCreatorSlot].built, 1u) << "a live figure of its own";
   EXPECT_EQ(painter.posed.built, 0u) << "no cell";
+
+  const auto [w, h] = r->display_size();
+  const std::vector<std::uint8_t> rgb = ov_render::shots::read_output_rgb(*r);
+  ASSERT_EQ(rgb.size(), std::size_t{w} * h * 3);
+  const auto x0 = static_cast<std::uint32_t>(rect[0]), y0 = static_cast<std::uint32_t>(rect[1]);
+  const auto x1 = std::min(static_cast<std::uint32_t>(rect[0] + rect[2]), w);
+  const auto y1 = std::min(static_cast<std::uint32_t>(rect[1] + rect[3]), h);
+  ASSERT_LT(x0 + 16, x1);
+  ASSERT_LT(y0 + 16, y1);
+  // The picture's corner is the slot's clear ground over the panel: the knight is what differs from it.
+  const auto at = [&](std::uint32_t x, std::uint32_t y) { return &rgb[(std::size_t{y} * w + x) * 3]; };
+  const std::uint8_t* ground = at(x0 + 2, y0 + 2);
+  std::size_t figure = 0, all = 0;
+  for (std::uint32_t y = y0; y < y1; ++y) {
+    for (std::uint32_t x = x0; x < x1; ++x) {
+      const std::uint8_t* p = at(x, y);
+      bool differs = false;
+      for (int c = 0; c < 3; ++c) differs = differs || std::abs(int{p[c]} - int{ground[c]}) > 32;
+      figure += differs ? 1 : 0;
+      ++all;
+    }
+  }
+  EXPECT_GT(figure * 20, all) << "the knight fills more than a twentieth of his picture: " << figure << " of " << all;
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 

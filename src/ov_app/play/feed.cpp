@@ -65,8 +65,15 @@ void build(FeedState& state, sim_host::SimHost& host) {
   const std::shared_ptr<const ov_realm::Realm>& realm = state.chosen_realm();
   if (!realm) return;
   if (state.new_game) {
+    // A kept spot counts only in the realm file it was kept in.
+    const KeptKnight* kept = state.kept_knight && state.member_id == 0 &&
+                                     state.options.type == ov_sim::GameType::Exploration &&
+                                     state.exploration_hash == state.kept_knight->realm
+                                 ? &*state.kept_knight
+                                 : nullptr;
     host = state.member_id != 0 ? feed_online_game(realm, state.options, state.member_id)
-                                : feed_local_game(realm, state.options);
+                                : feed_local_game(realm, state.options, kept != nullptr ? &kept->wake : nullptr);
+    state.knight_kept = kept != nullptr;
     if (state.member_id == 0 && state.knight_looks) ov_sim::set_looks(host.sim.world, host.player, *state.knight_looks);
   } else {
     ov_sim::local_game::install_realm_parts(host.sim.world, realm);
@@ -114,8 +121,9 @@ void add_new_chunks(FeedState& state, sim_host::SimHost& host, const ov_world::s
   added.clear();
 }
 
-// Sets the knight and its riderless horses onto the ground once the ground ±4 m around each is loaded.
-void settle(sim_host::SimHost& host) {
+// Sets the knight (unless `knight_kept`: the wake sets him down) and his riderless horses onto the ground once
+// the ground ±4 m around each is loaded.
+void settle(sim_host::SimHost& host, bool knight_kept) {
   if (!host.settle) return;
   ov_ecs::World& world = host.sim.world;
   std::vector<ov_ecs::Entity> bodies;
@@ -124,7 +132,8 @@ void settle(sim_host::SimHost& host) {
       query(world);
   query.query(world).each([&](ov_ecs::Entity entity, const ov_sim::components::Id& id,
                               const ov_sim::riding::Horse* horse) {
-    if (id.value == host.player || (horse != nullptr && horse->owner == host.player && horse->rider == 0)) {
+    if ((id.value == host.player && !knight_kept) ||
+        (horse != nullptr && horse->owner == host.player && horse->rider == 0)) {
       bodies.push_back(entity);
     }
   });
@@ -144,9 +153,11 @@ void settle(sim_host::SimHost& host) {
 
 }  // namespace
 
-sim_host::SimHost feed_local_game(std::shared_ptr<const ov_realm::Realm> realm, const ov_sim::WorldOptions& options) {
+sim_host::SimHost feed_local_game(std::shared_ptr<const ov_realm::Realm> realm, const ov_sim::WorldOptions& options,
+                                  const ov_sim::save::Wake* kept) {
   ov_sim::Simulation sim = ov_sim::new_simulation({.seed = realm->header.seed, .options = options});
-  ov_sim::local_game::LocalGame game = ov_sim::local_game::build_local_game(std::move(realm), std::move(sim));
+  ov_sim::local_game::LocalGame game =
+      ov_sim::local_game::build_local_game(std::move(realm), std::move(sim), false, kept);
   sim_host::SimHost host = sim_host::host_around(std::move(game.sim), game.knight);
   host.settle = true;
   return host;
@@ -176,7 +187,7 @@ void run_feed(ov_ecs::ResMut<FeedState> state_param, ov_ecs::Option<ov_ecs::ResM
   build(state, host);
   remove_gone_chunks(state, host, *index);
   add_new_chunks(state, host, *index, *catalog, contents, !decodes->requested.empty());
-  settle(host);
+  settle(host, state.knight_kept);
 }
 
 }  // namespace ov_app::play::feed

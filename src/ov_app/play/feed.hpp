@@ -46,8 +46,10 @@ using ov_realm::files::kWavesRealmPath;
 // A new local game over `realm`, built by `ov_sim::local_game::build_local_game` with the realm's seed and
 // `options`: its ground and map from the realm, the knight at the realm's start, and, when the options have
 // horses, a horse at the realm's horse point owned by the knight. The host settles: the feed sets both onto the
-// ground once it is loaded.
-sim_host::SimHost feed_local_game(std::shared_ptr<const ov_realm::Realm> realm, const ov_sim::WorldOptions& options);
+// ground once it is loaded. With `kept`, the knight comes back asleep at the spot of an earlier run
+// (`ov_sim::local_game::build_local_game`), and only his horses are settled.
+sim_host::SimHost feed_local_game(std::shared_ptr<const ov_realm::Realm> realm, const ov_sim::WorldOptions& options,
+                                  const ov_sim::save::Wake* kept = nullptr);
 
 // The replica of an online game over `realm` for the member `member_id`, as the host's Welcome gave it: built
 // with the realm's seed and `options` (the Welcome's), its ground and map from the realm, with the play-out

@@ -165,6 +165,7 @@ void poll(Saves& saves) {
       }
     }
   }
+  poll_places(saves.places, saves.storage ? &*saves.storage : nullptr);
   std::erase_if(saves.writes, [](blob::WriteBlob& write) { return !write_done(write); });
 }
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "ov_app/files/blob.hpp"
+#include "ov_app/play/saves_places.hpp"
 #include "ov_audio/voices.hpp"
 #include "ov_platform/storage/native.hpp"
 #include "ov_rules/looks.hpp"
@@ -69,6 +70,7 @@ struct Saves {
   std::vector<blob::WriteBlob> writes;  // oldest first
   std::optional<blob::ReadBlob> read;   // the start-up read, until its answer is taken
   ov_audio::voices::VoiceLooks voices;  // the voice looks the profile's knight speaks with, by simulation id
+  PlaceSaves places;                    // where each knight was left in each world (saves_places.hpp)
 };
 
 // A knight with the looks drawn from its id written in decimal, not chosen.
@@ -88,7 +90,7 @@ bool set_knight_looks(std::vector<SavedKnight>& knights, std::uint32_t id, const
 bool write_done(blob::WriteBlob& write);
 
 // Takes the start-up read once it has finished (a failure logs "reading profile.txt: {error}"; an absent file
-// leaves the profile empty) and keeps only the writes still running.
+// leaves the profile empty) and keeps only the writes still running; the kept places likewise (`poll_places`).
 void poll(Saves& saves);
 
 // The voice look of a knight's looks: (folk << 24) | (age << 16) | (voice << 8) | frame.

@@ -5,6 +5,7 @@
 #include "ov_app/game/online_frame.hpp"
 #include "ov_app/play/flow_crash.hpp"
 #include "ov_app/play/menus.hpp"
+#include "ov_app/play/saves_places.hpp"
 #include "ov_app/game/play_world.hpp"
 #include "ov_app/shell/draw_frame.hpp"
 #include "ov_base/log.hpp"
@@ -201,6 +202,7 @@ void start_app(App& app, std::shared_ptr<LoopProxy> proxy, std::string_view asse
   reads.graphics = reads.storage->read("graphics.txt");
   reads.audio = reads.storage->read("audio.txt");
   reads.profile = reads.storage->read("profile.txt");
+  reads.places = reads.storage->read(play::saves::kPlacesFile);
   reads.settings = reads.storage->read("settings.txt");
   reads.keys = reads.storage->read("keys.txt");
   game.graphics.storage = reads.storage;

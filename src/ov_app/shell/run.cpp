@@ -1,6 +1,7 @@
 #include "ov_app/shell/run.hpp"
 
 #include "ov_app/shell/app.hpp"
+#include "ov_app/game/flow/knight_place.hpp"
 #include "ov_app/shell/event_loop.hpp"
 #include "ov_app/shell/banner.hpp"
 #include "ov_app/shell/first_run.hpp"
@@ -15,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <span>
@@ -140,6 +142,8 @@ int run(std::string base_url, ov_update::PublicKey public_key) {
     (*loop)->run(handler);
     // A renderer that could not be built or kept: out at once, no version switch, nothing dropped.
     if (app.exit_with_failure) std::_Exit(1);
+    // However the window was left, the knight played is found where he was the next time.
+    play::flow::keep_place_at_exit(app.game, std::chrono::seconds(2));
     if (app.game.restart_into_update && app.update) update::native::settle_versions(app.update->root);
   }
   finish(slot);

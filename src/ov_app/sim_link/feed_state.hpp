@@ -7,6 +7,7 @@
 #include "ov_realm/realm.hpp"
 #include "ov_rules/looks.hpp"
 #include "ov_sim/options.hpp"
+#include "ov_sim/save.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_coord.hpp"
 
@@ -19,6 +20,14 @@
 #include <vector>
 
 namespace ov_app::play::feed {
+
+// A knight kept from an earlier run of the world a local game plays: where he wakes, and the realm file (its
+// hash text) that spot belongs to. Another realm file, a newer game's, may have other ground there.
+struct KeptKnight {
+  std::string realm;
+  ov_sim::save::Wake wake;
+  friend bool operator==(const KeptKnight&, const KeptKnight&) = default;
+};
 
 // Resource of the play world: the realm files and the game to build. (The world builder's and the new-game
 // set-up's description of the same record, with request slots, a keyed table and three flags, names these
@@ -37,11 +46,18 @@ struct FeedState {
   std::uint32_t member_id = 0;   // the player's member id online; 0 asks for a local game
   // The looks of the knight a local game's player plays, as chosen; none: drawn from the player's id.
   std::optional<ov_rules::looks::Looks> knight_looks;
+  // The name of the knight a local game's player plays, as the account names him; empty: none known.
+  std::string knight_name;
+  // Where a local game's knight was left in an earlier run; none: he starts at the realm's start.
+  std::optional<KeptKnight> kept_knight;
   bool exploration_requested = false;
   bool waves_requested = false;
   bool built = false;
   bool new_game = true;
   bool menus_only = false;  // the copy the game step compares with `ov_world::MenusOnly`; the feed ignores it
+  // The game built last has its knight back at his kept spot: the wake puts him down there, and the settling
+  // sets only his horses onto the ground (it would set him on a roof over the room he was left in).
+  bool knight_kept = false;
 
   // Bookkeeping of the chunk walk: the index generation walked last, whether everything must be walked again
   // (after a build, or frames in which the feed stood still), and the walk's reused list.

@@ -13,6 +13,9 @@
 #include "ov_rules/items.hpp"
 #include "ov_rules/progress.hpp"
 
+#include <array>
+#include <variant>
+
 namespace ov_app::testing {
 
 ov_rules::looks::Looks portrait_scene_looks() {
@@ -26,7 +29,7 @@ ov_rules::looks::Looks portrait_scene_looks() {
 }
 
 std::size_t draw_creator_portrait(ov_render::Renderer& renderer, ov_ecs::World& play_world,
-                                  const ov_rules::looks::Looks& looks, std::size_t frames) {
+                                  const ov_rules::looks::Looks& looks, std::size_t frames, std::array<float, 4>* picture) {
   ui::screens::creator::CreatorState state;
   ui::screens::creator::reset_new(state, 0);
   state.name = "Aude of the Marsh";
@@ -41,7 +44,14 @@ std::size_t draw_creator_portrait(ov_render::Renderer& renderer, ov_ecs::World& 
   for (std::size_t frame = 1; frame <= frames; ++frame) {
     ui::screens::creator::creator_screen(state, tree, ui::UiInput{quiet, 1.0f, 0.016f},
                                          {static_cast<float>(w), static_cast<float>(h)}, account, 0.0, false, &cache);
-    if (shown == 0 && cache.large[ui::screens::creator::kCreatorSlot].ready) shown = frame;
+    const ui::tree::UiNode& box = tree.node(*tree.find(state.picture_key));
+    const ui::tree::UiNode& image = tree.node(box.first_child);
+    const auto* data = std::get_if<ui::tree::ImageData>(&image.payload);
+    if (shown == 0 && image.kind == ui::tree::NodeKind::Image && data != nullptr &&
+        data->uv == ui::portrait::large_uv(ui::screens::creator::kCreatorSlot)) {
+      shown = frame;
+    }
+    if (picture != nullptr) *picture = image.rect;
     ov_render::studio::HandOver studio = ov_render::studio_hand_over(renderer);
     game::paint_portraits(play_world, studio);
     ov_render::prepare_studio(renderer, studio);

@@ -7,15 +7,18 @@
 #include "ov_render/frame/details/renderer.hpp"
 #include "ov_rules/looks.hpp"
 
+#include <array>
 #include <cstddef>
 
 namespace ov_app::testing {
 
 // Draws `frames` interface frames of the creator at the renderer's display size over `play_world`'s portrait
 // cache, each frame running the portrait step after the screen; the creator shows `looks`. Returns the first
-// frame (1-based) whose tree held the painted figure, 0 for none.
+// frame (1-based) whose tree's picture showed the figure's slot, 0 for none; `picture`, when given, takes the
+// picture's rectangle (x, y, width, height in the display's pixels) of the last frame.
 std::size_t draw_creator_portrait(ov_render::Renderer& renderer, ov_ecs::World& play_world,
-                                  const ov_rules::looks::Looks& looks, std::size_t frames = 3);
+                                  const ov_rules::looks::Looks& looks, std::size_t frames = 3,
+                                  std::array<float, 4>* picture = nullptr);
 
 // Draws `frames` interface frames of the open character sheet at the renderer's display size: a knight with
 // sword and shield (or, with `staff`, his glowing staff in hand) turned to `yaw` radians, each frame running the

@@ -59,6 +59,8 @@ std::uint8_t show_live(LargeSlot& slot, const ov_rules::looks::Looks& looks, con
   return slot.redraw || slot.painting ? kLiveBehind : kLiveShown;
 }
 
+bool shown_this_frame(const LargeSlot& slot) { return slot.present && (slot.ready || slot.painting || slot.redraw); }
+
 std::optional<std::array<float, 4>> portrait_of(PortraitState& state, const PortraitDesc& desc) {
   const std::uint64_t hash = portrait_hash(desc);
   std::optional<std::size_t> at;

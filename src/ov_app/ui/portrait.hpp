@@ -6,7 +6,9 @@
 // Beside the cells, two large slots (`LargeSlot`, 512 × 512 each in the upper half of picture texture 0) hold
 // live figures: a screen that shows a knight turning (the character sheet) keeps one present with its looks,
 // its turn, its animation clock and what it holds in its hands, and sets it to be painted again whenever any
-// of those changes; the frame sync paints it in the same frame, so it shows from the next.
+// of those changes; the frame sync paints it in the same frame, and the studio draws it ahead of the interface
+// that shows it, so a screen that asks before it builds its tree may show it from that frame on
+// (`shown_this_frame`, as the creator does).
 //
 // A screen gets nothing until its cell has been painted and passes that on to `Builder::image`, so a portrait
 // not ready yet keeps its place as empty space. Painting the cells (posing the figure, the studio pass) is the
@@ -117,6 +119,11 @@ void release_large(PortraitState& state, std::size_t index);
 // opening). Returns what the picture shows this frame.
 std::uint8_t show_live(LargeSlot& slot, const ov_rules::looks::Looks& looks, const std::array<std::uint8_t, 5>& worn,
                        const std::vector<HeldItem>& held, float yaw, float clock);
+
+// Whether the picture of `slot` holds its figure by the time this frame is drawn: painted in an earlier frame,
+// or asked this frame (`show_live` before the screen builds its tree) and so painted in this frame's sync, whose
+// studio draws ahead of the interface.
+bool shown_this_frame(const LargeSlot& slot);
 
 // The portrait of `desc`: the cell's rectangle once painted, else nothing (a cell is taken and waits for the
 // frame sync). With all 32 cells asked for this frame, nothing and no cell is given up.

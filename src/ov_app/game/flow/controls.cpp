@@ -376,7 +376,7 @@ void controls_frame(GameState& game, const ov_platform::input::InputFrame* input
   c.touch.interface_rects.clear();
 
   if (!frame.held) camera_switches(game, c, frame.controls);
-  if (c.presses.mute) press_mute(game);
+  if (c.presses.mute && !frame.page_keys) press_mute(game);
   game.play.look_yaw = c.actions.yaw;
   game.play.look_pitch = c.actions.pitch;
 

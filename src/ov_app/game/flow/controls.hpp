@@ -115,6 +115,9 @@ struct ControlsFrame {
   bool riding = false;
   bool first_person = true;
   bool other_screen = false;  // another in-play screen is open (the chat key does not open the chat)
+  // A menu page took this frame's keys (the title's pages, or the pause or run-end page over play): what is
+  // typed there is the page's, so not even the mute key reaches the game.
+  bool page_keys = false;
   float width = 1280.0f;   // the window, logical pixels
   float height = 720.0f;
   float pixel_scale = 1.0f;  // the HUD's pixels per unit, at which the chat panel is laid out and drawn

@@ -19,6 +19,7 @@
 #include "ov_app/controls/input_map.hpp"
 #include "ov_app/controls/pad_bits.hpp"
 #include "ov_app/game/flow/items_play.hpp"
+#include "ov_app/game/flow/knight_place.hpp"
 #include "ov_app/play/map_opening.hpp"
 #include "ov_app/play/menus.hpp"
 #include "ov_app/game/flow/notices_frame.hpp"
@@ -48,6 +49,7 @@
 #include "ov_sim/records/postings.hpp"
 #include "ov_sim/records/trader.hpp"
 #include "ov_sim/run.hpp"
+#include "ov_sim/save.hpp"
 #include "ov_sim/systems/items/use_target_view.hpp"
 #include "ov_sim/tick.hpp"
 #include "ov_sim/view/interpolate.hpp"
@@ -84,6 +86,7 @@ struct Frame {
   bool menu_holds = false;
   bool controls = false;
   bool panel_open = false;  // a talk, trade or board panel stood over the game as the frame began
+  bool page_keys = false;   // a menu page ran with this frame's input: its keys were the page's
   InputDevice device = InputDevice::KeyboardMouse;
 };
 
@@ -207,6 +210,8 @@ void start_online_game(GameState& game, const account::Api& api, std::string kni
   game.play.mode = AppMode::Loading;
   game.play.play_after_loading = true;
   game.play.pages.clear();
+  // The game host keeps the knights of its worlds.
+  game.saves.places.playing.reset();
   game::loading::restart_loading(game.loading, false);
   game.online.api = api;
   online::game::start_join(game, std::move(knight_id), std::move(target));
@@ -290,8 +295,14 @@ void show_menu(Frame& f, float width, float height) {
       start_online_game(f.game, m.account.api, choice.knight_id,
                         online::game::target::World{.id = choice.world_id, .name = choice.world_name});
     } else {
+      std::optional<saves::PlaceKey> place;
+      if (m.account.account) {
+        place = saves::PlaceKey{.account = m.account.account->id, .world = choice.world_id, .knight = choice.knight_id};
+      }
       start_local_game(f.game, {.looks = account::chosen_knight_looks(m.account, choice),
-                                .options = account::chosen_world_rules(m.account, choice)});
+                                .options = account::chosen_world_rules(m.account, choice),
+                                .place = std::move(place),
+                                .name = choice.knight_name});
     }
     return;
   }
@@ -346,6 +357,7 @@ void in_game_page(Frame& f, float width, float height) {
     return;
   }
   if (f.play.pages.empty()) open_menu_page(f.game, *wanted);
+  f.page_keys = true;
   pause_texts(f);
   show_menu(f, width, height);
 }
@@ -366,10 +378,11 @@ void profile_stage(Frame& f) {
   if (!saves.storage && reads.storage) {
     saves.storage = reads.storage;
     saves.read = std::exchange(reads.profile, std::nullopt);
+    saves.places.read = std::exchange(reads.places, std::nullopt);
   }
   if (!f.play.profile_loaded) {
     if (saves.storage) saves::poll(saves);
-    f.play.profile_loaded = !saves.read.has_value();
+    f.play.profile_loaded = !saves.read.has_value() && !saves.places.read.has_value();
   }
   f.game.loading.flags.profile_ready = f.play.profile_loaded;
 }
@@ -392,8 +405,10 @@ void screens(Frame& f, float width, float height) {
     f.controls = f.focus || viewed;
   }
   if (f.suppressed) f.controls = false;
-  if (f.play.mode == AppMode::Menu && !f.game.update.busy) {
-    show_menu(f, width, height);
+  if (f.play.mode == AppMode::Menu) {
+    // The title's pages own the keys, the update's page too while it shows.
+    f.page_keys = true;
+    if (!f.game.update.busy) show_menu(f, width, height);
   } else if (f.play.mode == AppMode::Play) {
     in_game_page(f, width, height);
   }
@@ -463,6 +478,7 @@ void player_controls(Frame& f, float width, float height) {
   frame.height = height;
   frame.pixel_scale = game::hud_pixel_scale({width, height}, f.game.logical_size, f.game.settings.hud_scale);
   frame.other_screen = f.game.screens.map.open || f.game.screens.items.open || f.game.screens.sheet.open;
+  frame.page_keys = f.page_keys;
   controls::controls_frame(f.game, f.input, frame);
 }
 
@@ -824,6 +840,14 @@ ov_sim::resources::PlayerInput tick_record(GameState& game, std::uint32_t player
   // An act of the player's ends a running showcase at the next camera stage.
   Showcase& show = game.play.camera.showcase;
   if (show.on && showcase_act(record)) show.act_seen = true;
+  // A knight asleep at a kept spot is put down turned as he was left, and the tick that wakes him turns him to
+  // the record's look: the record looks his way.
+  if (!controls) {
+    if (const auto* host = game.play_world.get_resource<sim_host::SimHost>(); host != nullptr && host->player == player) {
+      const std::optional<ov_ecs::EntityRef> knight = ov_sim::find_entity(host->sim.world, player);
+      if (const auto* wake = knight ? knight->get<ov_sim::save::Wake>() : nullptr) record.yaw = wake->heading;
+    }
+  }
   return record;
 }
 
@@ -831,6 +855,14 @@ void start_local_game(GameState& game, const LocalGame& chosen) {
   auto& feed = game.play_world.resource_mut<feed::FeedState>();
   feed.options = chosen.options ? *chosen.options : saves::base_world_options();
   feed.knight_looks = chosen.looks;
+  feed.knight_name = chosen.name;
+  game.saves.places.playing.reset();
+  feed.kept_knight.reset();
+  if (chosen.place && saves::keepable_key(*chosen.place)) {
+    game.saves.places.playing = chosen.place;
+    game.saves.places.looked_at = game.play.play_clock;
+    feed.kept_knight = kept_knight(game, *chosen.place);
+  }
   feed.member_id = 0;
   feed.new_game = true;
   feed.built = false;
@@ -887,11 +919,15 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
   play_screen_log(f);
   play.frame_events.clear();
   play.frame_events.swap(play.late_events);
+  // A knight kept from an earlier run sleeps at his spot while the game loads; once the ground about it is in,
+  // the loading asks for the one tick in which he wakes and is put down there.
+  if (std::exchange(game.loading.flags.wake_now, false)) play.single_step = true;
   tick_phase(f);
   notices_frame::panels_stage(game, host, f.outcome.ticks > 0);
   // The profile's knight is kept only in a local game of its own, not in one of a knight chosen from the account.
   const bool profile_knight = !game.play_world.resource<feed::FeedState>().knight_looks;
   saves::save_looks(game.saves, game.set_up_done && profile_knight, host.sim.world, host.player, host.events);
+  keep_knight_place(game, false);
   if (game.saves.storage) saves::poll(game.saves);
   f.suppressed = game.loading.flags.loading_shown;
   start_up(f);

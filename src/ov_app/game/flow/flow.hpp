@@ -10,6 +10,7 @@
 #pragma once
 
 #include "ov_app/controls/hud_layout.hpp"
+#include "ov_app/play/saves_places.hpp"
 #include "ov_app/play/state.hpp"
 #include "ov_app/frame/quality.hpp"
 #include "ov_platform/input.hpp"
@@ -60,15 +61,19 @@ void riding_from_views(PlayState& play, hud_layout::TouchState& touch, std::span
 // fallen screen's answer, to wake elsewhere.
 ov_sim::resources::PlayerInput tick_record(GameState& game, std::uint32_t player, bool controls);
 
-// What a local game is started with: the chosen knight's looks (none: drawn from the player's id) and the
-// chosen world's rules (none: the base options).
+// What a local game is started with: the chosen knight's looks (none: drawn from the player's id), the
+// chosen world's rules (none: the base options), which knight of which account's world it is (none: a game
+// whose knight's place is not kept between runs) and the knight's name (empty: none known).
 struct LocalGame {
   std::optional<ov_rules::looks::Looks> looks;
   std::optional<ov_sim::WorldOptions> options;
+  std::optional<saves::PlaceKey> place{};
+  std::string name{};
 };
 
 // Starts a local exploration game from the menus: the feed's next game (the chosen rules, else the base
-// options) with the chosen knight, play after loading.
+// options) with the chosen knight, where he was left in an earlier run of the world when he was kept there,
+// play after loading.
 void start_local_game(GameState& game, const LocalGame& chosen = {});
 
 // "screen: Play None", "screen: Menu Some(Main)".

@@ -1,5 +1,6 @@
 #include "ov_app/game/flow/menu.hpp"
 
+#include "ov_app/game/flow/knight_place.hpp"
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/online/state.hpp"
 #include "ov_app/game/online_frame.hpp"
@@ -147,15 +148,18 @@ void run_menu_action(GameState& game, const MenuAction& action, FrameOutcome& ou
     case 20: send_online(game, ov_net::codec::client::EndGame{}); break;              // for everyone
     case 21: copy_join_link(game); break;
     case 2:  // back to the title: a fresh view world behind it
+      keep_knight_place(game, true);
       online::game::leave_online(game);
       close_menu(game);
       game.set_up_requested = true;
       break;
     case 3:
+      keep_knight_place(game, true);
       online::game::leave_online(game);
       game.quit_requested = true;
       break;
     case 4:
+      keep_knight_place(game, true);
       online::game::leave_online(game);
       game.quit_requested = true;
       game.restart_into_update = true;

@@ -9,6 +9,7 @@
 #include "ov_app/game/step.hpp"
 #include "ov_app/play/menus.hpp"
 #include "ov_app/screens/panels.hpp"
+#include "ov_app/sim_link/feed_state.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/in_play.hpp"
 #include "ov_app/testing/recorded_log.hpp"
@@ -228,6 +229,46 @@ TEST_F(InGameMenu, TheSettingsOpenFromThePauseAndThePauseKeyHoldsTheWorld) {
             lines.end());
 }
 
+// Keys typed on a menu page are the page's alone: N typed four times on the title's sign-in page with no field
+// focused, and once on the pause page over play, leave the sound on and the feed without a word of it; back in
+// play the same key mutes at once.
+TEST_F(InGameMenu, KeysTypedOnAMenuPageReachThePageAlone) {
+  const auto sound_lines = [&] {
+    return std::ranges::count_if(game_->play.hud.feed.lines, [](const auto& l) {
+      return l.text.starts_with("Sound");
+    });
+  };
+  game_->play.mode = AppMode::Menu;
+  game_->menus->front.stack = {{.screen = menus::front_end::FrontScreen::SignIn}};
+  for (int i = 0; i < 4; ++i) {
+    frame(false, {Key::KeyN});
+    frame(false);
+  }
+  ASSERT_EQ(top(), MenuPage::SignIn);
+  EXPECT_FALSE(game_->menus->tree.editing.has_value()) << "no field takes the keys";
+  EXPECT_FALSE(game_->sound.settings.muted);
+  EXPECT_EQ(sound_lines(), 0);
+
+  game_->menus->front.stack.clear();
+  game_->play.mode = AppMode::Play;
+  frame(true);
+  frame(false);
+  ASSERT_EQ(top(), MenuPage::Pause);
+  frame(false, {Key::KeyN});
+  EXPECT_EQ(top(), MenuPage::Pause);
+  EXPECT_FALSE(game_->sound.settings.muted) << "not from the pause page";
+  EXPECT_EQ(sound_lines(), 0);
+
+  frame(false, {Key::Escape});
+  frame(true);
+  ASSERT_FALSE(top());
+  frame(true, {Key::KeyN});
+  EXPECT_TRUE(game_->sound.settings.muted) << "in play the key mutes";
+  ASSERT_FALSE(game_->play.hud.feed.lines.empty());
+  EXPECT_EQ(game_->play.hud.feed.lines.back().text, "Sound off (N to turn it back on)");
+  EXPECT_EQ(sound_lines(), 1);
+}
+
 // Alone, the pause page says what the pause does to the world: it goes on behind the menu until the pause key
 // holds it, and then waits for the player.
 TEST_F(InGameMenu, ThePausePageSaysWhatThePauseDoesToTheWorldWhenAlone) {
@@ -347,6 +388,18 @@ TEST_F(InGameMenu, TheScreenOverPlayIsLoggedOnceEachTimeItChanges) {
   }
   EXPECT_EQ(lines, (std::vector<std::string>{"play screen: Inventory", "play screen: None", "play screen: Sheet",
                                              "play screen: None", "play screen: Inventory"}));
+}
+
+// The sheet of a local game names the knight it was started with.
+TEST_F(InGameMenu, TheSheetNamesTheKnightOfTheGame) {
+  game_->play_world.resource_mut<feed::FeedState>().knight_name = "Kay";
+  frame(true);
+  frame(true, {Key::KeyK});
+  ASSERT_TRUE(game_->screens.sheet.open);
+  const ui::tree::UiTree& t = game_->screens.sheet.tree;
+  EXPECT_TRUE(std::ranges::any_of(t.nodes, [&](const ui::tree::UiNode& n) {
+    return n.kind == ui::tree::NodeKind::Label && t.text_of(n.as<ui::tree::LabelData>().text) == "Kay";
+  }));
 }
 
 // The sheet key opens the character sheet over the game with the knight's own rows, built in the same frame,

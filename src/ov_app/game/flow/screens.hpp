@@ -57,6 +57,8 @@ struct SheetScreen {
   std::optional<std::uint8_t> weapon_seen{};           // the selection his held items were made for
   std::uint8_t figure_result = ui::screens::sheet::kFigureWaiting;  // what the picture showed last frame
   ui::screens::sheet::SheetTexts texts{};
+  // The played knight's name, over his title; empty while no name is known (a game of no account's knight).
+  std::string knight_name{};
 };
 
 // The map record a game starts with: its first opening fits the zoom to the map area (about 1100 m over the

@@ -3,6 +3,8 @@
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/game/sync_portraits.hpp"
 #include "ov_app/game/flow/commands.hpp"
+#include "ov_app/sim_link/feed_state.hpp"
+#include "ov_app/sim_link/party.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/ui/draw.hpp"
 #include "ov_app/ui/kit.hpp"
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -173,13 +176,14 @@ void build_tree(flow::SheetScreen& screen, std::array<float, 2> root, std::uint8
 
   const ui::kit::OpenPanel panel = ui::kit::open_panel(b, width, small ? 4.0f : 8.0f, z.margin_x, z.margin_y);
 
-  // The head: the word "Character" (the title itself on a compact sheet) and the close button.
+  // The head: the word "Character" (the knight's name and title on a compact sheet) and the close button.
   {
     const std::uint64_t k = tree::named_key(b.key, "head");
     const std::uint32_t head = b.push(k, NodeKind::Box, tree::box_style(Direction::Row, 8, Align::Center));
     const auto in_head = b.enter(head, k);
     if (small) {
-      b.label(texts.title_name, 21, 1);
+      if (!screen.knight_name.empty()) b.label(screen.knight_name, 21, 1);
+      b.label(texts.title_name, screen.knight_name.empty() ? 21 : 14, 1);
       b.label(texts.title_line, 14, 2);
     } else {
       b.push(tree::tag_key(b.key, "title"), NodeKind::Heading, tree::HeadingData{22, b.tree->append_text("Character")});
@@ -226,7 +230,7 @@ void build_tree(flow::SheetScreen& screen, std::array<float, 2> root, std::uint8
     b.leave(in_figure, box);
   }
 
-  // The body: the title, the two columns and the help (only the columns on a compact sheet).
+  // The body: the name and title, the two columns and the help (only the columns on a compact sheet).
   {
     const std::uint64_t k = tree::named_key(b.key, "body");
     const std::uint32_t box =
@@ -239,7 +243,9 @@ void build_tree(flow::SheetScreen& screen, std::array<float, 2> root, std::uint8
     if (small) {
       sheet::columns(b, cols_style, cols);
     } else {
-      b.label(texts.title_name, 26, 1);
+      // The knight by his name, his title under it; without a name the title heads the body.
+      if (!screen.knight_name.empty()) b.label(screen.knight_name, 26, 1);
+      b.label(texts.title_name, screen.knight_name.empty() ? 26 : 18, 1);
       b.label(texts.title_line, 14, 2);
       space(b, "space", SizeRule::fixed(0), SizeRule::fixed(6));
       sheet::columns(b, cols_style, cols);
@@ -255,6 +261,16 @@ void build_tree(flow::SheetScreen& screen, std::array<float, 2> root, std::uint8
   b.control_height = 0;
   b.leave(panel.saved, panel.index);
   screen.tree.default_focus = screen.close_key;
+}
+
+// The played knight's name: his entry's in an online game's party, the chosen knight's in a local game.
+std::string played_knight_name(const GameState& game, std::uint32_t player) {
+  if (game.online.state) {
+    const auto* members = game.play_world.get_resource<party::Party>();
+    const party::PartyMember* own = members != nullptr ? members->member(player) : nullptr;
+    return own != nullptr ? own->name : std::string();
+  }
+  return game.play_world.resource<feed::FeedState>().knight_name;
 }
 
 }  // namespace
@@ -351,6 +367,7 @@ void sheet_frame(GameState& game, sim_host::SimHost& host, const ov_platform::in
     source.base_mana = tuning->player_mana;
   }
   refresh_sheet(screen, source);
+  screen.knight_name = played_knight_name(game, host.player);
   const std::uint8_t method = ui::screens::items::method_of(game.controls.device);
   const std::array<float, 2> root = {window[0] / pixel_scale, window[1] / pixel_scale};
   ui::portrait::PortraitState& portraits = game::portrait_state(game.play_world);

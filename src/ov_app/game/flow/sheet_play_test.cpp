@@ -128,6 +128,28 @@ TEST(SheetInPlay, TheRowsComeFromTheKnightsGear) {
   EXPECT_TRUE(shows(s.screen.tree, "Melee"));
 }
 
+// The sheet is the knight's: his name heads the body (the compact head), his title under it; a game that knows
+// no name shows the title alone there.
+TEST(SheetInPlay, TheKnightsNameHeadsHisTitle) {
+  for (const std::array<float, 2> root : {std::array<float, 2>{1280, 720}, std::array<float, 2>{854, 480}}) {
+    SCOPED_TRACE(::testing::Message() << root[0] << " x " << root[1]);
+    OpenSheet s(root);
+    const std::string title(s.screen.texts.title_name);
+    ASSERT_FALSE(title.empty());
+    const auto at = [&](std::string_view word) {
+      const std::vector<std::string> all = words(s.screen.tree);
+      return std::ranges::find(all, word) - all.begin();
+    };
+    EXPECT_FALSE(shows(s.screen.tree, "Kay"));
+    EXPECT_TRUE(shows(s.screen.tree, title));
+    s.screen.knight_name = "Kay";
+    s.frame({});
+    ASSERT_TRUE(shows(s.screen.tree, "Kay"));
+    EXPECT_EQ(at("Kay") + 1, at(title)) << "the title right under the name";
+    EXPECT_LT(at(title), at(std::string(s.screen.texts.title_line)));
+  }
+}
+
 // The layout's sizes: compact at 480 high and not at 481; the panel 800 wide (860 compact) at most, the
 // window less 24, and 280 on a window narrower than 304. The panel fits its window: one too short for the
 // whole sheet keeps the head and the hint and scrolls the knight and the rows between them, the rows

@@ -168,10 +168,12 @@ void build(CreatorState& s, tree::UiTree& t, std::array<float, 2> size, portrait
   s.picture_key = picture_key;
   const std::uint32_t picture = b.push(picture_key, NodeKind::Box, tree::box_style(Direction::Column, 0, Align::Center));
   const auto in_picture = b.enter(picture, picture_key);
-  // The figure keeps its place until its slot has been painted; then the picture is the whole square slot, the
-  // camera of which frames the figure from its feet to above its head.
+  // The picture is the whole square slot, the camera of which frames the figure from its feet to above its head;
+  // without the portraits' painting it keeps its place empty.
   std::optional<std::array<float, 4>> uv;
-  if (portraits != nullptr && portraits->large[kCreatorSlot].ready) uv = portrait::large_uv(kCreatorSlot);
+  if (portraits != nullptr && portrait::shown_this_frame(portraits->large[kCreatorSlot])) {
+    uv = portrait::large_uv(kCreatorSlot);
+  }
   b.image(uv, side, side);
   b.leave(in_picture, picture);
   s.turn_key = b.stepper("turn", "Turn", 80);
@@ -341,6 +343,11 @@ CreatorResult creator_screen(CreatorState& s, tree::UiTree& t, const UiInput& in
                              account::Account& account, double now_ms, bool focus_name,
                              portrait::PortraitState* portraits) {
   s.clock += std::max(input.dt, 0.0f);
+  // The figure as the screen opens on it is asked before the tree is built, so that this frame's sync paints it
+  // and the picture shows it from the first frame.
+  if (portraits != nullptr) {
+    portrait::show_live(portraits->large[kCreatorSlot], s.looks, {}, {}, static_cast<float>(s.turn), s.clock);
+  }
   build(s, t, size, portraits);
   if (focus_name && s.name_key != 0) t.focus = s.name_key;
   handle_input(t, input);
@@ -388,7 +395,7 @@ CreatorResult creator_screen(CreatorState& s, tree::UiTree& t, const UiInput& in
     s.looks.fields = s.history.back().fields;
     s.history.pop_back();
   }
-  // The figure as this frame left it, painted in this frame's sync and shown from the next.
+  // The figure as this frame's input left it, painted in this frame's sync.
   if (portraits != nullptr) {
     portrait::show_live(portraits->large[kCreatorSlot], s.looks, {}, {}, static_cast<float>(s.turn), s.clock);
   }

@@ -243,7 +243,7 @@ TEST(Creator, DraggingTheFigureTurnsItByItsHorizontalMotionUntilTheRelease) {
   EXPECT_NEAR(state.turn, 0.1 - 20 * 0.012 + 2.0 * std::numbers::pi, 1e-6);
 }
 
-TEST(Creator, TheFiguresPictureIsItsLiveSlotWholeOncePaintedAndTurnsAndIdlesWithTheScreen) {
+TEST(Creator, TheFiguresPictureIsItsLiveSlotWholeFromTheFirstFrameAndTurnsAndIdlesWithTheScreen) {
   CreatorRun r;
   portrait::PortraitState portraits;
   r.portraits = &portraits;
@@ -256,7 +256,8 @@ TEST(Creator, TheFiguresPictureIsItsLiveSlotWholeOncePaintedAndTurnsAndIdlesWith
     const auto* data = std::get_if<tree::ImageData>(&image.payload);
     return image.kind == NodeKind::Image && data != nullptr ? std::optional(data->uv) : std::nullopt;
   };
-  EXPECT_FALSE(frame().has_value());  // shown, not painted yet
+  // Asked before the tree is built: painted in this frame's sync, ahead of the interface, so shown at once.
+  EXPECT_EQ(frame(), std::optional(portrait::large_uv(kCreatorSlot)));
   EXPECT_TRUE(portraits.slots.empty()) << "no portrait cell";
   EXPECT_TRUE(slot.present && slot.redraw);
   EXPECT_FALSE(portraits.large[1 - kCreatorSlot].present) << "the other slot is the character sheet's";
@@ -264,9 +265,12 @@ TEST(Creator, TheFiguresPictureIsItsLiveSlotWholeOncePaintedAndTurnsAndIdlesWith
   EXPECT_TRUE(slot.worn == (std::array<std::uint8_t, 5>{}) && slot.held.empty()) << "no gear";
   EXPECT_FLOAT_EQ(slot.yaw, 0.35f);
   portrait::sync_portraits(portraits);  // painting
-  EXPECT_FALSE(frame().has_value());
+  EXPECT_EQ(frame(), std::optional(portrait::large_uv(kCreatorSlot)));
   portrait::sync_portraits(portraits);  // painted
   EXPECT_EQ(frame(), std::optional(portrait::large_uv(kCreatorSlot)));
+  portrait::release_large(portraits, kCreatorSlot);
+  EXPECT_FALSE(slot.present);
+  EXPECT_EQ(frame(), std::optional(portrait::large_uv(kCreatorSlot))) << "a screen opened again asks at once";
 
   // One step of "Turn" turns the slot's figure and asks for a painting; the old one shows meanwhile.
   portrait::sync_portraits(portraits);

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace ov_sim::systems::law {
 
@@ -95,6 +96,14 @@ void open_watch_chest(LawStep& step, const events::ContainerSearched& opened, st
                                       .flag = 0,
                                       .crime = 255,
                                       .kind = 2});
+}
+
+// A container of nobody's household named with its article, as the look's notice begins with it: "a chest",
+// "an ..." before a vowel, and "some sacks" for a word that names several ("a sacks" reads wrong).
+std::string unowned_title(std::string_view word) {
+  if (word.ends_with('s')) return "some " + std::string(word);
+  const bool vowel = !word.empty() && std::string_view("aeiou").find(word.front()) != std::string_view::npos;
+  return (vowel ? "an " : "a ") + std::string(word);
 }
 
 }  // namespace
@@ -196,7 +205,7 @@ void open_container(LawStep& step, const events::ContainerSearched& opened) {
     if (household && !realm.households[*household].members.empty()) {
       title = first_name(realm, realm.households[*household].members.front()) + "'s " + opened.kind;
     } else {
-      title = "a " + opened.kind;
+      title = unowned_title(opened.kind);
     }
     send_notice(step, events::LawNotice{.goods = std::move(shown),
                                         .place_name = std::string(),

@@ -433,6 +433,37 @@ TEST(LawGoods, AChestShowsThenTakesWithinEightSecondsAndRefillsTwoDaysLater) {
   EXPECT_NE(make_contents(0x5EED, 2, 5, 1, "chest", 1, 1u), made);
 }
 
+// A look into a container names it for the notice: a household's by its first member's name, nobody's with its
+// article, and sacks, which are several, as some sacks.
+TEST(LawGoods, ALookNamesTheContainerWithItsOwnerOrItsArticle) {
+  struct Case {
+    const char* kind;
+    std::uint32_t building;  // 2: household 0's house; 0: the watch house, of no household
+    const char* title;
+  };
+  const Case cases[] = {
+      {"sacks", 0, "some sacks"}, {"chest", 0, "a chest"}, {"cupboard", 0, "a cupboard"}, {"sacks", 2, "Name2's sacks"},
+  };
+  for (const Case& c : cases) {
+    LawBench bench;
+    bench.add_player(kPlayer, -30.0, 2.0);
+    events::send(bench.events, events::ContainerSearched{.kind = c.kind,
+                                                         .x = -31.0,
+                                                         .y = 0.5,
+                                                         .z = 2.0,
+                                                         .has_owner = 0,
+                                                         .owner = 0,
+                                                         .place_code = c.building,
+                                                         .place = 0,
+                                                         .building = c.building,
+                                                         .player = kPlayer,
+                                                         .spot = 5});
+    bench.tick(1000);
+    ASSERT_EQ(notice_kinds(bench), std::vector<std::uint8_t>{2}) << c.title;
+    EXPECT_EQ(bench.notices()[0].detail, c.title);
+  }
+}
+
 TEST(LawCells, HoursFollowTheFineAndTheNearestWatchHouseCellIsChosen) {
   for (const auto& [fine, hours] :
        std::vector<std::pair<double, double>>{{0, 3}, {5, 3}, {15, 4}, {100, 12}, {300, 24}}) {

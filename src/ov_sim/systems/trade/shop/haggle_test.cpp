@@ -42,6 +42,7 @@ struct StanceCase {
   std::string_view name{};
   double temper = 0.5;
   double regard = 0.0;
+  double standing = 0.0;  // the law's standing of the player with the smithy's town
   std::uint32_t dealt = 0;
   double hour = 12.0;
   std::uint32_t sold = 5;
@@ -55,6 +56,7 @@ HaggleStance stance_of(const StanceCase& c) {
   town.stock(ShopTown::kSmithy, {{kSword1, 10}});
   if (c.sold != 0) town.shops().stocks[ShopTown::kSmithy].sold[kSword1] = c.sold;
   if (c.regard != 0.0) town.people().standing[{0, 7}] = c.regard;
+  if (c.standing != 0.0) town.law().standing[{7, 0}] = c.standing;
   if (c.dealt != 0) town.shops().dealt[{7, ShopTown::kSmithy}] = c.dealt;
   town.people().last_hour = c.hour;
   return haggle_stance(town.view(), town.shops(), 7, c.carried, 0, town.site(ShopTown::kSmithy));
@@ -73,7 +75,11 @@ TEST(Haggling, TheKeepersReasonsAndPatienceFollowTemperRegardCustomHourShelvesAn
       {.name = "temper 0.6: patience 2", .temper = 0.6, .reasons = {unknown}},
       {.name = "temper 0.3", .temper = 0.3, .reasons = {"Close-fisted", unknown}},
       {.name = "regard 4", .regard = 4.0, .reasons = {"Thinks well of you", unknown}, .patience = 3},
-      {.name = "regard -1", .regard = -1.0, .reasons = {"Wary of you", unknown}, .patience = 1},
+      {.name = "regard -1: the keeper's prices know of you, so he knows you", .regard = -1.0,
+       .reasons = {"Wary of you"}, .patience = 1},
+      {.name = "word of his deeds in the town: the keeper knows of him, not wary himself", .standing = -2.5,
+       .reasons = {}},
+      {.name = "a good name in the town changes nothing", .standing = 3.0, .reasons = {unknown}},
       {.name = "49 coins dealt", .dealt = 49, .reasons = {unknown}},
       {.name = "50 coins dealt", .dealt = 50, .reasons = {"You are good custom"}},
       {.name = "near closing", .hour = 16.9, .reasons = {"Near closing: keen to sell", unknown}},
