@@ -1,7 +1,7 @@
 // Players host and join games on the local stand-in's game host, as scripts/play's players do: a pass from the
 // account service opens a game, a second player joins it by its code, each drives a knight the other sees
-// move, the chat goes round, a leaver leaves the roster, and a code no game has or a pass the service never
-// gave is refused.
+// move, the chat goes round, a leaver leaves the roster, the joiner's swing wounds a wolf of the host's world on
+// both players' screens, and a code no game has or a pass the service never gave is refused.
 #include "ov_app/account/knights.hpp"
 #include "ov_app/account/play.hpp"
 #include "ov_app/account/requests.hpp"
@@ -37,13 +37,17 @@
 #include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
+#include "ov_sim/ids.hpp"
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/plain_world.hpp"
+#include "ov_sim/records/entity_view.hpp"
+#include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/records/item_commands.hpp"
 #include "ov_sim/records/people.hpp"
 #include "ov_sim/records/trade_sites.hpp"
 #include "ov_sim/systems/barber.hpp"
+#include "ov_sim/view/client_view.hpp"
 #include "ov_sim/view/people_views.hpp"
 #include "ov_sim/view/use_target_shown.hpp"
 #include "ov_world/chunk_file.hpp"
@@ -61,6 +65,8 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -619,6 +625,142 @@ TEST(LiveHost, AMemberTalksToAKeeperInTheHostedTownAndTradesAtHisShop) {
   EXPECT_FALSE(shown.shop->goods.empty()) << "the shop has goods";
   EXPECT_TRUE(std::ranges::all_of(shown.shop->goods, [](const ov_sim::view::ShopGoods& g) { return g.price > 0; }));
   leave_online(game);
+}
+
+// Fighting together in play, on the host's own ticks: the host's hand sets the host player's knight 50 m short
+// of the wolves' ground and the joiner's at its edge, and the joiner's game sends its records as it plays, facing
+// the nearest wolf it shows, walking up to it and swinging with the attack held. The host's wolf takes his blow,
+// and each player's game shows every wolf's health as the host's world had it at the tick its view holds: the
+// fall on the host player's screen as on the joiner's.
+TEST(LiveHost, AJoinersSwingAtTheWolfHisGameShowsWoundsTheHostsWolfAndBothGamesShowItAtTheirTicks) {
+  ov_platform::testing::ScopedJobWorkers workers(2);
+  ov_host::game::HostWorld town = ov_app::testing::sample_town_host_world();
+  town.version = {};
+  struct Hand {
+    std::mutex mutex;
+    std::uint32_t host_player = 0;  // guarded by mutex, as the rest
+    std::uint32_t joiner = 0;
+    bool placed = false;
+    std::map<std::uint32_t, std::map<std::uint32_t, double>> wolves;  // by tick, each wolf's health
+    std::optional<std::uint32_t> struck;  // the wolf the joiner's first blow landed on
+    std::size_t other_blows = 0;           // blows on a wolf by anyone else
+  } hand;
+  const auto step = [&](ov_sim::Simulation& sim, std::span<const ov_sim::events::Event> events) {
+    std::lock_guard lock(hand.mutex);
+    if (!hand.placed && hand.joiner != 0) {
+      hand.placed = true;
+      for (const auto& [id, z] : {std::pair{hand.host_player, 128.0}, std::pair{hand.joiner, 165.0}}) {
+        auto knight = ov_sim::find_entity_mut(sim.world, id);
+        if (!knight) continue;
+        auto* body = knight->get_mut<ov_sim::components::Body>();
+        body->x = sample::kWolfGroundX;
+        body->z = z;
+        const ov_sim::ground::Ground& ground = sim.world.resource<ov_sim::ground::Ground>();
+        body->y = ground->floor_height(body->x, z, std::numeric_limits<double>::infinity());
+        body->vx = body->vy = body->vz = 0.0;
+      }
+    }
+    const auto tick = static_cast<std::uint32_t>(sim.world.resource<ov_sim::SimClock>().ticks);
+    std::map<std::uint32_t, double>& wolves = hand.wolves[tick];
+    for (const auto& [id, entity] : sim.world.resource<ov_sim::ids::Ids>().map) {
+      const auto* kind = sim.world.get<ov_sim::components::Kind>(entity);
+      const auto* health = sim.world.get<ov_sim::components::Health>(entity);
+      if (kind == nullptr || kind->code != ov_sim::components::kKindWolf || health == nullptr) continue;
+      wolves[id] = health->current;
+    }
+    for (const ov_sim::events::Event& e : events) {
+      const auto* blow = e.get<ov_sim::systems::combat::BlowLanded>();
+      if (blow == nullptr || !wolves.contains(blow->target)) continue;
+      if (blow->attacker != hand.joiner) {
+        ++hand.other_blows;
+      } else if (!hand.struck) {
+        hand.struck = blow->target;
+      }
+    }
+  };
+  StandIn stand_in(town, step);
+  Player aude(stand_in, "aude@example.test");
+  Player bertrand(stand_in, "bertrand@example.test");
+  aude.world = bertrand.world = town;
+  const std::optional<account::WorldRecord> world =
+      stand_in.create_world(aude.game->online.api, "Home", play::saves::base_world_options());
+  ASSERT_TRUE(world);
+  start_join(*aude.game, "knight-a", target::World{.id = world->id, .name = world->name});
+  ASSERT_TRUE(run_players({&aude}, [&] { return aude.own_id() != 0 && aude.seen(aude.own_id()); }))
+      << aude.game->online.notice.value_or("no welcome");
+  start_join(*bertrand.game, "knight-b", target::Code{aude.online()->welcome->game});
+  ASSERT_TRUE(run_players({&aude, &bertrand}, [&] {
+    return bertrand.own_id() != 0 && bertrand.seen(bertrand.own_id());
+  })) << bertrand.game->online.notice.value_or("not joined");
+  {
+    std::lock_guard lock(hand.mutex);
+    hand.host_player = aude.own_id();
+    hand.joiner = bertrand.own_id();
+  }
+
+  // Each game's view of the struck wolf at the tick it holds, and whether every wolf it shows is the host's.
+  struct Seen {
+    bool hurt = false;
+    std::size_t compared = 0;  // wolves shown at a tick the host's world was looked at
+    std::size_t disagreed = 0;
+  };
+  std::map<const Player*, Seen> seen;
+  const auto look = [&](Player& p) {
+    const ov_sim::view::ClientView& view = p.sim().current;
+    std::lock_guard lock(hand.mutex);
+    const auto hosted = hand.wolves.find(static_cast<std::uint32_t>(view.tick));
+    if (hosted == hand.wolves.end()) return;
+    for (const ov_sim::view::EntityView& v : view.entities) {
+      if (v.kind != ov_sim::components::kKindWolf) continue;
+      const auto health = hosted->second.find(v.id);
+      ++seen[&p].compared;
+      if (health == hosted->second.end() || std::fabs(health->second - v.health[0]) > 1e-3) ++seen[&p].disagreed;
+      if (hand.struck == v.id && v.health[0] < v.health[1]) seen[&p].hurt = true;
+    }
+  };
+  int frame = 0;
+  const auto swing = [&](Player& p) {
+    ov_sim::resources::PlayerInput input;
+    if (&p != &bertrand) return input;
+    look(aude);
+    look(bertrand);
+    const ov_sim::view::ClientView& view = bertrand.sim().current;
+    const ov_sim::view::EntityView* me = ov_sim::view::find_view(view.entities, bertrand.own_id());
+    frame += 1;
+    if (me == nullptr) return input;
+    const auto away = [&](const ov_sim::view::EntityView& v) {
+      return std::hypot(v.pos[0] - me->pos[0], v.pos[2] - me->pos[2]);
+    };
+    const ov_sim::view::EntityView* wolf = nullptr;
+    for (const ov_sim::view::EntityView& v : view.entities) {
+      if (v.kind != ov_sim::components::kKindWolf || !(v.health[0] > 0.0)) continue;
+      if (wolf == nullptr || away(v) < away(*wolf)) wolf = &v;
+    }
+    if (wolf == nullptr) return input;
+    // A heading h faces (−sin h, −cos h).
+    input.yaw = std::atan2(-(wolf->pos[0] - me->pos[0]), -(wolf->pos[2] - me->pos[2]));
+    if (away(*wolf) > 2.0) input.move_y = 1.0;
+    input.attack = frame % 40 < 12;
+    input.attack_pressed = frame % 40 == 0;
+    return input;
+  };
+  const auto both_saw_it = [&] {
+    std::lock_guard lock(hand.mutex);
+    return hand.struck && seen[&aude].hurt && seen[&bertrand].hurt;
+  };
+  EXPECT_TRUE(run_players({&aude, &bertrand}, both_saw_it, swing)) << "no blow of the joiner's shown on both screens";
+  {
+    std::lock_guard lock(hand.mutex);
+    EXPECT_TRUE(hand.struck) << "the joiner's swings never reached a wolf of the host's world";
+    EXPECT_EQ(hand.other_blows, 0U);
+  }
+  for (Player* p : {&aude, &bertrand}) {
+    SCOPED_TRACE(p == &aude ? "the host player's game" : "the joiner's game");
+    EXPECT_GT(seen[p].compared, 0U);
+    EXPECT_EQ(seen[p].disagreed, 0U);
+  }
+  leave_online(*bertrand.game);
+  leave_online(*aude.game);
 }
 
 // A command issued by a screen goes to the host as an `Act`: the host applies it to the sender's knight, and the

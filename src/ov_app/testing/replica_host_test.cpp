@@ -2,8 +2,10 @@
 // and takes the test's quantised input records, members on both transports predict with the same records and
 // take its snapshots, and what each replica predicted and holds at a snapshot's tick is checked against the
 // host's world at that tick. A local game played
-// with the same records ends with the same townsfolk, bit for bit. A member whose acknowledgements lag applies
-// every snapshot it takes, and the shipped worlds' whole snapshots fit the parts a snapshot is cut into.
+// with the same records ends with the same townsfolk, bit for bit. A joiner's blows land on the host's beasts
+// and show on both members' screens at the tick they landed, as a hurt wolf's mending at home does after. A
+// member whose acknowledgements lag applies every snapshot it takes, and the shipped worlds' whole snapshots fit
+// the parts a snapshot is cut into.
 #include "ov_app/game/flow/menu.hpp"
 #include "ov_app/online/inputs.hpp"
 #include "ov_app/online/link.hpp"
@@ -30,6 +32,7 @@
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/lookups.hpp"
 #include "ov_sim/net/replica/components.hpp"
 #include "ov_sim/net/replica/replica.hpp"
 #include "ov_sim/records/collision.hpp"
@@ -38,6 +41,7 @@
 #include "ov_sim/records/hunter.hpp"
 #include "ov_sim/run.hpp"
 #include "ov_sim/step.hpp"
+#include "ov_sim/tuning.hpp"
 #include "ov_sim/view/client_view.hpp"
 #include "ov_sim/view/people_views.hpp"
 #include "ov_world/chunk_file.hpp"
@@ -594,6 +598,167 @@ TEST(ReplicaAgainstHost, AJoinersBlowsOverTheLinkWoundTheBeastOnTheHostAndOnBoth
     if (shown) {
       EXPECT_NEAR(*shown, *hosted, 0.01);
     }
+  }
+}
+
+// The health of each wolf of the host's world, by tick and then by the wolf's id.
+using PackHealth = std::map<std::uint32_t, std::map<std::uint32_t, double>>;
+
+// The living wolves of a world as its view shows them, nearest (x, z) first.
+std::vector<ov_sim::view::EntityView> wolves_near(const ov_ecs::World& world, double x, double z) {
+  ov_sim::view::ClientView seen;
+  ov_sim::view::client_view(world, seen);
+  std::vector<ov_sim::view::EntityView> wolves;
+  for (const ov_sim::view::EntityView& v : seen.entities) {
+    if (v.kind == ov_sim::components::kKindWolf && v.health[0] > 0.0) wolves.push_back(v);
+  }
+  std::ranges::stable_sort(wolves, {}, [&](const ov_sim::view::EntityView& v) {
+    return std::hypot(v.pos[0] - x, v.pos[2] - z);
+  });
+  return wolves;
+}
+
+// Fighting together over the link, with the pack of the wolves' ground as a game meets it (its wolves at three
+// quarters of their health, 56): the host player stands 50 m short of
+// the ground, the joiner by it, and the joiner's records, one a tick as his game sends them, face the nearest wolf
+// his own replica shows, walk up to it and swing with the attack held for a heavy blow. The host's wolf takes the
+// blow, and at every snapshot each member applies its screen shows each wolf's health as the host's world had it
+// at that tick: the fall on the host player's screen as on the joiner's. Hurt below the share at which a hunting
+// wolf breaks off, the wolf runs home and is whole again there, which both screens show as well: a look at a
+// screen a moment after the blow may find the wolf whole although the blow landed.
+TEST(ReplicaAgainstHost, AJoinersHeavyBlowOnAPackWolfShowsOnBothScreensAtItsTickAndSoDoesItsMendingAtHome) {
+  ov_platform::testing::ScopedJobWorkers pool(2);
+  const HostWorld town = sample_town();
+  ov_sim::WorldOptions options = play::saves::base_world_options();
+  options.enemyHealth = 75;
+  const codec::WorldRules rules = online::game::world_rules(options);
+  LiveHost::Options host_options;
+  host_options.exploration = town;
+  host_options.take_pass = [&](std::string_view pass) {
+    std::optional<AccountService::IssuedPass> issued = AccountService::plain_pass(pass);
+    if (issued && issued->kind == "world") issued->rules = rules;
+    return issued;
+  };
+  host_options.stepped = true;
+  // Written under the host's lock, in the test's own `step`.
+  std::uint32_t host_player = 0;
+  std::uint32_t joiner = 0;
+  bool placed = false;
+  std::uint32_t now = 0;
+  PackHealth pack;
+  double most = 0.0;        // a wolf's full health
+  double breaks_off = 0.0;  // the share of it below which a hunting wolf breaks off
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> blow;  // the joiner's first blow on a wolf: tick, wolf
+  std::size_t other_blows = 0;  // anyone else's on a wolf
+  host_options.before_step = [&](ov_sim::Simulation& sim, std::vector<PlayerInput>&) {
+    if (placed || joiner == 0) return;
+    placed = true;
+    // Where the play-through has them: the host player within sight of the ground, the joiner at its edge.
+    for (const auto& [id, z] : {std::pair{host_player, 128.0}, std::pair{joiner, 165.0}}) {
+      auto knight = ov_sim::find_entity_mut(sim.world, id);
+      ASSERT_TRUE(knight);
+      auto* body = knight->get_mut<ov_sim::components::Body>();
+      body->x = sample::kWolfGroundX;
+      body->z = z;
+      const ov_sim::ground::Ground& ground = sim.world.resource<ov_sim::ground::Ground>();
+      body->y = ground->floor_height(body->x, z, std::numeric_limits<double>::infinity());
+      body->vx = body->vy = body->vz = 0.0;
+      body->on_ground = 1;
+    }
+  };
+  host_options.after_step = [&](const ov_sim::Simulation& sim, std::span<const ov_sim::events::Event> events) {
+    now = static_cast<std::uint32_t>(sim.world.resource<ov_sim::SimClock>().ticks);
+    breaks_off = sim.world.resource<ov_sim::Tuning>().wolf_flee_health;
+    std::map<std::uint32_t, double>& wolves = pack[now];
+    for (const auto& [id, entity] : sim.world.resource<ov_sim::ids::Ids>().map) {
+      const auto* kind = sim.world.get<ov_sim::components::Kind>(entity);
+      const auto* health = sim.world.get<ov_sim::components::Health>(entity);
+      if (kind == nullptr || kind->code != ov_sim::components::kKindWolf || health == nullptr) continue;
+      wolves[id] = health->current;
+      most = health->maximum;
+    }
+    for (const ov_sim::events::Event& e : events) {
+      const auto* landed = e.get<ov_sim::systems::combat::BlowLanded>();
+      if (landed == nullptr || !wolves.contains(landed->target)) continue;
+      if (landed->attacker != joiner) {
+        ++other_blows;
+      } else if (!blow) {
+        blow = std::pair(now, landed->target);
+      }
+    }
+  };
+  LiveHost host(replica_host_ca().localhost(), host_options);
+  Member ann(host, town, false);
+  ann.options = online::game::world_options(rules);
+  ASSERT_TRUE(ann.hello("ann/world/"));
+  Member bea(host, town, false);
+  bea.options = ann.options;
+  ASSERT_TRUE(bea.hello("bea/code/" + ann.code));
+  host_player = ann.id;
+  joiner = bea.id;
+
+  // What each screen showed of the struck wolf at the ticks it applied, and whether that was the host's.
+  struct Seen {
+    bool hurt = false;          // it showed the wolf below its full health
+    bool whole_after = false;   // and then whole again
+    std::size_t disagreed = 0;  // wolves whose health differed from the host's at the tick shown
+  };
+  std::map<const Member*, Seen> seen;
+  constexpr std::uint32_t kFirstRecord = 1'000'000;
+  std::uint32_t mended = 0;  // the tick at which the struck wolf was whole again on the host
+  for (std::uint32_t t = 1; t <= 600 && !(mended != 0 && now > mended + 30); ++t) {
+    PlayerInput in;
+    in.player = bea.id;
+    if (!blow && bea.replica) {
+      const auto own = ov_sim::find_entity(bea.replica->world, bea.id);
+      const auto* at = own ? own->get<ov_sim::components::Body>() : nullptr;
+      const std::vector<ov_sim::view::EntityView> wolves =
+          at != nullptr ? wolves_near(bea.replica->world, at->x, at->z) : std::vector<ov_sim::view::EntityView>{};
+      if (!wolves.empty()) {
+        const ov_sim::view::EntityView& w = wolves.front();
+        // A heading h faces (−sin h, −cos h).
+        in.yaw = std::atan2(-(w.pos[0] - at->x), -(w.pos[2] - at->z));
+        if (std::hypot(w.pos[0] - at->x, w.pos[2] - at->z) > 2.0) in.move_y = 1.0;
+        in.attack = t % 40 < 12;
+        in.attack_pressed = t % 40 == 0;
+      }
+    }
+    bea.send(codec::client::Input{.tick = kFirstRecord + t, .replica = bea.acknowledged,
+                                  .records = std::vector<codec::InputRecord>{online::game::input_record(in)}},
+             ov_net::frame::Lane::Latest);
+    host.step();
+    ann.until([&] { return ann.applied >= now; }, std::chrono::seconds(2));  // a lost datagram
+    bea.until([&] { return bea.applied >= now; }, std::chrono::seconds(2));
+    if (blow && mended == 0 && pack[now].contains(blow->second) && pack[now][blow->second] == most) mended = now;
+    for (const Member* m : {&ann, &bea}) {
+      if (!m->replica || !pack.contains(m->applied)) continue;
+      ov_sim::view::ClientView view;
+      ov_sim::view::client_view(m->replica->world, view);
+      Seen& s = seen[m];
+      for (const auto& [id, health] : pack.at(m->applied)) {
+        const std::optional<double> shown = health_in(view, id);
+        if (!shown || std::fabs(*shown - health) > 1e-3) ++s.disagreed;
+      }
+      if (!blow) continue;
+      const std::optional<double> struck = health_in(view, blow->second);
+      if (struck && *struck < most) s.hurt = true;
+      if (struck && s.hurt && *struck == most) s.whole_after = true;
+    }
+  }
+  ASSERT_TRUE(blow) << "the joiner's swings never reached a wolf of the host's world";
+  EXPECT_EQ(other_blows, 0U);
+  const double after = pack.at(blow->first).at(blow->second);
+  std::printf("the joiner's blow at tick %u: the wolf %u from %.1f to %.1f, whole again at tick %u\n", blow->first,
+              blow->second, most, after, mended);
+  EXPECT_LT(after, breaks_off * most)
+      << "a heavy blow leaves the wolf hurt below the share at which it breaks off";
+  EXPECT_GT(after, 0.0);
+  EXPECT_NE(mended, 0U) << "the wolf never went home to mend";
+  for (const Member* m : {&ann, &bea}) {
+    SCOPED_TRACE(m == &ann ? "the host player's screen" : "the joiner's screen");
+    EXPECT_EQ(seen[m].disagreed, 0U);
+    EXPECT_TRUE(seen[m].hurt) << "the blow never showed";
+    EXPECT_TRUE(seen[m].whole_after) << "the mending never showed";
   }
 }
 
