@@ -18,7 +18,8 @@ using ov_platform::testing::CapturingLogger;
 constexpr std::string_view kRealm = "00c0ffee12345678";
 const PlaceKey kKay{.account = "account-7", .world = "w-home", .knight = "k1"};
 
-std::string file(std::string_view lines) { return std::string(kPlacesHeader) + "\n" + std::string(lines); }
+// Formatted in one piece: g++ 12 at -O2 takes a chain of string + for an out-of-bounds copy (-Warray-bounds).
+std::string file(std::string_view lines) { return fmt::format("{}\n{}", kPlacesHeader, lines); }
 
 TEST(KnightPlacesFile, EachLineReadsOnItsOwnAndALineThatDoesNotSaysWhy) {
   struct Case {
