@@ -473,9 +473,7 @@ TEST(LiveHostActs, ABlowAtABeastFiftyMetresAwayLandsNowhereAndOneWithinReachLand
   const std::uint32_t eve = p.eve.id;
   std::uint32_t wolf = 0;
   double reach = 50.0;
-  std::uint64_t now = 0;
   p.h.scene = [&](ov_sim::Simulation& sim) {
-    now = sim.world.resource<ov_sim::SimClock>().ticks;
     const auto* body = sim.world.get<ov_sim::components::Body>(entity_of(sim, eve));
     hold_beast(sim, wolf, body->x - std::sin(body->heading) * reach, body->z - std::cos(body->heading) * reach);
   };
