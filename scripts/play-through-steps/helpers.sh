@@ -599,3 +599,29 @@ clock_moves() {  # LOG: whether the game's tick moves over two fresh lines a sec
 # verb NAME: whether the step is played (OV_PLAY_THROUGH_VERBS="gold buy law" plays only the verb steps named, to
 # try a few by hand; all by default).
 verb() { [ -z "${OV_PLAY_THROUGH_VERBS:-}" ] || [[ " $OV_PLAY_THROUGH_VERBS " == *" $1 "* ]]; }
+
+# trade_in_talk STEP OPEN KEEPER PROMPT [WARES]: the trade step of a talk the step before left open (OPEN 1): its
+# trade reply's digit opens the keeper's shop, the step's line tells it (with the wares his gold buys when WARES
+# is 1), and the panels are closed again.
+trade_in_talk() {
+  local step=$1 open=$2 keeper=$3 prompt=$4 wares=${5:-0} reply shops
+  if [ "$open" = 1 ]; then
+    fresh_probe
+    reply=$(field reply)
+    shops=$(count_log 'panel: Shop')
+    keys "$reply"
+    if wait_new 'panel: Shop' "$shops" 150; then
+      sleep 2
+      fresh_probe
+      shot "$step"
+      ok "$step" "the talk's trade reply ($reply) opened $(grep -F 'panel: Shop' "$log" | tail -n 1 | sed 's/.*panel: //')$(
+        [ "$wares" = 1 ] && echo ", the wares his gold buys: $(field wares)")"
+    else
+      fail "$step" "the talk's trade reply ($reply) opened no shop ($(grep -F 'panel: ' "$log" | tail -n 1 | sed 's/.*panel: //'))"
+    fi
+  else
+    fail "$step" "no talk with a trade reply at the keeper (keeper ${keeper:-none}, prompt ${prompt:-none})"
+  fi
+  close_panels
+  back_to_game
+}
