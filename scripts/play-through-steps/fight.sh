@@ -66,17 +66,7 @@ step_fight() {
       # mouse from the facing the line gives: a wolf does not wait for a careful aim) and struck with two blows
       # in a row (the second a step of the running attack, which strikes harder) when within reach, else stepped
       # towards. Each blow is a press held a good part of a slow frame, so that no frame misses it.
-      read -r kind id fx fz _ <<<"$(foe_to_strike)"
-      if [ -z "$kind" ] || [ "$kind" = none ]; then
-        fresh_probe
-        continue
-      fi
-      aim_at "$fx" "$fz"
-      if above "$(distance_to "$fx" "$fz")" 2.4; then
-        hold_key w 0.4
-        fresh_probe
-        continue
-      fi
+      within_reach || continue
       h0=$(foe_health "$id")
       swing
       swing

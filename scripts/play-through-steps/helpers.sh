@@ -433,6 +433,22 @@ foe_to_strike() {
       if (d <= 2.4 && (hurt == "" || $5 + 0 < least)) { hurt = $0; least = $5 + 0 } }
     END { print (hurt != "" ? hurt : near) }'
 }
+# within_reach: of the foes the probe lists, the one to strike (foe_to_strike: kind, id, fx, fz) faced at once
+# (one turn of the mouse: a wolf does not wait for a careful aim); 0 when he stands within the sword's reach of it,
+# else 1 once he has stepped towards it (or, with no foe about, read a fresh line).
+within_reach() {
+  read -r kind id fx fz _ <<<"$(foe_to_strike)"
+  if [ -z "$kind" ] || [ "$kind" = none ]; then
+    fresh_probe
+    return 1
+  fi
+  aim_at "$fx" "$fz"
+  if above "$(distance_to "$fx" "$fz")" 2.4; then
+    hold_key w 0.4
+    fresh_probe
+    return 1
+  fi
+}
 
 
 # leave_house: when the probe finds the knight in a room, out through the nearest door: walked up to until its

@@ -69,17 +69,7 @@ step_join_fight() {
       [ "$(field life)" != alive ] && break
       # As the knight's own fight: the most hurt beast within reach, else the nearest, faced at once and struck,
       # or stepped towards (a longer walk into the pack has it round him before a blow).
-      read -r kind id fx fz _ <<<"$(foe_to_strike)"
-      if [ -z "$kind" ] || [ "$kind" = none ]; then
-        fresh_probe
-        continue
-      fi
-      aim_at "$fx" "$fz"
-      if above "$(distance_to "$fx" "$fz")" 2.4; then
-        hold_key w 0.4
-        fresh_probe
-        continue
-      fi
+      within_reach || continue
       swing
       swing
       fresh_probe
