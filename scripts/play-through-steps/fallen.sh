@@ -4,7 +4,7 @@
 # over the ground about it); the fallen screen says what he leaves behind (the probe's leaves) and where he will
 # wake (wakes).
 step_fallen() {
-  local how="" top fx fz start
+  local how="" top fx fz start drop
   fresh_probe
   if [ "$(field life)" = alive ]; then
     if [ "$(field foe)" != none ]; then
@@ -22,7 +22,10 @@ step_fallen() {
     if [ "$(field life)" = alive ]; then
       # No foe about, or none that had the better of him: the long drop.
       how="${how:+not $how but }by a drop off the top of the Grey Cliff"
-      if put_at 155 160 1.5708; then
+      # A drop he survives (part of the way down the rock's face is a slope) is taken again from the top, three
+      # times at most: each fall's harm stays with him.
+      for drop in 1 2 3; do
+        put_at 155 160 1.5708 || break
         # West over the rock's edge, until he has come down it.
         top=$(height)
         xdotool keydown --clearmodifiers w
@@ -33,8 +36,9 @@ step_fallen() {
         done
         xdotool keyup w
         settle
-        wait_field_not life alive 20
-      fi
+        wait_field_not life alive 20 && break
+      done
+      [ "${drop:-1}" -gt 1 ] && how="$how ($drop drops)"
     fi
   else
     how="in the fight"
