@@ -66,7 +66,8 @@ settle() {
     if (w > s) s = w; if (s < 0.15) s = 0.15; if (s > 10) s = 10; print s }')"
 }
 keys() { for k in "$@"; do xdotool key --clearmodifiers --window "$window" "$k"; settle; done; }
-typed() { settle; xdotool type --clearmodifiers --delay 60 "$1"; settle; }
+# Typed from standard input, so that a password typed into the game is in no process's arguments.
+typed() { settle; printf '%s' "$1" | xdotool type --clearmodifiers --delay 60 --file -; settle; }
 hold_key() { xdotool keydown --clearmodifiers "$1"; sleep "$2"; xdotool keyup "$1"; settle; }
 # The last logged menu screen line, and waits on it: `screen NAME`, `page TEXT` (a line starting so).
 last_screen() { grep -F 'menu screen:' "$log" 2>/dev/null | tail -n 1; }

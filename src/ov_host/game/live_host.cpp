@@ -576,13 +576,13 @@ struct LiveHost::Shared {
     if (options.unlisted) options.unlisted(game.code);
   }
 
-  // A full host gives a new game the room of one that only a first-play allowance keeps (nobody has played it
-  // for the away time): the one played longest ago ends as left alone. False when every game is played.
+  // A full host gives a new game the room of one nobody has played for the room's away time (a first-play
+  // allowance does not keep it): the one played longest ago ends as left alone. False when every game is played.
   bool make_room() {
     const Clock::time_point now = Clock::now();
     auto oldest = games.end();
     for (auto it = games.begin(); it != games.end(); ++it) {
-      if (!away(*it->second, now)) continue;
+      if (now - it->second->played_at < options.room_away_time) continue;
       if (oldest == games.end() || it->second->played_at < oldest->second->played_at) oldest = it;
     }
     if (oldest == games.end()) return false;

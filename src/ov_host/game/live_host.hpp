@@ -112,13 +112,16 @@ class LiveHost {
     // A game nobody played for this long is ended: its members are told they were away too long and their
     // links closed for good. Play is an Input record that moves, presses, chooses, acts or turns the view, an
     // Act, or a member's first Input; a ping, a pause wish (whatever the pausing rule), a chat line or an Input
-    // whose records do nothing is none, so that a client that only keeps its link does not keep its game.
-    std::chrono::milliseconds away_time{60'000};
+    // whose records do nothing is none, so that a client that only keeps its link does not keep its game. A
+    // player standing still to talk with his friends, or with his game paused, is not away this soon.
+    std::chrono::milliseconds away_time{600'000};
+    // A host running as many games as it may gives a new game the room of one nobody played for this long,
+    // the one played longest ago, which ends as away: idle games keep a new player out this long at most.
+    std::chrono::milliseconds room_away_time{60'000};
     // A client sends no Input before it has built its world, which on a slow machine takes longer than the away
     // time: until a member's first Input, and at most this long after its seat was taken (once a seat: a link
     // that takes the seat again does not renew it), its game is not ended as away. Never less than the away
-    // time, at most 10 min. A host running as many games as it may gives a new game the room of a game only this
-    // keeps (nobody played it for the away time), the one played longest ago, which ends as away.
+    // time, at most 10 min. A full host may still end such a game to make room (above).
     std::chrono::milliseconds first_play_time{300'000};
     // A member's pause wish holds the game still while the game's pausing rule lets it (anyone, the host, or
     // nobody); the holder's own end of its pause, or the host's ResumeWorld, moves it again. After the host

@@ -380,13 +380,14 @@ TEST(LiveHostPeers, AGameIsKeptPastTheAwayTimeWhileNobodyHasPlayedItYetButNotPas
   player.join();
 }
 
-// A host running as many games as it may gives a new game the room of one that only its members' first-play
-// allowance keeps, the one played longest ago; a game someone plays keeps its room, and with every game played
-// the new one is refused.
-TEST(LiveHostPeers, AFullHostEndsAGameOnlyTheFirstPlayAllowanceKeepsForANewOne) {
+// A host running as many games as it may gives a new game the room of one nobody played for the room's away
+// time, though the game's own away time and its members' first-play allowance keep it while there is room; a
+// game someone plays keeps its room, and with every game played the new one is refused.
+TEST(LiveHostPeers, AFullHostEndsAGameNobodyPlayedForTheRoomsAwayTimeForANewOne) {
   LiveHost::Options options = quick_options();
   options.max_games = 2;
-  options.away_time = std::chrono::milliseconds(1000);
+  options.away_time = std::chrono::seconds(60);
+  options.room_away_time = std::chrono::milliseconds(1000);
   options.first_play_time = std::chrono::seconds(60);
   Joins join(options);
   const std::uint16_t port = join.port;
@@ -404,7 +405,7 @@ TEST(LiveHostPeers, AFullHostEndsAGameOnlyTheFirstPlayAllowanceKeepsForANewOne) 
   });
   EXPECT_EQ(join("cyd/world/"), "refused 6") << "both games were played within the away time";
   std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-  EXPECT_EQ(join.host.games(), 2u) << "the allowance keeps Ann's game while there is room";
+  EXPECT_EQ(join.host.games(), 2u) << "Ann's game ended while there was room";
   EXPECT_EQ(join("cyd/world/"), "welcome");
   const auto [away, code] = read_to_close(ann, std::chrono::seconds(5));
   EXPECT_TRUE(away);
