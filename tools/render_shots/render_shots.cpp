@@ -22,7 +22,9 @@
 // out by the boats presenter (`ov_app/testing/boat_scene.hpp`); "market" (there too) at 320 × 240 the sample
 // realm's market with a cart crossing it and the rowboat rowed on the pond beyond (`ov_app/testing/market_scene.hpp`);
 // "figures-world" (there too) at 320 × 240 a knight, a skeleton, a wolf and a horse standing on the sample world's
-// hills, the three beasts through the sample world's models (`ov_app/testing/figures_world_scene.hpp`);
+// hills, the three beasts through the sample world's models (`ov_app/testing/figures_world_scene.hpp`), and
+// "figures-world-0.00" to "figures-world-0.99" the same row under the sample world's air at that time of day
+// ("figures-world-0.73" with the moon at its highest);
 // "models-large", "models-small", "models-loot" and "models-props" (there too) at 640 × 200 every animal, child and
 // prop model the sample world writes, in four rows by size, each drawn through its model
 // (`ov_app/testing/sample_models_scene.hpp`);
@@ -109,6 +111,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -342,8 +345,21 @@ float world_time([[maybe_unused]] std::string_view scene) {
   return -1.0f;
 }
 
+// The time of day of a "figures-world-T" scene (T from 0.00 to 0.99, two decimals), or a negative value for
+// another name.
+float figures_world_time([[maybe_unused]] std::string_view scene) {
+#ifdef OV_WATER_SHOT
+  for (int k = 0; k < 100; ++k) {
+    const float t = static_cast<float>(k) / 100.0f;
+    if (scene == ov_app::testing::figures_world_scene(t)) return t;
+  }
+#endif
+  return -1.0f;
+}
+
 int run(const char* scene, const char* png_path) {
   const float air = air_time(scene);
+  const float figures_world_air = figures_world_time(scene);
   const bool sheet_figure = std::string_view(scene) == "sheet-figure" || std::string_view(scene) == "sheet-staff";
   const bool creator_720 = std::string_view(scene) == "creator-720";
   const bool creator_480 = std::string_view(scene) == "creator-480";
@@ -361,7 +377,7 @@ int run(const char* scene, const char* png_path) {
       : std::string_view(scene) == "temporal-passes" ? std::pair<std::uint32_t, std::uint32_t>{64, 48}
       : std::string_view(scene) == "figure-shadow"   ? std::pair<std::uint32_t, std::uint32_t>{256, 256}
       : std::string_view(scene) == "boats" || std::string_view(scene) == "market" ||
-              std::string_view(scene) == "figures-world"
+              std::string_view(scene) == "figures-world" || figures_world_air >= 0.0f
           ? std::pair<std::uint32_t, std::uint32_t>{320, 240}
       : std::string_view(scene) == "townsfolk" || std::string_view(scene) == "townsfolk-houses"
           ? std::pair<std::uint32_t, std::uint32_t>{384, 256}
@@ -419,7 +435,7 @@ int run(const char* scene, const char* png_path) {
   const bool carts = std::string_view(scene) == "carts";
   const bool boats = std::string_view(scene) == "boats";
   const bool market = std::string_view(scene) == "market";
-  const bool figures_world = std::string_view(scene) == "figures-world";
+  const bool figures_world = std::string_view(scene) == "figures-world" || figures_world_air >= 0.0f;
   const bool folk = std::string_view(scene) == "people";
   const bool folk_bodies = std::string_view(scene) == "townsfolk-bodies";
   const bool rain = std::string_view(scene) == "weather";
@@ -505,7 +521,8 @@ int run(const char* scene, const char* png_path) {
   } else if (market) {
     ov_app::testing::draw_market_scene(r);
   } else if (figures_world) {
-    ov_app::testing::draw_figures_world_scene(r);
+    ov_app::testing::draw_figures_world_scene(
+        r, true, figures_world_air >= 0.0f ? std::optional<float>(figures_world_air) : std::nullopt);
   } else if (folk) {
     ov_ecs::World play_world;
     ov_app::testing::draw_people_scene(r, play_world, {0.42, 0.5, 0.62, 1.0});

@@ -1,5 +1,6 @@
 #include "ov_app/testing/figures_world_scene.hpp"
 
+#include "ov_app/present/air/air_light.hpp"
 #include "ov_app/present/figures/presenter.hpp"
 #include "ov_app/present/models/chunks.hpp"
 #include "ov_app/present/models/gpu.hpp"
@@ -9,6 +10,7 @@
 #include "ov_app/sample/sample_knight.hpp"
 #include "ov_app/testing/figures_step.hpp"
 #include "ov_app/testing/sample_scene.hpp"
+#include "ov_app/testing/sample_sky.hpp"
 #include "ov_app/testing/stream_water.hpp"
 #include "ov_app/testing/town_scene.hpp"
 #include "ov_ecs/ecs.hpp"
@@ -23,6 +25,8 @@
 #include "ov_sim/plain_world.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/streaming.hpp"
+
+#include <fmt/format.h>
 
 #include <memory>
 #include <numbers>
@@ -71,7 +75,10 @@ std::vector<ov_sim::view::EntityView> world_row_views(const ov_sim::PlainWorld& 
 
 }  // namespace
 
-FiguresWorldShot draw_figures_world_scene(ov_render::Renderer& renderer, bool with_figures) {
+std::string figures_world_scene(float time_of_day) { return fmt::format("figures-world-{:.2f}", time_of_day); }
+
+FiguresWorldShot draw_figures_world_scene(ov_render::Renderer& renderer, bool with_figures,
+                                          std::optional<float> time_of_day) {
   FiguresWorldShot shot;
   ov_render::shots::ensure_world(renderer);
 
@@ -130,6 +137,7 @@ FiguresWorldShot draw_figures_world_scene(ov_render::Renderer& renderer, bool wi
                              static_cast<float>(kWorldRowZ)};
   // A clear morning, the sun low over the viewer's right shoulder on the four's fronts.
   shot.input = daylight_view(renderer, eye, look, 0.9f, 0.12f);
+  if (time_of_day) air::air_light(shot.input, sample_air(*time_of_day));
   draw_twice(renderer, shot.input);
   return shot;
 }

@@ -6,10 +6,14 @@
 // (market_scene.hpp); the four are stepped by the figures presenter (`figures::step_figures`) from a fixed feed
 // of their views, with a registry holding the sample world's own knight, foe and horse models
 // (sample_knight.hpp, sample_beasts.hpp), pushed by the frame sync's `push_presented_figures` (each through its
-// models' sheets, the knight as its dressed body and its kit) and drawn by whole frames.
+// models' sheets, the knight as its dressed body and its kit) and drawn by whole frames. With a time of day
+// ("figures-world-0.73", the moon at its highest) the row stands under the atmosphere the air system computes for
+// the sample world at that time (`sample_sky.hpp`'s `sample_air`), handed to the frame as the frame sync hands it
+// (`air::air_light`): the light a foe met in the game is seen by.
 //
 //   auto r = ov_render::testing::offscreen_renderer(320, 240);
 //   const FiguresWorldShot shot = ov_app::testing::draw_figures_world_scene(*r);   // r->hdr_scene
+//   const FiguresWorldShot night = ov_app::testing::draw_figures_world_scene(*r, true, 0.73f);
 //
 // The render origin is the world's zero.
 #pragma once
@@ -20,6 +24,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace ov_app::testing {
 
@@ -35,7 +41,12 @@ struct FiguresWorldShot {
   std::array<std::array<double, 3>, 4> beings{};
 };
 
-// Draws the scene and waits for the GPU; `with_figures` false draws the same frame without the four.
-FiguresWorldShot draw_figures_world_scene(ov_render::Renderer& renderer, bool with_figures = true);
+// The scene's name in `render_shots` under the air at `time_of_day`: "figures-world-0.73" for 0.73.
+std::string figures_world_scene(float time_of_day);
+
+// Draws the scene and waits for the GPU; `with_figures` false draws the same frame without the four. Without a
+// time of day the row stands in the plain morning light of the kept picture.
+FiguresWorldShot draw_figures_world_scene(ov_render::Renderer& renderer, bool with_figures = true,
+                                          std::optional<float> time_of_day = std::nullopt);
 
 }  // namespace ov_app::testing

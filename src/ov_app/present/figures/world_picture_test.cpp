@@ -5,6 +5,10 @@
 // it anew with the shot tool, and a person looks at it before it is kept:
 //
 //   build/test/tools/render_shots/render_shots figures-world src/ov_app/testing/pictures/figures-world.png
+//
+// By night the row stands under the sample world's air, as a person sees it with
+//
+//   build/test/tools/render_shots/render_shots figures-world-0.73 night.png
 #include "ov_app/testing/figures_world_scene.hpp"
 
 #include "ov_app/testing/kept_picture.hpp"
@@ -128,6 +132,71 @@ TEST_F(FiguresWorldPicture, EachFigureCoversThePixelsWhereItStands) {
   EXPECT_LT(box_difference(with, without, left[0] - 8, left[1] - 20, left[0] + 8, left[1]), 2.0);
   const std::array<int, 2> sky = pixel_of(shot.input, {shot.beings[2][0], shot.beings[2][1] + 4.0, shot.beings[2][2]});
   EXPECT_LT(box_difference(with, without, sky[0] - 10, sky[1] - 10, sky[0] + 10, sky[1]), 2.0);
+}
+
+// The mean over a box (as `box_difference` holds it) of the picture's luma in sRGB bytes: how bright a person
+// sees it.
+double box_luma(const std::vector<std::array<float, 4>>& picture, int x0, int y0, int x1, int y1) {
+  x0 = std::clamp(x0, 0, static_cast<int>(kWidth) - 1);
+  x1 = std::clamp(x1, 0, static_cast<int>(kWidth) - 1);
+  y0 = std::clamp(y0, 0, static_cast<int>(kHeight) - 1);
+  y1 = std::clamp(y1, 0, static_cast<int>(kHeight) - 1);
+  double sum = 0.0;
+  int count = 0;
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0; x <= x1; ++x) {
+      const std::array<float, 4>& c = picture[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)];
+      sum += 0.2126 * ov_render::shots::srgb_byte(c[0]) + 0.7152 * ov_render::shots::srgb_byte(c[1]) +
+             0.0722 * ov_render::shots::srgb_byte(c[2]);
+      ++count;
+    }
+  }
+  return count > 0 ? sum / count : 0.0;
+}
+
+// The same row at night under the sample world's air, the moon high (0.73) and low before dawn (0.93), over the
+// viewer's shoulders, with no lamp near: the moon is the light a foe met in the dark is seen by. Each time is
+// drawn with the four and without them on one renderer.
+class FiguresWorldByNight : public ::testing::Test {
+ protected:
+  static constexpr std::array<float, 2> kTimes{0.73f, 0.93f};
+  static void SetUpTestSuite() {
+    renderer_ = ov_render::testing::offscreen_renderer(kWidth, kHeight).release();
+    for (std::size_t k = 0; k < kTimes.size(); ++k) {
+      shots_[k] = draw_figures_world_scene(*renderer_, true, kTimes[k]);
+      with_[k] = ov_render::shots::read_rgba16f(*renderer_, renderer_->hdr_scene);
+      draw_figures_world_scene(*renderer_, false, kTimes[k]);
+      without_[k] = ov_render::shots::read_rgba16f(*renderer_, renderer_->hdr_scene);
+    }
+  }
+  static void TearDownTestSuite() {
+    delete renderer_;
+    renderer_ = nullptr;
+  }
+  static inline ov_render::Renderer* renderer_ = nullptr;
+  static inline std::array<FiguresWorldShot, kTimes.size()> shots_{};
+  static inline std::array<std::vector<std::array<float, 4>>, kTimes.size()> with_{};
+  static inline std::array<std::vector<std::array<float, 4>>, kTimes.size()> without_{};
+};
+
+// Over the wolf's body a person sees the wolf: brighter than the night ground that lies there without it, and
+// bright enough to be made out at all; its grey coat lit by the moon as the sky computation gives the moon.
+TEST_F(FiguresWorldByNight, TheWolfStandsOutOfTheNightGroundInTheMoonlight) {
+  for (std::size_t k = 0; k < kTimes.size(); ++k) {
+    const FiguresWorldShot& shot = shots_[k];
+    ASSERT_EQ(shot.pushed, 4u);
+    const std::array<double, 3>& wolf = shot.beings[2];
+    const std::array<int, 2> foot = pixel_of(shot.input, wolf);
+    const std::array<int, 2> top = pixel_of(shot.input, {wolf[0], wolf[1] + 0.7, wolf[2]});
+    // The body, between the legs' tops and the back, a little off the middle where it stands broadside.
+    const int half = std::max(2, (foot[1] - top[1]) / 6);
+    const int body_y = top[1] + (foot[1] - top[1]) / 4;
+    const double on_wolf = box_luma(with_[k], foot[0] - half, body_y - half, foot[0] + half, body_y + half);
+    const double ground = box_luma(without_[k], foot[0] - half, body_y - half, foot[0] + half, body_y + half);
+    EXPECT_GT(on_wolf, 15.0) << "time " << kTimes[k] << ": the wolf at " << foot[0] << ", " << body_y;
+    EXPECT_GT(on_wolf, ground + 8.0) << "time " << kTimes[k] << ": the ground there " << ground;
+  }
+  EXPECT_EQ(renderer_->health->gpu_errors.load(), 0u);
 }
 
 }  // namespace

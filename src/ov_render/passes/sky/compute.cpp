@@ -289,7 +289,9 @@ Air compute(const SkyInput& in) {
   // How much the cloud before the key light veils its shadows: the scattered clouds of fair weather are
   // thin, a closing sky's thick.
   const float veil = overhead * (0.2f + 0.8f * smooth((cover - 0.2f) / 0.5f));
-  const float key_strength = key_base * (1.0f - 0.68f * overhead) * (1.0f - 0.35f * rain) * (h >= 0.0f ? 1.0f : 0.12f);
+  // Only the cloud before it and the rain dim the key light: by night the moon lights with its own strength,
+  // the light a foe near the knight is seen by.
+  const float key_strength = key_base * (1.0f - 0.68f * overhead) * (1.0f - 0.35f * rain);
 
   // 10: rain and snow.
   const float snow_band = smooth((in.view_height - (in.snow_height - 80.0f)) / 160.0f);

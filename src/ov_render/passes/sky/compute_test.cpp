@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -92,6 +93,43 @@ TEST(SkyCompute, KeyLightIsTheSunByDayAndTheMoonByNight) {
   EXPECT_EQ(noon.sky[row(offsetof(View, valley))][3], 1400.0f);
   EXPECT_EQ(noon.sky[row(offsetof(View, cloud_light_dir))][3], 0.75f);
   EXPECT_FALSE(noon.under_water.has_value());
+}
+
+// By night the moon is the key light at its own strength, 1.15 × smoothstep(4 × its height): only rain (and a
+// cloud before it) dims it, never the night itself, so that a foe in the moonlight is seen. The sun's light is
+// the same rule by day.
+TEST(SkyCompute, TheMoonLightsWithItsOwnStrengthThroughTheNight) {
+  struct Case {
+    float time;
+    float rain;
+  };
+  const auto smooth = [](float x) {
+    const float c = std::clamp(x, 0.0f, 1.0f);
+    return c * c * (3.0f - 2.0f * c);
+  };
+  for (const Case c : {Case{0.73f, 0.0f}, Case{0.52f, 0.0f}, Case{0.6f, 0.0f}, Case{0.9f, 0.0f}, Case{0.955f, 0.0f},
+                       Case{0.73f, 0.5f}, Case{0.6f, 1.0f}}) {
+    SkyInput in = default_input();
+    in.time_of_day = c.time;
+    in.weather = {0.0f, c.rain, 0.0f, 0.0f, 0.0f};
+    const Air night = compute(in);
+    ASSERT_LT(night.tail.sun_height, 0.0f) << c.time;
+    const float moon = 1.15f * smooth(4.0f * moon_direction(c.time)[1]);
+    EXPECT_NEAR(night.tail.key_base, moon, 1e-5f) << c.time;
+    EXPECT_NEAR(night.tail.key_strength, moon * (1.0f - 0.35f * c.rain), 1e-5f) << c.time << " rain " << c.rain;
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_NEAR(night.tail.sun_colour[k], night.tail.key_colour[k] * night.tail.key_strength, 1e-6f) << c.time;
+    }
+  }
+  // The moon high and the sky clear: a blue light of more than a third of the noon sun's in its blue.
+  SkyInput in = default_input();
+  in.weather = {};
+  in.time_of_day = 0.73f;
+  const Air night = compute(in);
+  in.time_of_day = 0.23f;
+  const Air noon = compute(in);
+  EXPECT_GT(night.tail.sun_colour[2], 0.3f * noon.tail.sun_colour[2]);
+  EXPECT_GT(night.tail.sun_colour[2], night.tail.sun_colour[0]);
 }
 
 TEST(SkyCompute, NearFlashEnvelope) {
@@ -279,8 +317,8 @@ TEST(SkyCompute, RepeatsBitForBitAndIsPinned) {
     for (std::size_t j = i + 1; j < digests.size(); ++j) EXPECT_NE(digests[i], digests[j]);
   }
   const std::vector<std::uint64_t> pinned = {0xe1220c96a75d6e63ull, 0x17fc7d2b66397efcull, 0x1508d91573988307ull,
-                                             0x1e6ad8a89e39a6bcull, 0x458b015437b46a66ull, 0xdad3c0d5cff1c232ull,
-                                             0x61d5cef94d103ee7ull, 0xbef0c23c5041e76aull};
+                                             0x1e6ad8a89e39a6bcull, 0xa59851e1168f626cull, 0x6561938eccfd9ebcull,
+                                             0xb8cd2bb39953b1b1ull, 0x411a8f60aa8564a9ull};
   EXPECT_EQ(digests, pinned);
 }
 
