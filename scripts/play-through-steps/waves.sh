@@ -3,7 +3,7 @@
 # its set-up untouched but for "After a defeat: End the game", which changes no wave's fight), opened on the game
 # service; the first wave's foes come after the 4 s before the first round, and are counted in view.
 step_waves() {
-  local started first_at foes fx fz
+  local started first_at foes fx fz seen
   if ! { screen Play && click 562 356 && screen WavesOnline; }; then
     fail waves "no Waves set-up from the play screen: $(last_screen)"
     fail waves-end "no Waves game"
@@ -35,18 +35,33 @@ step_waves() {
       break
     fi
   done
-  # Facing the nearest of them for the picture.
-  fresh_probe
-  read -r _ _ fx fz _ <<<"$(field foes | tr ',' '\n' | head -n 1)"
-  [ -n "${fz:-}" ] && face "$fx" "$fz"
-  sleep 1
-  fresh_probe
+  # Facing the nearest of them for the picture, until the frame draws its figure on the picture (the probe's
+  # "seen": where the last frame drew it, a share of the picture across and down): a foe counted in view may
+  # still be rising from the ground behind or beside the knight, or not yet given its figure. Bounded: about
+  # ten tries of a second.
+  seen=none
+  for _ in $(seq 10); do
+    fresh_probe
+    read -r _ _ fx fz _ <<<"$(field foes | tr ',' '\n' | head -n 1)"
+    [ -n "${fz:-}" ] && face "$fx" "$fz"
+    sleep 0.8
+    fresh_probe
+    seen=$(play_field seen)
+    on_picture "$seen" && break
+  done
   foes=$(play_field foes)
   shot waves
-  if [ -n "$first_at" ]; then
-    ok waves "the Waves game $(field online) (Easy, standard rules) opened; wave 1's foes came $(awk -v a="$started" -v b="$first_at" 'BEGIN { printf "%.1f", b - a }') s after play began: $foes in view ($(play_field waves))"
+  if [ -n "$first_at" ] && ! on_picture "$seen"; then
+    fail waves "wave 1's foes came ($foes in view, $(play_field waves)) but the nearest was never drawn on the picture (seen: ${seen:-none}; the foe: $(play_field beast))"
+  elif [ -n "$first_at" ]; then
+    ok waves "the Waves game $(field online) (Easy, standard rules) opened; wave 1's foes came $(awk -v a="$started" -v b="$first_at" 'BEGIN { printf "%.1f", b - a }') s after play began: $foes in view ($(play_field waves)), the nearest drawn at $seen of the picture"
   else
     fail waves "no foes of wave 1 in view (waves $(play_field waves), foes $(field foes))"
   fi
   waves_open=1
 }
+
+# on_picture SEEN: whether the probe's "seen" of a foe is a place on the picture ("0.48 0.55"), kept a little in
+# from its edges, where the HUD's bars lie.
+on_picture() { awk -v s="$1" 'BEGIN { n = split(s, a, " "); exit !(n == 2 && a[1] ~ /^[0-9.]+$/ && a[2] ~ /^[0-9.]+$/ &&
+  a[1] > 0.05 && a[1] < 0.95 && a[2] > 0.1 && a[2] < 0.9) }'; }

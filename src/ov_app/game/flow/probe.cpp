@@ -3,13 +3,16 @@
 #include "ov_app/game/flow/flow.hpp"
 #include "ov_app/game/flow/probe_commands.hpp"
 #include "ov_app/game/game_state.hpp"
+#include "ov_app/game/sync_view.hpp"
 #include "ov_app/hud/rows.hpp"
+#include "ov_app/present/figures/presenter.hpp"
 #include "ov_app/present/interiors/interiors.hpp"
 #include "ov_app/screens/panels.hpp"
 #include "ov_app/sim_link/party.hpp"
 #include "ov_app/voice/chat.hpp"
 #include "ov_base/log.hpp"
 #include "ov_platform/voice.hpp"
+#include "ov_render/core/mat4.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_rules/looks.hpp"
 #include "ov_sim/belongings.hpp"
@@ -712,6 +715,28 @@ std::string probe_line(const GameState& game, const sim_host::SimHost& host) {
       lines.empty() ? std::string_view("none") : std::string_view(lines.back().text));
 }
 
+// Where the frame last drew the figure of being `id`, a metre over its feet, as a share of the picture across
+// and down from its top left: "0.48 0.55" on the picture, "off 1.30 0.52" beside it, "behind" behind the
+// camera; "no figure" while the figures presenter holds none for it and "no camera" before the first frame's
+// camera. A step that takes a picture of a being waits for it on the picture.
+std::string seen_text(const GameState& game, std::uint32_t id) {
+  const auto* presented = game.play_world.get_resource<figures::Figures>();
+  if (presented == nullptr) return "no figure";
+  const auto entry = presented->figures.find(id);
+  if (entry == presented->figures.end()) return "no figure";
+  const auto* beast = std::get_if<std::unique_ptr<figures::BeastFigure>>(&entry->second.figure);
+  if (beast == nullptr || *beast == nullptr) return "no figure";
+  const auto* memo = game.play_world.get_resource<ov_app::game::CameraMemo>();
+  if (memo == nullptr || !memo->view) return "no camera";
+  const ov_anim::Vec3& p = (*beast)->position;
+  const ov_render::Vec4 clip = ov_render::mat4_apply(memo->view->view_proj, {p.x, p.y + 1.0f, p.z, 1.0f});
+  if (!(clip[3] > 0.0f)) return "behind";
+  const double across = 0.5 + 0.5 * static_cast<double>(clip[0] / clip[3]);
+  const double down = 0.5 - 0.5 * static_cast<double>(clip[1] / clip[3]);
+  const bool on = across >= 0.0 && across <= 1.0 && down >= 0.0 && down <= 1.0;
+  return fmt::format("{}{:.2f} {:.2f}", on ? "" : "off ", across, down);
+}
+
 std::string play_line(const GameState& game, const sim_host::SimHost& host) {
   const ov_ecs::World& world = host.sim.world;
   std::string waves = "waves none | run none";
@@ -763,9 +788,11 @@ std::string play_line(const GameState& game, const sim_host::SimHost& host) {
                                     : std::string("none");
   const auto* kept = game.play_world.get_resource<ProbeState>();
   return fmt::format(
-      "probe play: tick {} | me {} | {} | foes {} | beast {} | blow {} #{} | voice sent {} heard {} played {} | "
-      "speaking {} | banner {} | resume {}",
-      host.current.tick, host.player, waves, foes, nearest, kept != nullptr ? kept->last_blow : std::string("none"),
+      "probe play: tick {} | me {} | {} | foes {} | beast {} | seen {} | blow {} #{} | voice sent {} heard {} "
+      "played {} | speaking {} | banner {} | resume {}",
+      host.current.tick, host.player, waves, foes, nearest,
+      beast == nullptr ? std::string("none") : seen_text(game, beast->id),
+      kept != nullptr ? kept->last_blow : std::string("none"),
       kept != nullptr ? kept->blows : 0, chat.frames_sent, chat.frames_heard, played / ov_platform::voice::kFrame,
       speaking.empty() ? std::string("none") : speaking, banner, resume);
 }

@@ -8,6 +8,8 @@
 #include "ov_app/game/flow/flow.hpp"
 #include "ov_app/game/flow/probe_commands.hpp"
 #include "ov_app/game/game_state.hpp"
+#include "ov_app/game/sync_view.hpp"
+#include "ov_app/present/figures/presenter.hpp"
 #include "ov_app/sim_link/party.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/in_play.hpp"
@@ -384,11 +386,58 @@ TEST(PlayProbe, ThePlayLineTellsTheWaveTheNearestFoeTheVoiceAndWhoSpeaks) {
 
   const std::string expected = fmt::format(
       "probe play: tick {} | me {} | waves 1 {} alive {} to spawn {} next {:.1f} | run on kills 0 | foes {} | beast {} 2 "
-      "{:.1f}/{:.1f} at {:.2f} | blow none #0 | voice sent 12 heard 40 played 35 | speaking Bertrand, Clovis | "
+      "{:.1f}/{:.1f} at {:.2f} | seen no figure | blow none #0 | voice sent 12 heard 40 played 35 | speaking Bertrand, Clovis | "
       "banner Paused by Bertrand | resume 480 90",
       host.current.tick, knight, waves.in_wave ? "on" : "between", waves.alive, waves.to_spawn, waves.next_wave_in, foes, nearest->id,
       nearest->health[0], nearest->health[1], nearest_d);
   EXPECT_EQ(play_line(*game, host), expected);
+}
+
+// The nearest foe's figure on the last camera's picture: where the frame drew it a metre over its feet while the
+// knight faces it, beside the picture when he looks past it, behind him when he turns his back.
+TEST(PlayProbe, ThePlayLineTellsWhereTheNearestFoesFigureWasDrawn) {
+  ov_sim::testing::ArenaWorld arena;
+  const std::uint32_t knight = arena.add_player(0.0, 0.0);
+  while (arena.sim().world.resource<ov_sim::SimClock>().ticks < 200) arena.step();
+  std::unique_ptr<GameState> game = game_around(sim_host::host_around(std::move(arena.sim()), knight));
+  const sim_host::SimHost& host = game->play_world.resource<sim_host::SimHost>();
+  const ov_sim::view::EntityView* nearest = nullptr;
+  for (const auto& e : host.current.entities) {
+    if (e.kind != ov_sim::components::kKindSkeleton) continue;
+    const auto d = [&](const ov_sim::view::EntityView& v) { return std::hypot(v.pos[0], v.pos[2]); };
+    if (nearest == nullptr || d(e) < d(*nearest)) nearest = &e;
+  }
+  ASSERT_NE(nearest, nullptr) << "no foe came";
+  const auto seen = [&] {
+    const std::string line = play_line(*game, host);
+    const std::size_t at = line.find("| seen ");
+    return at == std::string::npos ? line : line.substr(at + 7, line.find(" |", at + 7) - at - 7);
+  };
+  EXPECT_EQ(seen(), "no figure");
+
+  figures::Figures presented = figures::new_figures();
+  auto beast = std::make_unique<figures::BeastFigure>();
+  beast->position = {static_cast<float>(nearest->pos[0]), static_cast<float>(nearest->pos[1]),
+                     static_cast<float>(nearest->pos[2])};
+  presented.figures[nearest->id] = figures::FigureEntry{nearest->id, std::move(beast), true};
+  game->play_world.insert_resource(std::move(presented));
+  EXPECT_EQ(seen(), "no camera");
+
+  // The knight's eyes 1.7 m up at the arena's middle; yaw 0 looks along −z, so facing the foe is atan2(−x, −z).
+  const double facing = std::atan2(-nearest->pos[0], -nearest->pos[2]);
+  struct Case {
+    const char* name;
+    double turn;
+    const char* starts;
+  };
+  for (const Case c : {Case{"facing it", 0.0, "0.50 0."}, Case{"looking 70 degrees past it", 1.2217, "off "},
+                       Case{"his back to it", 3.1416, "behind"}}) {
+    ov_app::game::CameraMemo memo;
+    memo.view = ov_app::game::camera_view({0.0, nearest->pos[1] + 1.7, 0.0},
+                                          {.yaw = static_cast<float>(facing + c.turn)}, {0.0, 0.0, 0.0}, 16.0f / 9.0f);
+    game->play_world.insert_resource(std::move(memo));
+    EXPECT_TRUE(seen().starts_with(c.starts)) << c.name << ": " << seen();
+  }
 }
 
 TEST(PlayProbe, OutsideAWavesGameThePlayLineHasNoWavesAndNoFoes) {
@@ -397,7 +446,7 @@ TEST(PlayProbe, OutsideAWavesGameThePlayLineHasNoWavesAndNoFoes) {
   const std::uint32_t knight = ov_sim::spawn_player(sim.world, 0.0, 3.0, 0.0, 0.0);
   std::unique_ptr<GameState> game = game_around(sim_host::host_around(std::move(sim), knight));
   EXPECT_EQ(play_line(*game, game->play_world.resource<sim_host::SimHost>()),
-            fmt::format("probe play: tick 0 | me {} | waves none | run none | foes 0 | beast none | blow none #0 | voice "
+            fmt::format("probe play: tick 0 | me {} | waves none | run none | foes 0 | beast none | seen none | blow none #0 | voice "
                         "sent 0 heard 0 played 0 | speaking none | banner none | resume none",
                         knight));
 }
