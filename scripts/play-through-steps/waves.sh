@@ -36,15 +36,16 @@ step_waves() {
     fi
   done
   # Facing the nearest of them for the picture, until the frame draws its figure on the picture (the probe's
-  # "seen": where the last frame drew it, a share of the picture across and down): a foe counted in view may
-  # still be rising from the ground behind or beside the knight, or not yet given its figure. Bounded: about
-  # ten tries of a second.
+  # "seen": where the last frame drew it, a share of the picture across and down). A foe counted in view may
+  # stand behind the knight, farther round than one turn of the mouse reaches (`face` turns 1.4 rad at most),
+  # so the turn is made until he faces it; and one drawn may have walked off the picture's edge since. Bounded:
+  # ten tries.
   seen=none
   for _ in $(seq 10); do
     fresh_probe
     read -r _ _ fx fz _ <<<"$(field foes | tr ',' '\n' | head -n 1)"
-    [ -n "${fz:-}" ] && face "$fx" "$fz"
-    sleep 0.8
+    [ -n "${fz:-}" ] && turn_to "$fx" "$fz"
+    sleep 0.5
     fresh_probe
     seen=$(play_field seen)
     on_picture "$seen" && break
