@@ -57,8 +57,8 @@ TEST_P(WorldSkyPicture, MatchesItsKeptPictureAndTheGroundFollowsTheLight) {
     sum += 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
   }
   ground_[t] = sum / static_cast<double>(texels.size() / 2);
-  // Once noon and midnight are both drawn: noon's ground is several times brighter (3.6 times when the
-  // pictures were kept: the lamps light the street at night).
+  // Once noon and midnight are both drawn: noon's ground is several times brighter (3.8 times when the
+  // pictures were kept: the moon and the lamps light the street at night).
   if (t == 0.73f && ground_.contains(0.23f)) {
     EXPECT_GT(ground_[0.23f], 2.5 * ground_[0.73f]);
   }
