@@ -4,11 +4,13 @@
 # the joiner, his sword drawn, walks at the nearest beast (the probe's foes) and strikes it with left clicks until
 # the host's game tells a blow of his (the host's play line's blow: its striker the joiner's knight, by the
 # joiner's play line's me); that beast's health must fall from it on the host's screen (its least health in the
-# host's probe lines since the fight began, or its death), and is told on both.
+# host's probe lines since the fight began, or its death by his hand as the host's game tells it: its play line's
+# felled), and is told on both.
 # A blow of anyone else, or a health that falls on the joiner's screen alone, is no blow of his. The pack may have
 # the better of him before one lands: he gets up where he wakes and goes at it again, three times at most, each
 # bounded by three minutes of the clock.
 blow_count_in() { play_field_in "$1" blow | sed -n 's/.*#\([0-9]*\)$/\1/p'; }
+felled_count_in() { play_field_in "$1" felled | sed -n 's/.*#\([0-9]*\)$/\1/p'; }
 # least_health_since LOG LINES ID: the least health foe ID had in the probe lines of LOG past its first LINES
 # lines, "-" when none of them lists it.
 least_health_since() {
@@ -17,7 +19,7 @@ least_health_since() {
 }
 step_join_fight() {
   local kind id fx fz h start landed="" hj0 hj1 hh0 hh1 attempt me blows0 blow by target damage count slain=""
-  local host_lines0 joiner_lines0
+  local host_lines0 joiner_lines0 felled0 felled_by felled_foe
   local -A first_joiner=() first_host=() kinds=()
   take host
   back_to_game
@@ -28,6 +30,7 @@ step_join_fight() {
   fresh_probe
   me=$(play_field me)
   blows0=$(blow_count_in "$host_log")
+  felled0=$(felled_count_in "$host_log")
   host_lines0=$(wc -l <"$host_log")
   joiner_lines0=$(wc -l <"$log")
   for attempt in 1 2 3; do
@@ -85,9 +88,12 @@ step_join_fight() {
     for _ in $(seq 6); do fresh_probe_in "$host_log"; done
     hh1=$(least_health_since "$host_log" "$host_lines0" "$landed")
     hj1=$(least_health_since "$log" "$joiner_lines0" "$landed")
-    if [ "$hh1" = "-" ] && [ "$hh0" != "-" ] && ! above "$hh0" "$damage"; then
+    # A blow that slew it leaves it in no later line: the host's game tells the kill, its slayer and the foe.
+    read -r felled_by felled_foe _ <<<"$(play_field_in "$host_log" felled)"
+    if [ "$(felled_count_in "$host_log")" -gt "${felled0:-0}" ] && [ "$felled_by" = "$me" ] &&
+      [ "$felled_foe" = "$landed" ]; then
       hh1=0
-      slain=" (slain)"
+      slain=" (slain by him, as the host's game tells it)"
     fi
   fi
   shot join-fight

@@ -4,7 +4,7 @@
 # mark on his name in the host's party.
 voice_numbers() { play_field_in "$1" voice; }  # "sent N heard N played N"
 step_voice() {
-  local j0 h0 j1 h1 speaking="" sent heard played relayed notes after
+  local j0 h0 j1 h1 speaking="" sent heard played relayed dropped notes after
   take joiner
   back_to_game
   fresh_probe
@@ -36,11 +36,13 @@ step_voice() {
   after=$(grep -cF "game $code: " "$out/service.log")
   for _ in $(seq 120); do [ "$(grep -cF "game $code: " "$out/service.log")" -gt "$after" ] && break; sleep 0.1; done
   relayed=$(grep -F "game $code: " "$out/service.log" | tail -n +"$((notes + 1))" |
-    sed -n 's/.*; \([0-9]*\) voice frames relayed$/\1/p' | awk '{ s += $1 } END { print s + 0 }')
-  if above "$sent" 0 && above "$heard" 0 && above "$played" 0 && [ -n "$speaking" ]; then
-    ok voice "push-to-talk held about 10 s: the joiner sent $sent frames, the game host relayed $relayed, the host's game heard $heard and played $played; its party marked $speaking speaking"
+    sed -n 's/.*; \([0-9]*\) voice frames relayed, .*/\1/p' | awk '{ s += $1 } END { print s + 0 }')
+  dropped=$(grep -F "game $code: " "$out/service.log" | tail -n +"$((notes + 1))" |
+    sed -n 's/.* voice frames relayed, \([0-9]*\) dropped;.*/\1/p' | awk '{ s += $1 } END { print s + 0 }')
+  if above "$sent" 0 && above "$relayed" 0 && above "$heard" 0 && above "$played" 0 && [ -n "$speaking" ]; then
+    ok voice "push-to-talk held about 10 s: the joiner sent $sent frames, the game host relayed $relayed (dropped $dropped past the rate of speech), the host's game heard $heard and played $played; its party marked $speaking speaking"
   else
-    fail voice "push-to-talk held about 10 s: the joiner sent ${sent:-?} frames (his voice ${j1:-none}), the host heard ${heard:-?} and played ${played:-?}; speaking ${speaking:-none}; $(grep -iF 'microphone' "$joiner_log" | tail -n 1)"
+    fail voice "push-to-talk held about 10 s: the joiner sent ${sent:-?} frames (his voice ${j1:-none}), the game host relayed ${relayed:-?} (dropped ${dropped:-?}), the host heard ${heard:-?} and played ${played:-?}; speaking ${speaking:-none}; $(grep -iF 'microphone' "$joiner_log" | tail -n 1)"
   fi
 }
 

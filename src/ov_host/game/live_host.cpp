@@ -90,11 +90,12 @@ constexpr std::chrono::seconds kHoldRetold{1};
 constexpr std::chrono::minutes kMostFirstPlayTime{10};
 // The longest Opus frame a member may send.
 constexpr std::size_t kMaxVoiceFrame = 400;
-// What one member's voice and chat may cost the others: speech is a 20 ms frame 50 times a second, and a frame
-// or link that stalled may hand a few hundred milliseconds of it over at once; a chat line is typed and read by
-// people, whose chat shows the newest seven lines for ten seconds each. Past either the message is dropped.
+// What one member's voice and chat may cost the others: speech is a 20 ms frame 50 times a second, and a game
+// hands over the frames coded since its last frame drawn, so that one drawing a frame a second (a slow machine)
+// or a link that stalled hands a second of speech over at once; a chat line is typed and read by people, whose
+// chat shows the newest seven lines for ten seconds each. Past either the message is dropped.
 constexpr double kVoicePerSecond = 50.0;
-constexpr double kVoiceBurst = 10.0;
+constexpr double kVoiceBurst = 50.0;
 constexpr double kChatPerSecond = 1.0;
 constexpr double kChatBurst = 5.0;
 // Refusals the client words from their text (its own wordings are for 0, 1, 5, 9, 10 and 11).

@@ -159,8 +159,9 @@ std::size_t voice_heard(const HostMember& member, std::uint32_t speaker) {
   return n;
 }
 
-// Eve floods the others with 2,000 voice frames and 2,000 chat lines a second while Bea speaks as a player
-// does: the host relays Eve's voice at the rate of speech and her chat at a line a second, each with its small
+// Eve floods the others with 2,000 voice frames and 2,000 chat lines a second while Bea speaks as a player on a
+// slow machine does, her game drawing two frames a second and sending the 25 frames coded since the last at
+// once: the host relays Eve's voice at the rate of speech and her chat at a line a second, each with its small
 // burst, drops the rest and counts it; Bea's voice reaches Ann whole.
 TEST(LiveHostRelay, AFloodOfVoiceAndChatIsRelayedAtTheirRatesAndTheRestIsDroppedAndCounted) {
   LiveHost host(relay_ca().localhost(), relay_options());
@@ -183,8 +184,10 @@ TEST(LiveHostRelay, AFloodOfVoiceAndChatIsRelayedAtTheirRatesAndTheRestIsDropped
       ASSERT_TRUE(eve.send(codec::client::Say{.text = "flood " + std::to_string(sequence)}));
       ++flooded;
     }
-    if ((at - start) % std::chrono::milliseconds(20) == std::chrono::milliseconds(0)) {
-      ASSERT_TRUE(bea.send(codec::client::Speak{.sequence = static_cast<std::uint16_t>(++spoken), .frame = codec::Bytes(60, 3)}));
+    if ((at - start) % std::chrono::milliseconds(500) == std::chrono::milliseconds(0)) {
+      for (int i = 0; i < 25; ++i) {
+        ASSERT_TRUE(bea.send(codec::client::Speak{.sequence = static_cast<std::uint16_t>(++spoken), .frame = codec::Bytes(60, 3)}));
+      }
     }
     if ((at - start) % std::chrono::milliseconds(50) == std::chrono::milliseconds(0)) ann.read_for(std::chrono::milliseconds(1));
   }
@@ -210,7 +213,7 @@ TEST(LiveHostRelay, AFloodOfVoiceAndChatIsRelayedAtTheirRatesAndTheRestIsDropped
   RecordProperty("voice_relayed_per_second", std::to_string(static_cast<double>(eve_voice) / seconds));
   RecordProperty("chat_relayed_per_second", std::to_string(static_cast<double>(eve_lines) / seconds));
   EXPECT_EQ(voice_heard(ann, bea.id()), spoken);
-  EXPECT_LE(static_cast<double>(eve_voice), 50.0 * seconds + 10.0 + 2.0) << "of " << flooded << " in " << seconds << " s";
+  EXPECT_LE(static_cast<double>(eve_voice), 50.0 * seconds + 50.0 + 2.0) << "of " << flooded << " in " << seconds << " s";
   EXPECT_GE(static_cast<double>(eve_voice), 0.8 * 50.0 * seconds) << "of " << flooded << " in " << seconds << " s";
   EXPECT_LE(static_cast<double>(eve_lines), 1.0 * seconds + 5.0 + 1.0);
   EXPECT_GE(eve_lines, 5u);

@@ -93,6 +93,8 @@ struct ProbeState {
   std::string said = "none";
   std::uint64_t blows = 0;          // the blows landed on foes that the frames' events told, by anyone
   std::string last_blow = "none";   // the last of them: "<attacker> <foe> <damage>"
+  std::uint64_t felled = 0;         // the foes slain that the frames' events told, by anyone
+  std::string last_felled = "none";  // the last of them: "<attacker> <foe>"
   std::vector<std::pair<std::uint32_t, std::uint8_t>> foe_kinds;  // (id, kind) of the foes in the last views
 };
 
@@ -625,6 +627,9 @@ void take_events(GameState& game, const sim_host::SimHost& host, ProbeState& sta
   const ov_realm::Realm* realm = realm_of(host);
   for (const ov_sim::events::Event& event : game.play.frame_events) {
     if (const auto* slain = event.get<ov_sim::systems::combat::FoeSlain>()) {
+      // Anyone's, as the blows; the knight's own are his kills.
+      ++state.felled;
+      state.last_felled = fmt::format("{} {}", slain->attacker, slain->foe);
       if (slain->attacker != host.player) continue;
       ++state.kills;
       std::string kind = "foe";
@@ -788,12 +793,12 @@ std::string play_line(const GameState& game, const sim_host::SimHost& host) {
                                     : std::string("none");
   const auto* kept = game.play_world.get_resource<ProbeState>();
   return fmt::format(
-      "probe play: tick {} | me {} | {} | foes {} | beast {} | seen {} | blow {} #{} | voice sent {} heard {} "
-      "played {} | speaking {} | banner {} | resume {}",
+      "probe play: tick {} | me {} | {} | foes {} | beast {} | seen {} | blow {} #{} | felled {} #{} | voice sent {} "
+      "heard {} played {} | speaking {} | banner {} | resume {}",
       host.current.tick, host.player, waves, foes, nearest,
       beast == nullptr ? std::string("none") : seen_text(game, beast->id),
-      kept != nullptr ? kept->last_blow : std::string("none"),
-      kept != nullptr ? kept->blows : 0, chat.frames_sent, chat.frames_heard, played / ov_platform::voice::kFrame,
+      kept != nullptr ? kept->last_blow : std::string("none"), kept != nullptr ? kept->blows : 0,
+      kept != nullptr ? kept->last_felled : std::string("none"), kept != nullptr ? kept->felled : 0, chat.frames_sent, chat.frames_heard, played / ov_platform::voice::kFrame,
       speaking.empty() ? std::string("none") : speaking, banner, resume);
 }
 

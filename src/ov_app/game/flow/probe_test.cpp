@@ -308,27 +308,31 @@ TEST_F(ProbeInPlay, AKillInAFrameWhenTheKnightHasNoViewIsCounted) {
 
 // A script checks who spoke and whose blow landed, not only that words came or a health fell: the words said to
 // him name the speaker's realm index, and the play line tells the last blow landed on a foe by anyone (online, a
-// member's blow reaches the others' games in the snapshot's events) with how many were told.
-TEST_F(ProbeInPlay, TheWordsNameTheirSpeakerAndTheLastBlowNamesItsStriker) {
+// member's blow reaches the others' games in the snapshot's events) with how many were told, and so the last foe
+// slain by anyone: a member's blow that slays a beast leaves it in no view the script could read a health from.
+TEST_F(ProbeInPlay, TheWordsNameTheirSpeakerAndTheLastBlowAndKillNameTheirStriker) {
   ::setenv("OV_PROBE", "1", 1);
   const std::unique_ptr<GameState> game = probed_game(data_->path());
   sim_host::SimHost& h = game->play_world.resource_mut<sim_host::SimHost>();
   run_game_frames(*game, 2);
   EXPECT_NE(play_line(*game, h).find(fmt::format("| me {} |", h.player)), std::string::npos) << play_line(*game, h);
-  EXPECT_NE(play_line(*game, h).find("| blow none #0 |"), std::string::npos) << play_line(*game, h);
+  EXPECT_NE(play_line(*game, h).find("| blow none #0 | felled none #0 |"), std::string::npos) << play_line(*game, h);
   const std::string_view words = "Who knocks at this hour?";
   game->play.late_events.emplace_back(ov_sim::events::PersonCall{.text = words, .speaker = 4, .body = h.player, .kind = 3});
   game->play.late_events.emplace_back(
       ov_sim::systems::combat::BlowLanded{.damage = 12.5, .attacker = 901, .target = 77});
   game->play.late_events.emplace_back(
       ov_sim::systems::combat::BlowLanded{.damage = 7.25, .attacker = h.player, .target = 78});
+  game->play.late_events.emplace_back(ov_sim::systems::combat::FoeSlain{.attacker = 901, .foe = 77});
   run_game_frames(*game, 2);
   const std::string line = probe_line(*game, h);
   const std::size_t said = line.find("| said ");
   ASSERT_NE(said, std::string::npos) << line;
   EXPECT_NE(line.find(" #4: Who knocks at this hour? |", said), std::string::npos) << line;
-  EXPECT_NE(play_line(*game, h).find(fmt::format("| blow {} 78 7.2 #2 |", h.player)), std::string::npos)
+  EXPECT_NE(play_line(*game, h).find(fmt::format("| blow {} 78 7.2 #2 | felled 901 77 #1 |", h.player)),
+            std::string::npos)
       << play_line(*game, h);
+  EXPECT_NE(line.find("| kills 0 |"), std::string::npos) << "another's kill is none of his: " << line;
   EXPECT_NE(line.find("| talk none |"), std::string::npos) << "no talk panel shows: " << line;
 }
 
@@ -386,7 +390,7 @@ TEST(PlayProbe, ThePlayLineTellsTheWaveTheNearestFoeTheVoiceAndWhoSpeaks) {
 
   const std::string expected = fmt::format(
       "probe play: tick {} | me {} | waves 1 {} alive {} to spawn {} next {:.1f} | run on kills 0 | foes {} | beast {} 2 "
-      "{:.1f}/{:.1f} at {:.2f} | seen no figure | blow none #0 | voice sent 12 heard 40 played 35 | speaking Bertrand, Clovis | "
+      "{:.1f}/{:.1f} at {:.2f} | seen no figure | blow none #0 | felled none #0 | voice sent 12 heard 40 played 35 | speaking Bertrand, Clovis | "
       "banner Paused by Bertrand | resume 480 90",
       host.current.tick, knight, waves.in_wave ? "on" : "between", waves.alive, waves.to_spawn, waves.next_wave_in, foes, nearest->id,
       nearest->health[0], nearest->health[1], nearest_d);
@@ -446,7 +450,7 @@ TEST(PlayProbe, OutsideAWavesGameThePlayLineHasNoWavesAndNoFoes) {
   const std::uint32_t knight = ov_sim::spawn_player(sim.world, 0.0, 3.0, 0.0, 0.0);
   std::unique_ptr<GameState> game = game_around(sim_host::host_around(std::move(sim), knight));
   EXPECT_EQ(play_line(*game, game->play_world.resource<sim_host::SimHost>()),
-            fmt::format("probe play: tick 0 | me {} | waves none | run none | foes 0 | beast none | seen none | blow none #0 | voice "
+            fmt::format("probe play: tick 0 | me {} | waves none | run none | foes 0 | beast none | seen none | blow none #0 | felled none #0 | voice "
                         "sent 0 heard 0 played 0 | speaking none | banner none | resume none",
                         knight));
 }
