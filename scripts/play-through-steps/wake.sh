@@ -2,7 +2,25 @@
 # wake: E confirms the fallen screen (its key), he wakes at the place it named (alive again, within 10 m of the
 # wake point it named), walks back to his sack where he fell (the probe's sack; up the town's lane at x = 20
 # first when it lies beyond the town) until its prompt shows, and takes it up with E: the sack gone, his gold and
-# pack back.
+# pack back. A sack on a ledge of the Grey Cliff, where the drop left him, is above the walk: at its foot he
+# faces it, Space climbs the face and W takes him up onto the ledge.
+# up_to_ledge X Z: from the ground under a ledge at (X, Z), a climb up its face; 0 once he stood up there.
+up_to_ledge() {
+  local x=$1 z=$2
+  turn_to "$x" "$z"
+  keys space
+  wait_field_not climbing none 6 || return 1
+  started
+  xdotool keydown --clearmodifiers w
+  while :; do
+    fresh_probe || break
+    [ "$(field climbing)" = none ] && break
+    past 20 && break
+  done
+  xdotool keyup w
+  settle
+  wait_field climbing none 10
+}
 step_wake() {
   local sack sx sz coins things gold0 pack0 kx kz
   fresh_probe
@@ -51,6 +69,18 @@ step_wake() {
     go_to 20 "$(awk -v z="$sz" 'BEGIN { print z - 10 }')" 2 200
   fi
   stop_at_prompt='TakeUpSack|OpenSack' go_to "$sx" "$sz" 1.0 300
+  local climbs=""
+  for _ in 1 2 3; do
+    [[ "$(field prompt)" =~ ^(TakeUpSack|OpenSack) ]] && break
+    # Still short of it: under a ledge it lies on. The walk's nearest to it, then up the face.
+    stop_at_prompt='TakeUpSack|OpenSack' go_to "$sx" "$sz" 1.0 20
+    [[ "$(field prompt)" =~ ^(TakeUpSack|OpenSack) ]] && break
+    local y0
+    y0=$(height)
+    up_to_ledge "$sx" "$sz" || continue
+    climbs="$climbs; climbed from $y0 m to $(height) m at $(knight_at | cut -d' ' -f1-2)"
+    stop_at_prompt='TakeUpSack|OpenSack' go_to "$sx" "$sz" 1.0 30
+  done
   if press_at 'TakeUpSack|OpenSack' && wait_field sack none 10; then
     shot wake
     # What he left at the fall comes back whole: the sack's coins into his gold, its things into his pack.
@@ -61,7 +91,7 @@ step_wake() {
     want_gold=$((gold0 + coins))
     want_things=$(($(echo "$pack0" | cut -d' ' -f2) + things))
     if [ "$gold1" = "$want_gold" ] && [ "$(echo "$pack1" | cut -d' ' -f2)" = "$want_things" ]; then
-      ok wake "woke at $woke, the place named ${fallen_wakes:-?}; walked back to his sack at $sx $sz ($coins gold, $things things, as he left them at the fall) and took it up with E: gold $gold0 -> $gold1, pack (places, things) $pack0 -> $pack1"
+      ok wake "woke at $woke, the place named ${fallen_wakes:-?}; walked back to his sack at $sx $sz ($coins gold, $things things, as he left them at the fall) ${climbs:+ (${climbs#; }, the ledge it lay on)} and took it up with E: gold $gold0 -> $gold1, pack (places, things) $pack0 -> $pack1"
     else
       fail wake "took up his sack at $sx $sz ($coins gold, $things things), but gold $gold0 -> $gold1 and pack $pack0 -> $pack1, not $want_gold gold and $want_things things"
     fi
