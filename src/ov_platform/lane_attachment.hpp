@@ -5,12 +5,17 @@
 //
 // Ids come from one process-wide counter shared by every lane, so two attachments made anywhere in the
 // program never share an id (until the 32-bit counter wraps, which it does without a check).
+//
+// An attachment whose record has a wire form carries the operation that writes it (`make_written`), so that
+// a message carried as bytes can send each attachment's body beside its own bytes; jobs that run in this
+// process read the record itself and never call it.
 #pragma once
 
 #include "ov_base/fatal.hpp"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <typeinfo>
 #include <vector>
 
@@ -28,7 +33,20 @@ class LaneAttachment {
   template <class T>
   static std::shared_ptr<const LaneAttachment> make(std::shared_ptr<const T> data) {
     if (data == nullptr) ov_base::fatal("lane attachment of no data");
-    return std::shared_ptr<const LaneAttachment>(new LaneAttachment(std::move(data), &typeid(T), next_attachment_id()));
+    return std::shared_ptr<const LaneAttachment>(
+        new LaneAttachment(std::move(data), &typeid(T), next_attachment_id(), nullptr));
+  }
+
+  // As `make`, for a record with a wire form: `Write` (a function `std::vector<std::uint8_t>(const T&)`)
+  // gives the attachment's body, its record in the wire coding.
+  template <auto Write, class T>
+  static std::shared_ptr<const LaneAttachment> make_written(std::shared_ptr<const T> data) {
+    if (data == nullptr) ov_base::fatal("lane attachment of no data");
+    const BodyWriter write = [](const void* record) -> std::vector<std::uint8_t> {
+      return Write(*static_cast<const T*>(record));
+    };
+    return std::shared_ptr<const LaneAttachment>(
+        new LaneAttachment(std::move(data), &typeid(T), next_attachment_id(), write));
   }
 
   // The attached record as the type it was made with; asking for another type stops the program.
@@ -46,15 +64,24 @@ class LaneAttachment {
   }
 
   std::uint32_t id() const { return id_; }
+  // The body this attachment travels with when its message is carried as bytes: the record in its wire
+  // coding, or none for a record made without a wire form (`make`).
+  std::optional<std::vector<std::uint8_t>> body() const {
+    if (write_ == nullptr) return std::nullopt;
+    return write_(data_.get());
+  }
   // Set to 1 when the attachment is made; kept for the lanes, not read by them.
   std::uint8_t flag() const { return flag_; }
 
  private:
-  LaneAttachment(std::shared_ptr<const void> data, const std::type_info* type, std::uint32_t id)
-      : data_(std::move(data)), type_(type), id_(id) {}
+  using BodyWriter = std::vector<std::uint8_t> (*)(const void*);
+
+  LaneAttachment(std::shared_ptr<const void> data, const std::type_info* type, std::uint32_t id, BodyWriter write)
+      : data_(std::move(data)), type_(type), write_(write), id_(id) {}
 
   std::shared_ptr<const void> data_;
   const std::type_info* type_;
+  BodyWriter write_;  // null when the record has no wire form
   std::uint32_t id_;
   std::uint8_t flag_ = 1;
 };

@@ -49,6 +49,17 @@ TEST(LaneMessage, CarriesEachAttachmentOnce) {
   EXPECT_EQ(message.attachments[1], other);
 }
 
+std::vector<std::uint8_t> text_body(const std::string& text) { return {text.begin(), text.end()}; }
+
+TEST(LaneAttachment, WritesItsBodyOnlyWhenMadeWithAWireForm) {
+  auto text = std::make_shared<const std::string>("chunk");
+  const auto written = LaneAttachment::make_written<&text_body>(text);
+  EXPECT_EQ(written->body(), (std::vector<std::uint8_t>{'c', 'h', 'u', 'n', 'k'}));
+  EXPECT_EQ(written->data<std::string>().get(), text.get());
+  EXPECT_EQ(written->flag(), 1);
+  EXPECT_FALSE(LaneAttachment::make(text)->body().has_value()) << "a record without a wire form has no body";
+}
+
 TEST(LaneAttachmentDeathTest, AskingForAnotherTypeStopsTheProgram) {
   const auto a = LaneAttachment::make(std::make_shared<const int>(1));
   EXPECT_DEATH(a->data<std::string>(), "holds another type");

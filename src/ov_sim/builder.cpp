@@ -175,7 +175,8 @@ constexpr StartingStep kSteps[] = {
        insert(c, ov_rules::weather::new_weather_timeline(c.record.seed, c.record.options.weather));
      }},
 };
-// 62 rows of resources (the wave state and the run share one) and 22 listens.
+// 63 rows of resources (the wave state and the run share one, and the shops' state, split off the trade talk's
+// `Trade`, has a row of its own) and 22 listens.
 static_assert(std::size(kSteps) == 63 + 22);
 
 }  // namespace

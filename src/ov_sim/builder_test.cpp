@@ -8,6 +8,14 @@
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/records/act_events.hpp"
+#include "ov_sim/records/camps.hpp"
+#include "ov_sim/records/doors.hpp"
+#include "ov_sim/records/fight_events.hpp"
+#include "ov_sim/records/foe_events.hpp"
+#include "ov_sim/records/inn_events.hpp"
+#include "ov_sim/records/item_events.hpp"
+#include "ov_sim/records/talk_events.hpp"
 #include "ov_sim/run.hpp"
 #include "ov_sim/save.hpp"
 #include "ov_sim/schedule.hpp"
@@ -271,6 +279,48 @@ TEST(NewSimulationDeathTest, AnUnorderedWriterBesideTheTickSystemsFailsTheBuild)
     build_sim_schedule(sim.tick_schedule, sim.world);
   };
   EXPECT_DEATH(add_writer_and_build(), "the tick schedule doesn't build: .*options writer");
+}
+
+// Reads `E` from a registry that nobody listened to, so that the failure shows the name of `E`.
+template <class E>
+void read_unheard() {
+  const events::Events none;
+  static_cast<void>(events::read<E>(none));
+}
+
+// The twenty channels the build opens go by the names its build steps and the law give them; a read without a
+// channel names the event as they do.
+TEST(NewSimulationDeathTest, AReadWithoutAChannelNamesEachChannelOfTheBuildByItsName) {
+  struct Case {
+    const char* name;
+    void (*read)();
+  };
+  const Case cases[] = {
+      {"doorLocked", &read_unheard<events::DoorBarred>},
+      {"hit", &read_unheard<systems::combat::BlowLanded>},
+      {"enemyDied", &read_unheard<systems::combat::FoeSlain>},
+      {"campCleared", &read_unheard<systems::foes::camps::CampCleared>},
+      {"talk", &read_unheard<systems::trade::TalkLine>},
+      {"waveCleared", &read_unheard<systems::foes::waves::WaveCleared>},
+      {"defeated", &read_unheard<systems::acts::PartyDefeated>},
+      {"victory", &read_unheard<systems::foes::waves::FinalWaveCleared>},
+      {"rested", &read_unheard<systems::life::InnNight>},
+      {"hurt", &read_unheard<systems::combat::PlayerHurt>},
+      {"chestOpened", &read_unheard<systems::items::ChestOpened>},
+      {"died", &read_unheard<systems::combat::PlayerDied>},
+      {"downed", &read_unheard<systems::combat::PlayerDowned>},
+      {"offence", &read_unheard<events::Offence>},
+      {"buildingLeft", &read_unheard<systems::doors::LeftRoom>},
+      {"buildingEntered", &read_unheard<systems::doors::EnteredRoom>},
+      {"roomEntered", &read_unheard<systems::doors::ChangedFloor>},
+      {"doorOpened", &read_unheard<events::DoorOpened>},
+      {"containerOpened", &read_unheard<events::ContainerSearched>},
+      {"beastKilled", &read_unheard<systems::combat::BeastSlain>},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DEATH(c.read(), std::string("no channel for `") + c.name + "`: listen to it when building the sim")
+        << c.name;
+  }
 }
 
 }  // namespace

@@ -219,15 +219,17 @@ boating::Boats build_boats(const ov_realm::Realm& realm) {
       heading = ov_base::atan2(-dx, -dz);
     }
     const bool on_water = landing.water >= 0 && static_cast<std::size_t>(landing.water) < realm.waters.size();
-    const double x = landing.spot.x + dx * kBoatOffset;
-    const double z = landing.spot.z + dz * kBoatOffset;
+    // The boat lies at the berth; `spot` is the landing's point ashore and only lends its height where the
+    // landing names no water the boat could float on.
+    const double x = landing.berth.x + dx * kBoatOffset;
+    const double z = landing.berth.z + dz * kBoatOffset;
     out.list.push_back(boating::Boat{
         .x = x,
         .y = on_water ? realm.waters[static_cast<std::size_t>(landing.water)].level : landing.spot.y,
         .z = z,
         .heading = heading,
-        .mooring_x = landing.spot.x,
-        .mooring_z = landing.spot.z,
+        .mooring_x = landing.berth.x,
+        .mooring_z = landing.berth.z,
         .number = static_cast<std::uint32_t>(j),
     });
   }

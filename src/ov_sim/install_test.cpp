@@ -151,7 +151,9 @@ TEST(InstallRealm, BoatsLieOutFromTheirLandingsAndFaceAgainstTheirDirection) {
   for (const Case& c : cases) {
     Realm realm;
     realm.waters = {{.level = 3.25, .outline = {{0, 0}, {50, 0}, {50, 50}}}};
-    realm.landings = {{}, {.water = c.water, .spot = {10.0, 1.0, 20.0}, .dir_x = c.dir_x, .dir_z = c.dir_z}};
+    // The spot ashore lies away from the berth, so that a boat placed from the spot shows.
+    realm.landings = {
+        {}, {.water = c.water, .spot = {-4.0, 1.0, 7.5}, .berth = {10.0, 20.0}, .dir_x = c.dir_x, .dir_z = c.dir_z}};
     Simulation sim = sim_for_realm();
     install_realm(sim.world, share(std::move(realm)));
     const auto& boats = sim.world.resource<boating::Boats>().list;

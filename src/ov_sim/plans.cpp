@@ -1,6 +1,7 @@
 #include "ov_sim/plans.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_platform/wire/writer.hpp"
 #include "ov_realm/queries.hpp"
 #include "ov_rules/people/builder.hpp"
 #include "ov_rules/people/day_schedule.hpp"
@@ -12,6 +13,15 @@ namespace ov_sim::plans {
 
 namespace {
 namespace people = ov_rules::people;
+
+// The context's body when a plans message travels as bytes: the realm file it was decoded from, as a counted
+// byte list (empty for a realm built in memory), from which the other side builds its own people view.
+std::vector<std::uint8_t> encode_context(const PlanContext& context) {
+  ov_platform::wire::Writer out;
+  const std::shared_ptr<const std::vector<std::uint8_t>>& file = context.view->realm().file_bytes;
+  out.write_bytes(file ? std::span<const std::uint8_t>(*file) : std::span<const std::uint8_t>());
+  return out.take();
+}
 }  // namespace
 
 // ---- The lane ----
@@ -21,7 +31,7 @@ const PlanContext* Plans::plan_context() const { return context ? context->data<
 void reset_plans_for_realm(Plans& plans, std::shared_ptr<const ov_realm::Realm> realm) {
   auto context = std::make_shared<PlanContext>();
   context->view = people::realm::PeopleRealm::create(std::move(realm));
-  auto shared = ov_platform::LaneAttachment::make<PlanContext>(std::move(context));
+  auto shared = ov_platform::LaneAttachment::make_written<&encode_context, PlanContext>(std::move(context));
   plans = Plans{};
   plans.context = std::move(shared);
 }

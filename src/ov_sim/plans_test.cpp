@@ -262,6 +262,14 @@ TEST(PlanRequestBytes, CarryTheContextOnceAndRoundTrip) {
   longer.push_back(0);
   EXPECT_EQ(decode_plan_request(longer).error(), "1 bytes left over");
   EXPECT_EQ(decode_plan_request(std::span(message.bytes).first(10)).error(), "4 bytes past the end at 8");
+
+  // The context travels as the bytes of the realm file it was read from, counted; none for a realm made in
+  // memory.
+  EXPECT_EQ(message.attachments[0]->body(), std::vector<std::uint8_t>(8, 0));
+  auto from_file = std::make_shared<ov_realm::Realm>(*empty_realm(1));
+  from_file->file_bytes = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{7, 8, 9});
+  reset_plans_for_realm(plans, std::move(from_file));
+  EXPECT_EQ(plans.context->body(), (std::vector<std::uint8_t>{3, 0, 0, 0, 0, 0, 0, 0, 7, 8, 9}));
 }
 
 // Collects until no job of the lane is in flight.

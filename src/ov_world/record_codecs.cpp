@@ -48,6 +48,28 @@ std::vector<std::uint8_t> encode_chunk_data_attachment(const chunk_data::ChunkDa
   return out.take();
 }
 
+namespace {
+
+std::vector<std::uint8_t> encode_far_tile_list(const std::vector<far::FarTerrain>& tiles) {
+  return encode_far_tiles_attachment(tiles);
+}
+
+}  // namespace
+
+std::shared_ptr<const ov_platform::LaneAttachment> far_tile_attachment(std::shared_ptr<const far::FarTerrain> tile) {
+  return ov_platform::LaneAttachment::make_written<&encode_far_tile_attachment>(std::move(tile));
+}
+
+std::shared_ptr<const ov_platform::LaneAttachment> far_tiles_attachment(
+    std::shared_ptr<const std::vector<far::FarTerrain>> tiles) {
+  return ov_platform::LaneAttachment::make_written<&encode_far_tile_list>(std::move(tiles));
+}
+
+std::shared_ptr<const ov_platform::LaneAttachment> chunk_data_attachment(
+    std::shared_ptr<const chunk_data::ChunkData> data) {
+  return ov_platform::LaneAttachment::make_written<&encode_chunk_data_attachment>(std::move(data));
+}
+
 std::expected<far::FarTerrain, std::string> read_far_tile(ov_platform::wire::Reader& in) {
   FieldReader f(in);
   far::FarTerrain t;

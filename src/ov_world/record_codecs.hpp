@@ -7,9 +7,12 @@
 // - record readers that a lane's result decoder calls once per element of a list whose length it has read:
 //   far building groups ("far-buildings-decode"), cliff records ("cliffs") and cover records
 //   ("cover-grow"), with the matching writers for the jobs that produce them.
-// The lanes themselves, their job functions and the rest of their messages belong to their owners.
+// The lanes themselves, their job functions and the rest of their messages belong to their owners. The
+// attachment makers (`far_tile_attachment` and the others) share a record under a fresh id with its encoder
+// as the attachment's body: every lane that attaches one of these records makes it with them.
 #pragma once
 
+#include "ov_platform/lane_attachment.hpp"
 #include "ov_platform/wire/reader.hpp"
 #include "ov_platform/wire/writer.hpp"
 #include "ov_world/chunk_data.hpp"
@@ -19,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -57,6 +61,15 @@ std::vector<std::uint8_t> encode_far_tile_attachment(const far::FarTerrain& tile
 std::vector<std::uint8_t> encode_far_tiles_attachment(std::span<const far::FarTerrain> tiles);
 // The attachment body of a chunk's content: its wire form (chunk_wire.hpp). Cannot fail.
 std::vector<std::uint8_t> encode_chunk_data_attachment(const chunk_data::ChunkData& data);
+
+// `tile` shared under a fresh attachment id, its body `encode_far_tile_attachment`.
+std::shared_ptr<const ov_platform::LaneAttachment> far_tile_attachment(std::shared_ptr<const far::FarTerrain> tile);
+// `tiles` shared under a fresh attachment id, its body `encode_far_tiles_attachment`.
+std::shared_ptr<const ov_platform::LaneAttachment> far_tiles_attachment(
+    std::shared_ptr<const std::vector<far::FarTerrain>> tiles);
+// `data` shared under a fresh attachment id, its body `encode_chunk_data_attachment`.
+std::shared_ptr<const ov_platform::LaneAttachment> chunk_data_attachment(
+    std::shared_ptr<const chunk_data::ChunkData> data);
 
 // Reads a far tile back from its attachment body form (the counterpart of the encoder, for the jobs that
 // receive it).

@@ -1,11 +1,13 @@
 #include "ov_world/record_codecs.hpp"
 
+#include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_wire.hpp"
 #include "ov_world/testing/sample_chunks.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,21 @@ TEST(ChunkDataAttachment, IsTheChunkWireFormWithoutAProblem) {
   ASSERT_TRUE(back.has_value()) << back.error();
   EXPECT_TRUE(in.at_end());
   EXPECT_EQ(encode_chunk_data_attachment(*back), bytes);
+}
+
+TEST(RecordAttachments, TravelWithTheirRecordsWireFormAsTheirBody) {
+  const auto tile = std::make_shared<const far::FarTerrain>(two_by_two());
+  const auto shared_tile = far_tile_attachment(tile);
+  EXPECT_EQ(shared_tile->data<far::FarTerrain>(), tile) << "shared, not copied";
+  EXPECT_EQ(shared_tile->body(), encode_far_tile_attachment(*tile));
+  const auto tiles = std::make_shared<const std::vector<far::FarTerrain>>(std::vector{*tile, far::FarTerrain{}});
+  EXPECT_EQ(far_tiles_attachment(tiles)->body(), encode_far_tiles_attachment(*tiles));
+  EXPECT_GT(far_tiles_attachment(tiles)->id(), shared_tile->id()) << "each made under a fresh id";
+
+  // The content that chunk loading puts on a chunk entity: the lanes attach it as it is.
+  const chunk_data::ChunkData data = testing::full_chunk_data();
+  const chunk_data::ChunkContent content = chunk_data::ChunkContent::make(data);
+  EXPECT_EQ(content.attachment->body(), encode_chunk_data_attachment(data));
 }
 
 TEST(FarBuildingGroup, RoundTripsWithItsItems) {

@@ -27,10 +27,10 @@ struct BledOut {
   friend bool operator==(const BledOut&, const BledOut&) = default;
 };
 
-// Nobody of the party is left standing.
+// Nobody of the party is left standing. Its channel is "defeated", the director's word for the run's defeat.
 struct PartyDefeated {
   static constexpr std::uint8_t kKind = 0x38;
-  static constexpr std::string_view kName = "partyDefeated";
+  static constexpr std::string_view kName = "defeated";
   std::uint32_t wave = 0;  // the wave reached; 0 outside the attack-waves game
   friend bool operator==(const PartyDefeated&, const PartyDefeated&) = default;
 };

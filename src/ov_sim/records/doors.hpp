@@ -27,10 +27,12 @@ struct RoomEventFields {
   friend bool operator==(const RoomEventFields&, const RoomEventFields&) = default;
 };
 
-// A body came into a room from outdoors or from another room.
+// A body came into a room from outdoors or from another room. Its channel goes by the name the law reads it
+// under, "buildingEntered" (a room is a building's interior), as do the two records below: "roomEntered" for a
+// floor changed within the room, "buildingLeft" for a room left.
 struct EnteredRoom {
   static constexpr std::uint8_t kKind = 0x60;
-  static constexpr std::string_view kName = "enteredRoom";
+  static constexpr std::string_view kName = "buildingEntered";
   RoomEventFields at;
   std::uint32_t floor = 0;
   std::uint8_t floor_flag = 0;
@@ -40,7 +42,7 @@ struct EnteredRoom {
 // A body went from one floor of a room to another floor of the same room.
 struct ChangedFloor {
   static constexpr std::uint8_t kKind = 0x61;
-  static constexpr std::string_view kName = "changedFloor";
+  static constexpr std::string_view kName = "roomEntered";
   RoomEventFields at;
   std::uint32_t floor = 0;
   std::uint8_t floor_flag = 0;
@@ -50,7 +52,7 @@ struct ChangedFloor {
 // A body left a room, outdoors or into another room.
 struct LeftRoom {
   static constexpr std::uint8_t kKind = 0x62;
-  static constexpr std::string_view kName = "leftRoom";
+  static constexpr std::string_view kName = "buildingLeft";
   RoomEventFields at;
   friend bool operator==(const LeftRoom&, const LeftRoom&) = default;
 };

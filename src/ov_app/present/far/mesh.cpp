@@ -672,9 +672,9 @@ ov_platform::LaneMessage encode_far_mesh_request(const FarMeshRequest& request) 
   ov_platform::LaneMessage message;
   ov_platform::wire::Writer out;
   out.write_u8(request.map ? 1 : 0);
-  if (request.map) out.write_u32(message.attach(ov_platform::LaneAttachment::make(request.map)));
+  if (request.map) out.write_u32(message.attach(ov_world::record_codecs::far_tile_attachment(request.map)));
   out.write_u8(request.beyond ? 1 : 0);
-  if (request.beyond) out.write_u32(message.attach(ov_platform::LaneAttachment::make(request.beyond)));
+  if (request.beyond) out.write_u32(message.attach(ov_world::record_codecs::far_tiles_attachment(request.beyond)));
   out.write_u32(request.index);
   out.write_i32(request.x);
   out.write_i32(request.z);

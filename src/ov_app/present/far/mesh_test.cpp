@@ -253,6 +253,7 @@ TEST(FarMesh, RequestCarriesItsMapsAsAttachments) {
   const ov_platform::LaneMessage message = encode_far_mesh_request(request);
   ASSERT_EQ(message.attachments.size(), 1u);
   EXPECT_EQ(*message.attachments[0]->data<FarTerrain>(), map);
+  EXPECT_EQ(message.attachments[0]->body(), ov_world::record_codecs::encode_far_tile_attachment(map));
   ov_platform::wire::Reader in(message.bytes);
   EXPECT_EQ(in.read_u8().value(), 1);
   EXPECT_EQ(in.read_u32().value(), message.attachments[0]->id());
@@ -266,6 +267,13 @@ TEST(FarMesh, RequestCarriesItsMapsAsAttachments) {
 
   const std::vector<FarTerrain> maps{map, map};
   EXPECT_EQ(encode_beyond_list(maps), ov_world::record_codecs::encode_far_tiles_attachment(maps));
+  // The beyond list travels as one attachment, the world's list of far tiles.
+  FarMeshRequest beyond;
+  beyond.level = FarLevel::Beyond;
+  beyond.beyond = std::make_shared<const std::vector<FarTerrain>>(maps);
+  const ov_platform::LaneMessage list_message = encode_far_mesh_request(beyond);
+  ASSERT_EQ(list_message.attachments.size(), 1u);
+  EXPECT_EQ(list_message.attachments[0]->body(), ov_world::record_codecs::encode_far_tiles_attachment(maps));
 }
 
 }  // namespace

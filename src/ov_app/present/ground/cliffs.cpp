@@ -5,10 +5,12 @@
 #include "ov_base/try.hpp"
 #include "ov_platform/wire/reader.hpp"
 #include "ov_platform/wire/writer.hpp"
+#include "ov_world/record_codecs.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <type_traits>
 #include <utility>
@@ -196,6 +198,18 @@ std::expected<CliffMesh, std::string> read_mesh(ov_platform::wire::Reader& in) {
   return mesh;
 }
 
+// A ledge bush travels as the world's cliff record: its point as the triple, its yaw as the value, and its
+// scale and pick as the bits of the two 64-bit words.
+ov_world::record_codecs::CliffRecord cliff_record(const LedgeBush& b) {
+  return {.triple = {b.x, b.y, b.z}, .value = b.yaw, .a = std::bit_cast<std::uint64_t>(b.scale),
+          .b = std::bit_cast<std::uint64_t>(b.pick)};
+}
+
+LedgeBush ledge_of(const ov_world::record_codecs::CliffRecord& r) {
+  return {.x = r.triple[0], .y = r.triple[1], .z = r.triple[2], .yaw = r.value, .scale = std::bit_cast<double>(r.a),
+          .pick = std::bit_cast<double>(r.b)};
+}
+
 std::expected<void, std::string> at_end(const ov_platform::wire::Reader& in) {
   if (!in.at_end()) return std::unexpected(fmt::format("{} bytes left over", in.remaining()));
   return {};
@@ -209,9 +223,7 @@ std::vector<std::uint8_t> encode_cliff_result(const NearCliffResult& result) {
   if (!result) return out.take();
   write_mesh(result->mesh, out);
   out.write_len(result->ledges.size());
-  for (const LedgeBush& b : result->ledges) {
-    for (const double v : {b.x, b.y, b.z, b.yaw, b.scale, b.pick}) out.write_f64(v);
-  }
+  for (const LedgeBush& b : result->ledges) ov_world::record_codecs::write_cliff_record(cliff_record(b), out);
   return out.take();
 }
 
@@ -223,15 +235,12 @@ std::expected<NearCliffResult, std::string> decode_cliff_result(std::span<const 
     NearCliffs cliffs;
     OV_TRY(cliffs.mesh, read_mesh(in));
     OV_TRY(const std::uint64_t count, in.read_len());
-    // Checked against the bytes left before anything is made for them: a ledge is 48 bytes.
-    if (count > in.remaining() / 48) {
-      OV_TRY([[maybe_unused]] const std::uint8_t* cut, in.take(count * 48));  // fails: past the end
-    }
-    cliffs.ledges.resize(static_cast<std::size_t>(count));
-    for (LedgeBush& b : cliffs.ledges) {
-      for (double* v : {&b.x, &b.y, &b.z, &b.yaw, &b.scale, &b.pick}) {
-        OV_TRY(*v, in.read_f64());
-      }
+    // Reserved only as far as whole records are left, so a count past the bytes reserves nothing it cannot
+    // fill; the record that runs short names the field it stops on.
+    cliffs.ledges.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, in.remaining() / 48)));
+    for (std::uint64_t k = 0; k < count; ++k) {
+      OV_TRY(const ov_world::record_codecs::CliffRecord record, ov_world::record_codecs::read_cliff_record(in));
+      cliffs.ledges.push_back(ledge_of(record));
     }
     result = std::move(cliffs);
   }

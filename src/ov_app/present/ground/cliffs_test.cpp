@@ -202,11 +202,17 @@ TEST(CliffLanes, BothMeshMessagesRoundTripAndRefuseCutOrLongerBytes) {
     const std::string cut = lane.run(std::span(lane.bytes).first(lane.bytes.size() - 1));
     EXPECT_NE(cut.find("past the end"), std::string::npos) << lane.name << ": " << cut;
   }
-  // 40 ledges named with 40 bytes left: refused before the ledges are made.
+  // Ledges are the world's cliff records, read one by one: a record cut short fails on the field it stops on,
+  // and 40 ledges named with 40 bytes left fail on the first record's last word, nothing made for the rest.
   std::vector<std::uint8_t> many = encode_cliff_result(NearCliffs{mesh, {}});
   many[many.size() - 8] = 40;
   many.resize(many.size() + 40);
-  EXPECT_EQ(cliff_lane_error(decode_cliff_result(many)), fmt::format("1920 bytes past the end at {}", many.size() - 40));
+  EXPECT_EQ(cliff_lane_error(decode_cliff_result(many)), fmt::format("8 bytes past the end at {}", many.size()));
+  std::vector<std::uint8_t> one = encode_cliff_result(NearCliffs{mesh, {near->ledges[0]}});
+  const std::size_t ledge_at = one.size() - 48;
+  one.pop_back();
+  EXPECT_EQ(cliff_lane_error(decode_cliff_result(one)), fmt::format("8 bytes past the end at {}", ledge_at + 40))
+      << "a cliff record needs its whole 48 bytes: with 47 its last word runs short";
 }
 
 }  // namespace

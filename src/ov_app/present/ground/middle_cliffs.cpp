@@ -5,6 +5,7 @@
 #include "ov_platform/jobs.hpp"
 #include "ov_platform/wire/writer.hpp"
 #include "ov_world/cliffs.hpp"
+#include "ov_world/record_codecs.hpp"
 #include "ov_world/tile_index.hpp"
 
 #include <fmt/format.h>
@@ -357,7 +358,7 @@ void update_middle_cliffs(ov_ecs::ResMut<MiddleCliffState> state_param, ov_ecs::
   if (coarse == nullptr || !coarse->value || !at) return;
   if (state.wrapped_map != coarse->value) {
     state.wrapped_map = coarse->value;
-    state.far_map = ov_platform::LaneAttachment::make(coarse->value);
+    state.far_map = ov_world::record_codecs::far_tile_attachment(coarse->value);
   }
 
   // 6–7. The plan's inputs, and the plan made again when one changed.

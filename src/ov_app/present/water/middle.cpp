@@ -2,6 +2,7 @@
 
 #include "ov_base/fatal.hpp"
 #include "ov_platform/wire/writer.hpp"
+#include "ov_world/record_codecs.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -38,7 +39,7 @@ ov_platform::LaneMessage encode_middle_job(const MiddleWaterJob& job) {
   if (!job.tile) ov_base::fatal("middle water job without its tile");
   ov_platform::LaneMessage message;
   ov_platform::wire::Writer out;
-  out.write_u32(message.attach(ov_platform::LaneAttachment::make(job.tile)));
+  out.write_u32(message.attach(ov_world::record_codecs::far_tile_attachment(job.tile)));
   message.bytes = out.take();
   return message;
 }

@@ -5,6 +5,7 @@
 #include "ov_app/present/water/middle.hpp"
 
 #include "ov_app/testing/lane_world.hpp"
+#include "ov_world/record_codecs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,9 @@ TEST(MiddleWaterJob, EncodesAsTheTilesAttachmentId) {
                            (std::uint32_t{message.bytes[3]} << 24);
   EXPECT_EQ(id, message.attachments[0]->id());
   EXPECT_NE(message.attachments[0]->data<FarTerrain>(), nullptr);
+  EXPECT_EQ(message.attachments[0]->body(),
+            ov_world::record_codecs::encode_far_tile_attachment(*message.attachments[0]->data<FarTerrain>()))
+      << "the tile travels with its world wire form";
 }
 
 struct MiddleWorld : ov_app::testing::LaneWorld {

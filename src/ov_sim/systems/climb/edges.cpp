@@ -4,6 +4,7 @@
 #include "ov_base/numeric.hpp"
 #include "ov_platform/jobs.hpp"
 #include "ov_world/chunk_data.hpp"
+#include "ov_world/record_codecs.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -119,7 +120,7 @@ EdgeGrid grid_of(const ClimbEdgesRequest& request) {
 
 void request_edges(ClimbEdges& edges, std::shared_ptr<const ov_world::chunk_data::ChunkData> chunk, double reach) {
   const ov_world::ChunkCoord coord = chunk->coord;
-  ClimbEdgesRequest request{ov_platform::LaneAttachment::make(std::move(chunk)), reach};
+  ClimbEdgesRequest request{ov_world::record_codecs::chunk_data_attachment(std::move(chunk)), reach};
   const std::uint64_t ticket = edges.lane.spawn_on(edges.start_job, std::move(request), &grid_of);
   edges.slots.insert_or_assign(coord, Pending{ticket});
 }
