@@ -73,7 +73,8 @@ GameServers servers_in_use(const OnlineSlot& slot);
 // the loading text to "Joining {title}…".
 void start_join(GameState& game, std::string knight_id, JoinTarget target);
 
-// Ends a running online game from the outside: the leaving message and a close with 1000 "left".
+// Ends a running online game from the outside: the leaving message and a close with 1000 "left" (neither for a
+// session already ended), then drops the session and empties the play world's party.
 void leave_online(GameState& game);
 
 // The per-frame step of an online game; nothing without one.
