@@ -583,6 +583,21 @@ TEST(JoinStep, AnOutdatedCopyAsksItsUpdaterForTheNewVersionInsteadOfShowingTheTe
   }
 }
 
+// The play world's request client, before a join hands it the account's: a request fails with "offline" at
+// once and reaches no network.
+TEST(JoinStep, ThePlayWorldsClientIsOfflineUntilAJoinGivesItTheAccounts) {
+  GameState game;
+  EXPECT_TRUE(game.online.api.base.empty());
+  ASSERT_NE(game.online.api.sender, nullptr);
+  ov_platform::net::WebRequest request;
+  request.url = "https://games.ombrevel.invalid/pass";
+  auto pending = game.online.api.sender->send(request);
+  const auto answer = pending.take();
+  ASSERT_TRUE(answer.has_value()) << "finished on the first poll";
+  ASSERT_FALSE(answer->has_value());
+  EXPECT_EQ(answer->error().text, "offline");
+}
+
 // Leaving: the host hears the one-byte leave at most once, and the party of the game left is emptied whatever
 // state the session was in.
 TEST(JoinStep, LeavingSaysGoodbyeOnceAndEmptiesTheParty) {
