@@ -195,13 +195,16 @@ void leave_online(GameState& game) {
   OnlineSlot& slot = game.online;
   if (!slot.state) return;
   session::Session& s = slot.state->session;
-  session::send(s, codec::client::Leave{});
-  if (s.link) s.link->close(1000, "left");
-  s.state = SessionState::Ended;
+  // A session that has ended has said goodbye already (or was told to go): the host hears the leave once.
+  if (s.state != SessionState::Ended) {
+    session::send(s, codec::client::Leave{});
+    if (s.link) s.link->close(1000, "left");
+    s.state = SessionState::Ended;
+  }
   slot.state.reset();
-  // Everyone fallen is an online game's outcome: the game left, the party stands again (a local game has no
-  // session whose rule would set it back).
-  if (auto* party = game.play_world.get_resource_mut<party::Party>()) party->state = party::PartyState::Normal;
+  // The party was the online game's: its members, hidden chats, voices and pause go with it, and everyone
+  // fallen is over (a local game has no session whose rule would set it back).
+  if (auto* party = game.play_world.get_resource_mut<party::Party>()) party::empty_party(*party);
 }
 
 void start_join(GameState& game, std::string knight_id, JoinTarget target) {

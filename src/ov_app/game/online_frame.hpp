@@ -9,6 +9,7 @@
 //   each frame, in the game step:  join_game(game, dt);     // nothing while no online game exists
 #pragma once
 
+#include "ov_app/account/offline_sender.hpp"
 #include "ov_app/online/state.hpp"
 #include "ov_app/sim_link/party.hpp"
 #include "ov_app/update/native.hpp"
@@ -49,7 +50,9 @@ struct OnlineSlot {
   // of playing it on this machine.
   bool host_worlds = false;
   LinkOpener open_link = platform_links();
-  account::Api api;                    // the account service handle the pass is asked of
+  // The account service handle the pass is asked of. Until a join hands it the account's own, it is the play
+  // world's client, which reaches no network: its every request fails with "offline".
+  account::Api api{.base = {}, .token = {}, .sender = std::make_shared<account::OfflineSender>()};
   std::optional<std::string> notice;   // the notice the play flow shows next
   party::ChatLog chat;                 // the chat log of the online game
   OnlinePanel panel;
@@ -73,7 +76,8 @@ GameServers servers_in_use(const OnlineSlot& slot);
 // the loading text to "Joining {title}…".
 void start_join(GameState& game, std::string knight_id, JoinTarget target);
 
-// Ends a running online game from the outside: the leaving message and a close with 1000 "left".
+// Ends a running online game from the outside: the leaving message and a close with 1000 "left" (neither for a
+// session already ended), then drops the session and empties the play world's party.
 void leave_online(GameState& game);
 
 // The per-frame step of an online game; nothing without one.

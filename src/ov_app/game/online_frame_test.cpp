@@ -583,6 +583,85 @@ TEST(JoinStep, AnOutdatedCopyAsksItsUpdaterForTheNewVersionInsteadOfShowingTheTe
   }
 }
 
+// The play world's request client, before a join hands it the account's: a request fails with "offline" at
+// once and reaches no network.
+TEST(JoinStep, ThePlayWorldsClientIsOfflineUntilAJoinGivesItTheAccounts) {
+  GameState game;
+  EXPECT_TRUE(game.online.api.base.empty());
+  ASSERT_NE(game.online.api.sender, nullptr);
+  ov_platform::net::WebRequest request;
+  request.url = "https://games.ombrevel.invalid/pass";
+  auto pending = game.online.api.sender->send(request);
+  const auto answer = pending.take();
+  ASSERT_TRUE(answer.has_value()) << "finished on the first poll";
+  ASSERT_FALSE(answer->has_value());
+  EXPECT_EQ(answer->error().text, "offline");
+}
+
+// Leaving: the host hears the one-byte leave at most once, and the party of the game left is emptied whatever
+// state the session was in.
+TEST(JoinStep, LeavingSaysGoodbyeOnceAndEmptiesTheParty) {
+  struct Case {
+    const char* name;
+    session::SessionState state;
+    bool link;
+    bool heard;
+  };
+  const Case cases[] = {
+      {"live with a link", session::SessionState::Live, true, true},
+      {"still connecting", session::SessionState::Connecting, true, true},
+      {"already ended", session::SessionState::Ended, true, false},
+      {"without a link", session::SessionState::Retry, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameState game;
+    party::Party party;
+    party.members.push_back(party::PartyMember{.name = "Bertrand", .sim_id = 7});
+    party.chat_hidden = {7};
+    party.voice = {party::VoiceSetting{.id = 7, .gain = 0.5F, .muted = 1}};
+    party.pause = party::PauseState{.holder = 7, .held = true};
+    party.number = 3;
+    party.flag = 1;
+    party.state = party::PartyState::Fallen;
+    game.play_world.insert_resource(std::move(party));
+    game.online.state = std::make_unique<OnlineState>(GameServers{}, "knight-1", target::Code{"ABCDEF"});
+    std::shared_ptr<testing::LinkScript> script;
+    if (c.link) {
+      auto [link, record] = testing::scripted_link();
+      game.online.state->session.link = std::move(link);
+      script = record;
+    }
+    game.online.state->session.state = c.state;
+
+    leave_online(game);
+    EXPECT_EQ(game.online.state, nullptr);
+    if (script) {
+      EXPECT_TRUE(script->dropped);
+      if (c.heard) {
+        ASSERT_EQ(script->sent.size(), 1U);
+        EXPECT_EQ(script->sent[0].lane, Lane::Reliable);
+        EXPECT_EQ(script->sent[0].bytes, std::vector<std::uint8_t>{13});
+        EXPECT_EQ(script->closed, std::make_optional(std::pair<std::uint16_t, std::string>{1000, "left"}));
+      } else {
+        EXPECT_TRUE(script->sent.empty());
+        EXPECT_EQ(script->closed, std::nullopt);
+      }
+    }
+    const party::Party& left = game.play_world.resource<party::Party>();
+    EXPECT_TRUE(left.members.empty());
+    EXPECT_TRUE(left.chat_hidden.empty());
+    EXPECT_TRUE(left.voice.empty());
+    EXPECT_EQ(left.pause, std::nullopt);
+    EXPECT_EQ(left.number, 0U);
+    EXPECT_EQ(left.flag, std::nullopt);
+    EXPECT_EQ(left.state, party::PartyState::Normal);
+
+    leave_online(game);  // nothing left to leave
+    if (script) EXPECT_EQ(script->sent.size(), c.heard ? 1U : 0U);
+  }
+}
+
 TEST(JoinStep, TheChatTagIsTheFirstWornTrinket) {
   ov_sim::Simulation sim = ov_sim::new_simulation(ov_app::testing::host_record());
   const std::uint32_t id = ov_sim::spawn_player(sim.world, 0.0, 0.0, 0.0, 0.0);

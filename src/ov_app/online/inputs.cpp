@@ -1,5 +1,12 @@
 #include "ov_app/online/inputs.hpp"
 
+#include "ov_net/codec/input.hpp"
+#include "ov_sim/net/replica/replica.hpp"
+#include "ov_sim/replica.hpp"
+#include "ov_sim/step.hpp"
+#include "ov_sim/tick.hpp"
+#include "ov_sim/view/client_view.hpp"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -7,6 +14,69 @@ namespace ov_app::online::game {
 
 namespace codec = ov_net::codec;
 using ov_sim::resources::PlayerInput;
+
+namespace {
+
+// Whether a tick may be sent and predicted now.
+bool may_predict(const session::Session& s, const ov_sim::net::replica::Replica* replica) {
+  if (s.state != session::SessionState::Live || !s.welcomed) return false;
+  if (s.held != 0 && s.holder != 0) return false;  // a member's pause holds the world
+  return s.own_id != 0 && replica != nullptr && replica->own_id == s.own_id;
+}
+
+// The display offset fades a tick; once it is too small to see it is gone, and the next one fades as usual.
+void fade_offset(ov_sim::net::replica::Replica& replica) {
+  double squared = 0.0;
+  for (double& v : replica.offset) {
+    v *= replica.offset_decay;
+    squared += v * v;
+  }
+  if (!(squared >= 1e-8)) {
+    replica.offset = {0.0, 0.0, 0.0};
+    replica.offset_decay = ov_sim::net::replica::kOffsetDecay;
+  }
+}
+
+}  // namespace
+
+PlayerInput quantised(const PlayerInput& input, std::uint32_t player, codec::Bytes& scratch) {
+  scratch.clear();
+  codec::encode_input(input_record(input), scratch);
+  codec::Cursor cursor{std::span<const std::uint8_t>(scratch)};
+  const codec::Decoded<codec::InputRecord> decoded = codec::decode_input(cursor);
+  if (!decoded) return PlayerInput{.player = player};
+  return player_input(*decoded, player);
+}
+
+std::uint32_t online_ticks(play::sim_host::SimHost& host, session::Session& session, std::uint32_t count,
+                           const std::function<PlayerInput(std::uint32_t)>& make_record) {
+  std::uint32_t ran = 0;
+  for (std::uint32_t i = 1; i <= count; ++i) {
+    if (i == count) ov_sim::view::client_view(host.sim.world, host.previous);
+    const PlayerInput record = make_record(i);
+    host.accumulator -= ov_sim::kTickSeconds;
+    ov_sim::net::replica::Replica* replica = ov_sim::replica::get_replica(host.sim.world);
+    if (!may_predict(session, replica)) {
+      host.accumulator = std::min(host.accumulator, kHeldBack);
+      if (ran == 0) {
+        host.previous = host.current;
+      } else {
+        ov_sim::view::client_view(host.sim.world, host.current);
+      }
+      return ran;
+    }
+    send_input(session, record);
+    std::vector<ov_sim::net::replica::PendingInput>& pending = replica->pending_inputs;
+    if (pending.size() >= ov_sim::net::replica::kMaxPendingInputs) pending.erase(pending.begin());
+    pending.push_back({session.input_seq, quantised(record, replica->own_id, session.record_bytes)});
+    fade_offset(*replica);
+    const ov_sim::StepOutput out = ov_sim::step(host.sim, pending.back().input);
+    host.events.insert(host.events.end(), out.events.begin(), out.events.end());
+    ++ran;
+  }
+  if (ran > 0) ov_sim::view::client_view(host.sim.world, host.current);
+  return ran;
+}
 
 void send_input(session::Session& session, const PlayerInput& input) {
   if (!session.welcomed) return;

@@ -192,6 +192,7 @@ struct Session {
   ov_net::parts::Parts parts;
   std::deque<PendingPing> pings;  // oldest first, at most kMaxPings
   codec::Bytes out;               // scratch for outgoing messages
+  codec::Bytes record_bytes;      // scratch for one input record coded as it travels (the prediction's)
   std::vector<SessionEvent> events;  // this step's events
   std::vector<VoiceFrame> voice_in;  // at most kMaxVoiceFrames until the game step takes them
   std::optional<std::string> resume;  // the last Welcome's resume token

@@ -7,6 +7,7 @@
 #include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/records/inn_events.hpp"
 #include "ov_sim/records/item_events.hpp"
+#include "ov_sim/records/posting_events.hpp"
 #include "ov_sim/records/talk_events.hpp"
 #include "ov_sim/records/trade_sites.hpp"
 #include "ov_sim/records/trader_events.hpp"
@@ -96,6 +97,22 @@ void pop(PanelState& h) {
   h.refresh = true;
 }
 
+// What the board says back to the player who acted at it: its answer, the pay of a finished notice, or the
+// notice taken; the rest of the postings' news only changes the board's data.
+void posting_status(PanelHost& h, const sys::postings::PostingEvent& e) {
+  using sys::postings::PostingEventKind;
+  switch (static_cast<PostingEventKind>(e.kind)) {
+    case PostingEventKind::Message: h.status = e.message.value_or(std::string()); return;
+    case PostingEventKind::Paid:
+      h.status = fmt::format("Paid: +{} gold \u00b7 {}", e.amount.value_or(0), e.text);
+      return;
+    case PostingEventKind::Taken: h.status = fmt::format("Taken: {}", e.text); return;
+    case PostingEventKind::GivenUp:
+    case PostingEventKind::Done:
+    case PostingEventKind::Lapsed: return;
+  }
+}
+
 }  // namespace
 
 void open(PanelState& h, PanelKind kind) {
@@ -176,7 +193,8 @@ void panels_from_events(PanelHost& h, std::span<const ov_sim::events::Event> eve
                         const PanelNames& names) {
   for (const ov_sim::events::Event& event : events) {
     switch (event.kind()) {  // the kinds the panels answer; the rest are passed over
-      case 31: case 51: case 52: case 53: case 67: case 69: case 76: case 77: case 100: case 101: case 102: break;
+      case 31: case 51: case 52: case 53: case 67: case 69: case 76: case 77: case 100: case 101: case 102:
+      case sys::postings::PostingEvent::kKind: break;
       default: continue;
     }
     if (const auto* e = event.get<sys::combat::PlayerDied>(); e && e->player == player) {
@@ -202,6 +220,8 @@ void panels_from_events(PanelHost& h, std::span<const ov_sim::events::Event> eve
       talk_event(h, *e, names);
     } else if (const auto* e = event.get<sys::life::InnNight>(); e && e->player == player) {
       close_all(h);
+    } else if (const auto* e = event.get<sys::postings::PostingEvent>(); e && e->player == player) {
+      posting_status(h, *e);
     } else {
       continue;
     }

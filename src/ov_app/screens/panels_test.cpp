@@ -3,6 +3,7 @@
 #include "ov_realm/realm.hpp"
 #include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/records/item_events.hpp"
+#include "ov_sim/records/posting_events.hpp"
 #include "ov_sim/records/trade_sites.hpp"
 #include "ov_sim/systems/trade/sites/build.hpp"
 #include "ov_sim/systems/trade/talks.hpp"
@@ -116,6 +117,48 @@ TEST_F(PanelsTest, TheBoardAndTheTraderFollowWhereThePlayerStands) {
   EXPECT_EQ(host_.top(), kTrader);
   panel_rules(host_, {.trader_near = false});
   EXPECT_TRUE(host_.stack.empty());
+}
+
+// What the board says back to the player who acted at it; another player's postings leave the panel alone.
+TEST(PanelStatus, TheBoardsAnswerPayAndTakingShowAsTheStatus) {
+  using sys::postings::PostingEvent;
+  using sys::postings::PostingEventKind;
+  const auto posting = [](PostingEventKind kind) {
+    PostingEvent e;
+    e.text = "Six pelts for the tanner";
+    e.player = kPanelMe;
+    e.kind = static_cast<std::uint8_t>(kind);
+    return e;
+  };
+  struct Case {
+    const char* name;
+    PostingEvent event;
+    std::string status;
+    bool changed;
+  };
+  PostingEvent answer = posting(PostingEventKind::Message);
+  answer.message = "That notice is taken already.";
+  PostingEvent paid = posting(PostingEventKind::Paid);
+  paid.amount = 12;
+  PostingEvent other = posting(PostingEventKind::Taken);
+  other.player = kPanelMe + 1;
+  const Case cases[] = {
+      {"an answer", answer, "That notice is taken already.", true},
+      {"an answer without words", posting(PostingEventKind::Message), "", true},
+      {"paid", paid, "Paid: +12 gold \u00b7 Six pelts for the tanner", true},
+      {"paid without an amount", posting(PostingEventKind::Paid), "Paid: +0 gold \u00b7 Six pelts for the tanner", true},
+      {"taken", posting(PostingEventKind::Taken), "Taken: Six pelts for the tanner", true},
+      {"given up", posting(PostingEventKind::GivenUp), "before", true},
+      {"another player's", other, "before", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PanelHost host;
+    host.status = "before";
+    panels_from_events(host, std::vector<Event>{Event(c.event)}, kPanelMe, {});
+    EXPECT_EQ(host.status, c.status);
+    EXPECT_EQ(host.changed, c.changed);
+  }
 }
 
 // The talk panel names its partner by his label: the name and the title of his trade, a child as a child, and

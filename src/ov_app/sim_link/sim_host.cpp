@@ -100,10 +100,10 @@ void take_snapshot_events(SimHost& host) {
   host.events.insert(host.events.end(), host.snapshot_events.begin(), host.snapshot_events.end());
 }
 
-void finish_ticks(SimHost& host) {
+void finish_ticks(SimHost& host, Blend blend) {
   host.alpha = std::clamp(host.accumulator / ov_sim::kTickSeconds, 0.0, 1.0);
   if (std::isnan(host.alpha)) host.alpha = 0.0;
-  build_views(host, Blend::All);
+  build_views(host, blend);
 }
 
 }  // namespace ov_app::play::sim_host

@@ -108,7 +108,8 @@ void run_local_ticks(SimHost& host, std::uint32_t count,
 // onto the host's events, in the order raised. Nothing without the log.
 void take_snapshot_events(SimHost& host);
 
-// Ends a tick phase, also one that ran no tick: alpha from the accumulator and the views interpolated.
-void finish_ticks(SimHost& host);
+// Ends a tick phase, also one that ran no tick: alpha from the accumulator and the views interpolated (an
+// online game's with `Own`, before the play-out samples the others).
+void finish_ticks(SimHost& host, Blend blend = Blend::All);
 
 }  // namespace ov_app::play::sim_host

@@ -640,7 +640,8 @@ void bag_switch(Frame& f) {
 }
 
 // The frame's ticks. A local game steps its simulation; an online one (its replica built) sends each tick's
-// input to the host instead, and shows what the session's play-out of the host's snapshots shows.
+// input to the host and predicts it on the replica, whose knight the views then show between its last two
+// snapshots, with the other beings as the session's play-out of the host's snapshots shows them.
 void tick_phase(Frame& f) {
   online::game::OnlineState* online = f.game.online.state.get();
   const bool replica = online != nullptr && f.host.catch_up.has_value();
@@ -655,10 +656,8 @@ void tick_phase(Frame& f) {
   };
   if (replica) {
     sim_host::take_snapshot_events(f.host);
-    for (std::uint32_t i = 0; i < count; ++i) {
-      online::game::send_input(online->session, record());
-      f.host.accumulator -= ov_sim::kTickSeconds;
-    }
+    online::game::online_ticks(f.host, online->session, count, [&](std::uint32_t) { return record(); });
+    sim_host::finish_ticks(f.host, sim_host::Blend::Own);
     // The other beings move on to this frame's play-out time between snapshots.
     const auto own = std::ranges::find(f.host.views, f.host.player, &ov_sim::view::EntityView::id);
     online::behind::sample(f.host, f.host.online_clock, f.host.views, f.host.player,

@@ -311,13 +311,14 @@ void hud_frame(GameState& game, sim_host::SimHost& host, const HudFrame& frame) 
                        game.logical_size, frame.dt);
   hud::xp::step_bars(hud.xp, knight.gear != nullptr ? std::optional(knight.gear->experience) : std::nullopt,
                      thresholds, hud::xp::kDefaultHold, game.settings.xp_bars, static_cast<float>(frame.dt));
-  // Offline there is no party: no rows, no paused text. Online the text of another member's pause is the
-  // party's, as the host reported it.
-  hud::party::roster(hud.roster, {}, host.player);
+  // Offline there is no party: no rows, no paused text. Online the rows are the party's other members and
+  // the text of another member's pause is the party's, as the host reported it.
   const auto* party = game.play_world.get_resource<party::Party>();
   if (game.online.state && party != nullptr) {
+    pause_party::fill_roster(hud, *party, sim, host.player);
     pause_party::fill_paused_text(hud, *party, host.player, frame.device);
   } else {
+    hud::party::roster(hud.roster, {}, host.player);
     hud::party::paused_text(hud.paused, {}, hud::party::kUnreported, 0, host.player, frame.device);
   }
 }

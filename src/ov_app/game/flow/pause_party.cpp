@@ -1,5 +1,10 @@
 #include "ov_app/game/flow/pause_party.hpp"
 
+#include "ov_sim/belongings.hpp"
+#include "ov_sim/components.hpp"
+#include "ov_sim/fighting.hpp"
+#include "ov_sim/lookups.hpp"
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -91,6 +96,29 @@ void fill_paused_text(play::hud::HudState& hud, const party::Party& party, std::
         hud_party::MemberView{.name = m.name, .id = m.sim_id, .flag_a = m.is_host, .host = &m == host_member});
   }
   hud_party::paused_text(hud.paused, members, state, pauser, player, device);
+}
+
+void fill_roster(play::hud::HudState& hud, const party::Party& party, const ov_ecs::World& sim, std::uint32_t player) {
+  std::vector<hud_party::MemberView>& members = hud.pause_members;
+  members.clear();
+  const auto host = std::ranges::find(party.members, std::uint8_t{1}, &party::PartyMember::is_host);
+  const party::PartyMember* host_member = host == party.members.end() ? nullptr : &*host;
+  for (const party::PartyMember& m : party.members) {
+    // The roster's second flag marks a member the host has lost for now, as a dropped connection does here.
+    hud_party::MemberView v{.name = m.name, .id = m.sim_id, .flag_a = m.is_host,
+                            .absent = m.flag2 != 0 || m.reconnecting, .flag_b = m.flag3, .host = &m == host_member};
+    v.title = party::member_title(sim, m.sim_id);
+    // A knight not streamed in yet has none of these: he shows whole and up.
+    if (const std::optional<ov_ecs::EntityRef> knight = ov_sim::find_entity(sim, m.sim_id)) {
+      if (const auto* health = knight->get<ov_sim::components::Health>()) {
+        v.health = health->current / std::max(health->maximum, 1e-6);
+      }
+      if (const auto* mortal = knight->get<ov_sim::belongings::Mortal>()) v.revive = mortal->revive;
+      if (const auto* combat = knight->get<ov_sim::fighting::Combat>()) v.life_state = combat->state;
+    }
+    members.push_back(v);
+  }
+  hud_party::roster(hud.roster, members, player);
 }
 
 }  // namespace ov_app::play::pause_party

@@ -13,6 +13,10 @@
 //   fill_pause_party(menus.front.pause, game.online, party, &sim_world);
 //   fill_pause_line(play.hud, party, game.online.state != nullptr, play.local_pause, host.player);
 //   fill_paused_text(play.hud, party, host.player, device);
+//
+// `fill_roster` rebuilds, once a frame in an online game, the HUD's rows of the other members, with what the
+// simulation shows of their knights (title, health, a teammate's revive, down or fallen).
+//   fill_roster(play.hud, party, host.sim.world, host.player);
 #pragma once
 
 #include "ov_app/game/online_frame.hpp"
@@ -39,5 +43,9 @@ void fill_pause_line(play::hud::HudState& hud, const party::Party& party, bool o
 // is set) on `device`. Before the host reported a pause nothing is shown.
 void fill_paused_text(play::hud::HudState& hud, const party::Party& party, std::uint32_t player,
                       ov_platform::input::InputDevice device);
+
+// Writes `hud.roster`: one row per member other than `player`, in the party's order, read from the knights
+// of `sim`; a member the roster marks away shows as absent.
+void fill_roster(play::hud::HudState& hud, const party::Party& party, const ov_ecs::World& sim, std::uint32_t player);
 
 }  // namespace ov_app::play::pause_party

@@ -5,6 +5,13 @@
 
 #include "ov_app/screens/front_end/front_end.hpp"
 #include "ov_app/testing/account_service_held.hpp"
+#include "ov_app/testing/game_host.hpp"
+#include "ov_sim/belongings.hpp"
+#include "ov_sim/builder.hpp"
+#include "ov_sim/components.hpp"
+#include "ov_sim/fighting.hpp"
+#include "ov_sim/ids.hpp"
+#include "ov_sim/spawn.hpp"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +197,60 @@ TEST_F(PauseParty, ThePauseLineAndTheOfferToResumeShowOnThePausePageAloneAndWith
       EXPECT_EQ(offered, c.local_pause || c.other_paused) << "at height " << size[1];
     }
   }
+}
+
+// The HUD's roster of an online game: the other members in the party's order, each with what the simulation
+// shows of his knight; a knight not streamed in shows whole and up, or absent when the roster says so.
+TEST_F(PauseParty, TheRosterListsTheOtherMembersWithTheirKnightsHealthAndState) {
+  ov_sim::Simulation sim = ov_sim::new_simulation(ov_app::testing::host_record());
+  const std::uint32_t own = ov_sim::spawn_player(sim.world, 0.0, 0.0, 0.0, 0.0);
+  const std::uint32_t down = ov_sim::spawn_player(sim.world, 4.0, 0.0, 0.0, 0.0);
+  const std::uint32_t fallen = ov_sim::spawn_player(sim.world, 8.0, 0.0, 0.0, 0.0);
+  const auto knight = [&](std::uint32_t id) { return sim.world.resource<ov_sim::ids::Ids>().map.at(id); };
+  auto* health = sim.world.get_mut<ov_sim::components::Health>(knight(down));
+  ASSERT_NE(health, nullptr);
+  health->maximum = 80.0;
+  health->current = 20.0;
+  sim.world.get_mut<ov_sim::belongings::Mortal>(knight(down))->revive = 1.5;  // past whole: shown whole
+  sim.world.get_mut<ov_sim::fighting::Combat>(knight(down))->state = 11;
+  sim.world.get_mut<ov_sim::fighting::Combat>(knight(fallen))->state = 13;
+  party::PartyMember away = member("Dag", 41);
+  away.flag2 = 1;
+  party::PartyMember marked = member("Eve", fallen);
+  marked.flag3 = 4;
+  party.members = {member("Bo", down), member("Me", own, true), away, member("Cid", 40), marked};
+
+  play::hud::HudState hud;
+  hud.roster.rows.resize(6);  // last frame's rows are written over, never shrunk
+  fill_roster(hud, party, sim.world, own);
+  ASSERT_EQ(hud.roster.count, 4U);
+  EXPECT_EQ(hud.roster.rows.size(), 6U);
+  struct Row {
+    const char* name;
+    std::uint32_t id;
+    float health;
+    float revive;
+    std::uint8_t state;
+  };
+  const Row rows[] = {{"Bo", down, 0.25F, 1.0F, 1}, {"Dag", 41, 1.0F, 0.0F, 3}, {"Cid", 40, 1.0F, 0.0F, 0},
+                      {"Eve", fallen, 1.0F, 0.0F, 2}};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const play::hud::party::RosterRow& row = hud.roster.rows[i];
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_EQ(row.name, rows[i].name);
+    EXPECT_EQ(row.id, rows[i].id);
+    EXPECT_FLOAT_EQ(row.health, rows[i].health);
+    EXPECT_FLOAT_EQ(row.revive, rows[i].revive);
+    EXPECT_EQ(row.state, rows[i].state);
+    EXPECT_FALSE(row.leader);  // the host is the player himself
+  }
+  EXPECT_EQ(hud.roster.rows[3].flag_b, 4);
+  EXPECT_EQ(hud.roster.rows[0].title, party::member_title(sim.world, down));
+  EXPECT_FALSE(hud.roster.rows[1].title.has_value());
+
+  party.members = {member("Me", own)};  // the player alone
+  fill_roster(hud, party, sim.world, own);
+  EXPECT_EQ(hud.roster.count, 0U);
 }
 
 }  // namespace

@@ -141,11 +141,19 @@ void dynamic_step(DynamicScale& d, const DynamicFrame& frame) {
   d.applied += std::clamp(d.target - d.applied, -kMove, kMove);
 }
 
+bool controller_active(bool temporal_upscaler, bool vendor_upscaler, const framegen::Modes& generation) {
+  // A frame pair made from scenes of two sizes would show the change the upscaler hides.
+  const bool generation_off = generation.pending == framegen::kModeOff ||
+                              (!generation.running && generation.pending == framegen::kNoRequest);
+  return temporal_upscaler && !vendor_upscaler && generation_off;
+}
+
 void dynamic_resolution(Renderer& r, double cpu_ms, double interval_ms) {
   DynamicFrame frame;
   frame.render_scale = r.quality.render_scale;
   frame.dynamic_floor = r.quality.dynamic_floor;
-  frame.active = r.chain.temporal_set.has_value() && !r.chain.vendor.instance;  // no frame generation here
+  frame.active = controller_active(r.chain.temporal_set.has_value(), static_cast<bool>(r.chain.vendor.instance),
+                                   r.framegen);
   if (r.stats.gpu) {
     frame.gpu_frame = r.stats.gpu->frame;
     frame.gpu_ms = r.stats.gpu->total_ms;

@@ -8,6 +8,8 @@
 // world frame.
 #pragma once
 
+#include "ov_render/passes/post/framegen/state.hpp"
+
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -57,6 +59,11 @@ struct DynamicFrame {
 
 // One frame of the controller.
 void dynamic_step(DynamicScale& d, const DynamicFrame& frame);
+
+// Whether the controller moves the scale: only under the own temporal upscaler, which hides the change, with
+// no vendor upscaler and frame generation off (none running and none asked for, or off asked for); otherwise
+// the scale stays at the render scale.
+bool controller_active(bool temporal_upscaler, bool vendor_upscaler, const framegen::Modes& generation);
 
 // The step with the renderer's measurements; the renderer's dynamic scale becomes the applied one.
 void dynamic_resolution(Renderer& renderer, double cpu_ms, double interval_ms);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace ov_render {
 namespace {
@@ -29,6 +30,44 @@ class Controller {
   DynamicFrame frame;
   std::uint64_t gpu_frame = 0;
 };
+
+// The scale moves only under the own temporal upscaler, without a vendor upscaler, and while no frame
+// generation runs or is asked for; a request to switch generation off frees it again at once.
+TEST(DynamicScale, TheControllerRunsOnlyUnderTheTemporalUpscalerWithoutFrameGeneration) {
+  framegen::Modes none;
+  framegen::Modes asked;
+  asked.pending = 0;
+  framegen::Modes running;
+  running.running = std::make_unique<framegen::FramegenState>();
+  framegen::Modes leaving;
+  leaving.running = std::make_unique<framegen::FramegenState>();
+  leaving.pending = framegen::kModeOff;
+  struct Case {
+    const char* name;
+    bool temporal;
+    bool vendor;
+    const framegen::Modes* generation;
+    bool active;
+  };
+  const Case cases[] = {
+      {"temporal upscaler alone", true, false, &none, true},
+      {"no temporal upscaler", false, false, &none, false},
+      {"a vendor upscaler", true, true, &none, false},
+      {"frame generation asked for", true, false, &asked, false},
+      {"frame generation running", true, false, &running, false},
+      {"frame generation asked off", true, false, &leaving, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(controller_active(c.temporal, c.vendor, *c.generation), c.active) << c.name;
+  }
+  // Inactive, the bounds close on the render scale: the scene is drawn at the render size.
+  Controller pinned(1.0f, 0.5f);
+  pinned.d.applied = 0.8f;
+  pinned.frame.active = false;
+  pinned.run(20.0);
+  EXPECT_FLOAT_EQ(pinned.d.applied, 1.0f);
+  EXPECT_FLOAT_EQ(pinned.d.lower, 1.0f);
+}
 
 TEST(DynamicScale, TheFourthOverBudgetDecisionLowersAndAppliedFollowsByASmallStep) {
   Controller c;

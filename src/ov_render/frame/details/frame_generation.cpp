@@ -161,7 +161,8 @@ void record_frame_generation(Renderer& r, ov_gpu::CommandEncoder& encoder, const
   }
   std::uint64_t latency_id = r.latency_hook ? r.latency_hook->frame_id() : 0;
   if (latency_id == 0) latency_id = r.frame_counter;
-  framegen::frame(s, encoder, reset, instant, latency_id, camera);
+  const auto [scene_width, scene_height] = r.scene_size();
+  framegen::frame(s, encoder, reset, instant, latency_id, {scene_width, scene_height}, camera);
   if (r.output.offscreen) {
     const ov_gpu::TextureView view = r.output.offscreen->texture.create_view(
         {.label = "offscreen linear", .format = r.output.linear_view_format});

@@ -4,6 +4,7 @@
 #include "ov_render/core/mat4.hpp"
 #include "ov_render/core/timing.hpp"
 #include "ov_render/core/view.hpp"
+#include "ov_render/passes/studio/studio.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -218,6 +219,9 @@ void plan_studio(StudioPlan& plan, const std::vector<const StudioRecord*>& recor
       g.bone_start = static_cast<std::uint32_t>(placed.bone_start);
       g.look_start = placed.look_start;
       g.look_word = placed.look_word;
+      // The middle of the tint seeds: a portrait shows the figure's own colours, without the 0.96 .. 1.04
+      // shading that tells the knights of a crowd apart.
+      g.flags = kStudioFigureMark;
       const figures::SheetShape& sheet = f.sheets.at(figure.sheet);
       const std::size_t part_count = std::min<std::size_t>(sheet.parts.size(), 64);
       for (std::size_t k = 0; k < part_count; ++k) {

@@ -110,6 +110,8 @@ TEST(StudioPlans, EachRecordsFiguresTakeTheirOwnDrawKind) {
   EXPECT_EQ(plan.instances[0].bone_start, 2u);
   EXPECT_EQ(plan.scratch.palette.size(), 2u + 9u);
   EXPECT_EQ(plan.instances[2].bone_start, figures::kNone);  // a rigid figure
+  // Every portrait figure takes the middle tint seed, whose shading factor is 1: its colours as they are.
+  for (const figures::GpuFigure& g : plan.instances) EXPECT_EQ(g.flags, 0x8000u);
 }
 
 // The strip painted through the studio into layer 0 on lavapipe: its picture against the figure twin's

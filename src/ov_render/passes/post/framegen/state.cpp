@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <expected>
 #include <string>
@@ -107,7 +108,7 @@ std::expected<void, std::string> start_vendor(vendor::VendorFrameGeneration& v, 
 
 // One DLSS frame's vendor calls; the error text of the first that fails.
 std::expected<void, std::string> vendor_frame(FramegenState& s, bool reset_request, std::uint64_t latency_id,
-                                              const VendorCamera* camera) {
+                                              Size drawn, const VendorCamera* camera) {
   if (!ov_gpu::raw_device(s.device)) return std::unexpected(std::string("DLSS needs Vulkan"));
   s.vendor_frames += 1;
   const auto index = static_cast<std::uint32_t>(latency_id != 0 ? latency_id : s.vendor_frames);
@@ -118,10 +119,14 @@ std::expected<void, std::string> vendor_frame(FramegenState& s, bool reset_reque
   s.vendor_camera_state = 1;
   const vendor::FramegenConstants constants =
       vendor::framegen_constants(c.view_proj, previous, c.position, c.jitter, reset_request);
-  const Size render = s.inputs.render, display = s.inputs.display;
+  const Size display = s.inputs.display;
+  // At a dynamic scale below the render scale the scene fills only a corner of the depth and motion targets;
+  // what lies past it is an older frame's.
+  const Size scene{std::max(std::min(s.inputs.render.width, drawn.width), 1u),
+                   std::max(std::min(s.inputs.render.height, drawn.height), 1u)};
   const std::array<vendor::FramegenTag, 4> tags = {{
-      {0, 0, {0, 0, render.width, render.height}},
-      {1, 0, {0, 0, render.width, render.height}},
+      {0, 0, {0, 0, scene.width, scene.height}},
+      {1, 0, {0, 0, scene.width, scene.height}},
       {2, 1, {0, 0, display.width, display.height}},
       {23, 1, {0, 0, display.width, display.height}},
   }};
@@ -282,7 +287,8 @@ bool take_frame(FramegenState& state, std::chrono::steady_clock::time_point now)
 }
 
 void frame(FramegenState& state, ov_gpu::CommandEncoder& encoder, bool reset_request,
-           std::chrono::steady_clock::time_point instant, std::uint64_t latency_id, const VendorCamera* camera) {
+           std::chrono::steady_clock::time_point instant, std::uint64_t latency_id, Size drawn,
+           const VendorCamera* camera) {
   if (!state.pipelines || !state.resources || state.pending.nanoseconds == kWakeNanoseconds) return;
   const FramegenResources& r = *state.resources;
   const bool sizes_changed = r.sizes.display != state.inputs.display || r.sizes.render != state.inputs.render;
@@ -293,7 +299,7 @@ void frame(FramegenState& state, ov_gpu::CommandEncoder& encoder, bool reset_req
   state.pending.latency_id = latency_id;
   state.reset_pending = false;
   if (state.vendor_camera_state != 2 && state.vendor != nullptr) {
-    if (auto done = vendor_frame(state, reset_request, latency_id, camera); !done) {
+    if (auto done = vendor_frame(state, reset_request, latency_id, drawn, camera); !done) {
       ov_base::log(ov_base::LogLevel::Warn, kTarget, "framegen: {}: {}; ours from now on", mode_name(state.effective),
                    done.error());
       vendor::switch_off(*state.vendor);

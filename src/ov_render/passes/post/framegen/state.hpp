@@ -154,8 +154,10 @@ bool take_frame(FramegenState& state, std::chrono::steady_clock::time_point now)
 // changed since the resources); then in a DLSS state the vendor's frame token, constants and tags (a failure
 // switches it off with a warning and the own generation takes over from the next frame), else the prepare
 // pass and without a worker the luma pyramid and the bookkeeping. Interface-only frames give no camera.
+// `drawn` is the corner of the render-size targets the frame drew (the scene size at the dynamic scale): the
+// vendor's depth and motion tags cover no more of them than that.
 void frame(FramegenState& state, ov_gpu::CommandEncoder& encoder, bool reset_request,
-           std::chrono::steady_clock::time_point instant, std::uint64_t latency_id,
+           std::chrono::steady_clock::time_point instant, std::uint64_t latency_id, Size drawn,
            const VendorCamera* camera = nullptr);
 // Sends the pending frame to the worker (blocking while 4 wait); without a worker, or when it is gone, the
 // frame counts as handled at once.

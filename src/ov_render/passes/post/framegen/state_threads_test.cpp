@@ -81,13 +81,13 @@ class FramegenModes : public ::testing::Test {
     while (!poll_ready(*modes_.running)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   // One frame through the state: slot, prepare, hand-over.
-  bool render_frame(bool reset = false, const VendorCamera* camera = nullptr) {
+  bool render_frame(bool reset = false, const VendorCamera* camera = nullptr, Size drawn = {kModesSide, kModesSide}) {
     FramegenState& s = *modes_.running;
     if (!take_frame(s, std::chrono::steady_clock::now())) return false;
     load_frame(gpu_->device, gpu_->queue, *s.resources, targets_, s.pending.slot,
                shot_frame(kModesSide, kModesSide, static_cast<std::int32_t>(s.pending.frame % 2), true));
     ov_gpu::CommandEncoder encoder = gpu_->device.create_command_encoder("frame");
-    frame(s, encoder, reset, std::chrono::steady_clock::now(), 0, camera);
+    frame(s, encoder, reset, std::chrono::steady_clock::now(), 0, drawn, camera);
     gpu_->queue.submit({encoder.finish()});
     hand_over(s);
     return true;
@@ -252,16 +252,18 @@ TEST_F(FramegenModes, AVendorModeTagsEachFrameAndAFailureHandsTheFrameToTheOwnGe
   first.view_proj[0] = 1.0f;
   VendorCamera second = first;
   second.view_proj[0] = 2.0f;
-  const auto until_taken = [&](bool reset, const VendorCamera* camera) {
+  const auto until_taken = [&](bool reset, const VendorCamera* camera, Size drawn = {kModesSide, kModesSide}) {
     for (int tries = 0; tries < 5000; ++tries) {
-      if (render_frame(reset, camera)) return true;
+      if (render_frame(reset, camera, drawn)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
   };
   fake.calls.clear();
   ASSERT_TRUE(until_taken(false, &first));
-  ASSERT_TRUE(until_taken(false, &second));
+  // The second frame's scene is smaller than the render size (the dynamic scale): depth and motion are
+  // tagged for the corner drawn, no larger than the targets; the pictures at the display size.
+  ASSERT_TRUE(until_taken(false, &second, {40, kModesSide + 6}));
   EXPECT_THAT(fake.calls, ElementsAre("token 1", "constants", "tags 4", "token 2", "constants", "tags 4"));
   ASSERT_EQ(fake.constants.size(), 2u);
   // The first vendor frame is its own previous camera; the second takes the first's.
@@ -273,6 +275,10 @@ TEST_F(FramegenModes, AVendorModeTagsEachFrameAndAFailureHandsTheFrameToTheOwnGe
   ASSERT_EQ(fake.tags.size(), 2u);
   EXPECT_THAT(fake.tags[0], ElementsAre(vendor::FramegenTag{0, 0, {0, 0, kModesSide, kModesSide}},
                                         vendor::FramegenTag{1, 0, {0, 0, kModesSide, kModesSide}},
+                                        vendor::FramegenTag{2, 1, {0, 0, kModesSide, kModesSide}},
+                                        vendor::FramegenTag{23, 1, {0, 0, kModesSide, kModesSide}}));
+  EXPECT_THAT(fake.tags[1], ElementsAre(vendor::FramegenTag{0, 0, {0, 0, 40, kModesSide}},
+                                        vendor::FramegenTag{1, 0, {0, 0, 40, kModesSide}},
                                         vendor::FramegenTag{2, 1, {0, 0, kModesSide, kModesSide}},
                                         vendor::FramegenTag{23, 1, {0, 0, kModesSide, kModesSide}}));
   EXPECT_EQ(s.vendor_camera_state, 1);
