@@ -213,7 +213,9 @@ double sweep_free_fraction(SweepContext& context, const Vec3& from, const Vec3& 
   if (solid_at(context.world, from, radius)) return best;
   for (std::int64_t j = 1; j <= n; ++j) {
     const double t = static_cast<double>(j) / static_cast<double>(n);
-    if (t >= best) break;
+    // The end point is probed too: a path that ends in the ground is not free, and the next leg of a march
+    // would start inside it, where only the cylinders count.
+    if (t > best) break;
     if (!solid_at(context.world, add(from, scaled(delta, t)), radius)) continue;
     double lo = static_cast<double>(j - 1) / static_cast<double>(n);
     double hi = t;

@@ -160,6 +160,14 @@ TEST_F(Boom, AShortPathIsFreeAndAProbeStartingInTheGroundKeepsOnlyTheCylinders) 
   EXPECT_NEAR(bubbles::segment_cylinder_entry({0.0, 0.0, 0.0}, {0.0, 0.0, 4.0}, 0.0, 2.0, 1.0, -1.0, 1.0), 0.25, 1e-12);
 }
 
+// A path whose last few centimetres lie in the ground is not free: the march probes its end too (a ray marched
+// leg by leg would otherwise pass into the ground, each later leg starting in it).
+TEST_F(Boom, APathWhoseEndAloneLiesInTheGroundIsNotWhollyFree) {
+  std::vector<Obstacle> rows;
+  EXPECT_NEAR(sweep_free_fraction(context, {0.0, 1.0, 0.0}, {0.0, -0.04, 0.0}, 0.0, 0.25, rows), 1.0 / 1.04, 1e-3);
+  EXPECT_NEAR(sweep_free_fraction(context, {0.0, 1.0, 0.0}, {0.0, 1.0, -4.0}, 0.0, 0.25, rows), 1.0, 1e-12);
+}
+
 // A low wall all about the knight, 1.8 m out, blocks the showcase's boom at its pitch but not 0.35 rad lower
 // (higher behind him): the search lowers the pitch smoothly and the boom keeps its full length as the camera
 // circles; in third person the boom shortens and nothing is lowered.
