@@ -1,6 +1,7 @@
 #include "ov_app/play/camera.hpp"
 
 #include "ov_app/present/figures/bubbles_sight.hpp"
+#include "ov_base/angle.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_sim/net/replica/event_wire.hpp"
@@ -44,6 +45,9 @@ Vec3 between(const Vec3& from, const Vec3& to) { return {to[0] - from[0], to[1] 
 bool solid_at(const ov_sim::ground::WorldAccess& world, const Vec3& p, double radius) {
   return world.in_ground(p[0], p[1] - radius, p[2]) || world.in_ground(p[0], p[1] + radius, p[2]);
 }
+
+// The steepest a look may go up or down, as the player's own look.
+constexpr double kAimPitchLimit = 1.45;
 
 Vec3 lerp(const Vec3& a, const Vec3& b, double w) {
   return {a[0] + (b[0] - a[0]) * w, a[1] + (b[1] - a[1]) * w, a[2] + (b[2] - a[2]) * w};
@@ -213,7 +217,9 @@ double sweep_free_fraction(SweepContext& context, const Vec3& from, const Vec3& 
   if (solid_at(context.world, from, radius)) return best;
   for (std::int64_t j = 1; j <= n; ++j) {
     const double t = static_cast<double>(j) / static_cast<double>(n);
-    if (t >= best) break;
+    // The end point is probed too: a path that ends in the ground is not free, and the next leg of a march
+    // would start inside it, where only the cylinders count.
+    if (t > best) break;
     if (!solid_at(context.world, add(from, scaled(delta, t)), radius)) continue;
     double lo = static_cast<double>(j - 1) / static_cast<double>(n);
     double hi = t;
@@ -236,6 +242,53 @@ double boom_length(const Vec3& pivot, double yaw, double pitch, double distance,
   const Vec3 dir{ov_base::sin(yaw) * ov_base::cos(pitch), -ov_base::sin(pitch), ov_base::cos(yaw) * ov_base::cos(pitch)};
   const Vec3 end = add(shoulder, scaled(dir, distance));
   return distance * sweep_free_fraction(context, shoulder, end, 0.2, 0.25, obstacles);
+}
+
+AimOverride cast_aim(SweepContext* context, const Vec3& camera, double yaw, double pitch, const Vec3& eye,
+                     std::vector<Obstacle>& obstacles) {
+  const Vec3 forward{-ov_base::sin(yaw) * ov_base::cos(pitch), ov_base::sin(pitch),
+                     -ov_base::cos(yaw) * ov_base::cos(pitch)};
+  // What lies between the camera and the knight is not what he aims at: the ray starts level with his eye.
+  const Vec3 to_eye = between(camera, eye);
+  const double first = std::max(0.0, to_eye[0] * forward[0] + to_eye[1] * forward[1] + to_eye[2] * forward[2]);
+  const double last = first + kAimRange;
+  double reach = last;
+  // Fine steps near the knight, where the aim point matters most, coarser ones farther out.
+  double from = first;
+  double length = 4.0;
+  double step = 0.25;
+  while (context != nullptr && from < last) {
+    const double span = std::min(length, last - from);
+    const double free = sweep_free_fraction(*context, add(camera, scaled(forward, from)),
+                                            add(camera, scaled(forward, from + span)), 0.0, step, obstacles);
+    if (free < 1.0) {
+      reach = from + free * span;
+      break;
+    }
+    from += span;
+    length = std::min(2.0 * length, 16.0);
+    step = 1.0;
+  }
+  const Vec3 d = between(eye, add(camera, scaled(forward, reach)));
+  const double level = std::sqrt(d[0] * d[0] + d[2] * d[2]);
+  AimOverride aim{.present = true};
+  if (level + std::fabs(d[1]) < 1e-4) {
+    // The aim point is the eye itself: the view's own direction.
+    aim.yaw = ov_base::atan2(-forward[0], -forward[2]);
+    aim.pitch = ov_base::asin(std::clamp(forward[1], -1.0, 1.0));
+  } else {
+    aim.yaw = ov_base::atan2(-d[0], -d[2]);
+    aim.pitch = ov_base::atan2(d[1], level);
+  }
+  aim.pitch = std::clamp(aim.pitch, -kAimPitchLimit, kAimPitchLimit);
+  return aim;
+}
+
+std::optional<std::array<double, 2>> aimed_look(const AimOverride& aim, double look_yaw, double look_pitch) {
+  if (!aim.present) return std::nullopt;
+  const double yaw = look_yaw + ov_base::wrap_angle(aim.yaw - aim.look_yaw);
+  const double pitch = std::clamp(aim.pitch + (look_pitch - aim.look_pitch), -kAimPitchLimit, kAimPitchLimit);
+  return std::array{yaw, pitch};
 }
 
 bool showcase_act(const ov_sim::resources::PlayerInput& r) {
@@ -261,6 +314,7 @@ void move_camera(CameraState& camera, const ViewInput& view, double look_yaw, do
                  SweepContext* context) {
   ViewMotion& m = camera.motion;
   ShakeValues& s = camera.shake;
+  camera.aim = {};
   m.time += dt;
   const double t = m.time;
   const Vec3 seat_eye = ease_seat(camera, view.seat, dt);
@@ -411,6 +465,11 @@ void move_camera(CameraState& camera, const ViewInput& view, double look_yaw, do
       const Vec3 dir{ov_base::sin(shown_yaw) * ov_base::cos(shown_pitch), -ov_base::sin(shown_pitch),
                      ov_base::cos(shown_yaw) * ov_base::cos(shown_pitch)};
       position = add(shoulder, scaled(dir, camera.boom));
+      if (!show.on) {
+        camera.aim = cast_aim(context, position, shown_yaw, shown_pitch, eye_point, camera.obstacles);
+        camera.aim.look_yaw = look_yaw;
+        camera.aim.look_pitch = look_pitch;
+      }
     }
   }
   if (!show.on) camera.lowering = 0.0;

@@ -15,6 +15,12 @@
 //
 // The world is asked through `SweepContext`: the simulation's world access for solids and solid ground, the
 // doors that stand open, and a scratch list the caller keeps so a sweep allocates nothing once it has grown.
+//
+// In third person the crosshair sits in the middle of a view that hangs behind the shoulder, so the knight's
+// own look would send a shot or a blow past what the player points at. Each camera stage casts the view ray to
+// the first solid thing it meets (`cast_aim`) and keeps the direction from the knight's eye to there
+// (`AimOverride`); the ticks of the next frame take that as the knight's look (`aimed_look`), turned on by
+// whatever the mouse turned the look since, since the ticks run before the camera stage casts the ray again.
 #pragma once
 
 #include "ov_base/math.hpp"
@@ -97,6 +103,31 @@ double sweep_free_fraction(SweepContext& context, const Vec3& from, const Vec3& 
 double boom_length(const Vec3& pivot, double yaw, double pitch, double distance, double side, SweepContext& context,
                    std::vector<Obstacle>& obstacles);
 
+// Where the knight aims in third person: the direction from his eye to what the crosshair covers, and the look
+// the view ray was cast along. Cleared at every camera stage and made again only in third person proper (not
+// in the showcase turn, nor while the boom is too short to count as third person).
+struct AimOverride {
+  bool present = false;
+  double yaw = 0.0;         // radians, (-pi, pi]; the way the eye looks at the aim point
+  double pitch = 0.0;       // radians, -1.45..1.45; up positive
+  double look_yaw = 0.0;    // the look angles the camera stage was given when it cast the ray
+  double look_pitch = 0.0;
+};
+
+// How far the view ray looks for something to aim at, beyond the knight's eye.
+inline constexpr double kAimRange = 80.0;
+
+// The direction from `eye` to the first solid thing the view ray from `camera` along `yaw`, `pitch` meets
+// between the eye's depth and `kAimRange` beyond it (the ray ends there when it meets nothing); `context` null
+// is a world with nothing in it. The look angles of the result are left 0.
+AimOverride cast_aim(SweepContext* context, const Vec3& camera, double yaw, double pitch, const Vec3& eye,
+                     std::vector<Obstacle>& obstacles);
+
+// The look angles a tick takes, for a player whose look is now `look_yaw`, `look_pitch`: with an aim override,
+// its direction turned by as much as the look has turned since the ray was cast (the yaw kept beside the look's,
+// not wrapped into another turn); none without one, when the tick takes the look itself.
+std::optional<std::array<double, 2>> aimed_look(const AimOverride& aim, double look_yaw, double look_pitch);
+
 // The walking bob, lean, spring and blends of the view, kept from frame to frame.
 struct ViewMotion {
   double time = 0.0;
@@ -160,6 +191,7 @@ struct CameraState {
   double boom = 0.0;      // the smoothed boom length, metres
   double lowering = 0.0;  // radians the showcase's pitch search has lowered the camera, smoothed
   bool third_person = false;
+  AimOverride aim;
   Showcase showcase;
   CameraPose pose;
   double seat_blend = 0.0;  // 0 on foot .. 1 seated: how far the eye has moved onto the seat's, linear in time
@@ -200,8 +232,9 @@ void start_showcase(CameraState& camera, bool third_person);
 // Ends the showcase turn: its blend back to 0, and the boom 0 unless in third person.
 void end_showcase(CameraState& camera, bool third_person);
 
-// Moves the camera for one frame that is not held and stores its pose. `context` is null when the
-// simulation has no world to sweep (the boom then stays at its full length).
+// Moves the camera for one frame that is not held and stores its pose, and in third person the aim override.
+// `context` is null when the simulation has no world to sweep (the boom then stays at its full length and the
+// view ray meets nothing).
 void move_camera(CameraState& camera, const ViewInput& view, double look_yaw, double look_pitch, double dt,
                  SweepContext* context);
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -160,6 +161,14 @@ TEST_F(Boom, AShortPathIsFreeAndAProbeStartingInTheGroundKeepsOnlyTheCylinders) 
   EXPECT_NEAR(bubbles::segment_cylinder_entry({0.0, 0.0, 0.0}, {0.0, 0.0, 4.0}, 0.0, 2.0, 1.0, -1.0, 1.0), 0.25, 1e-12);
 }
 
+// A path whose last few centimetres lie in the ground is not free: the march probes its end too (a ray marched
+// leg by leg would otherwise pass into the ground, each later leg starting in it).
+TEST_F(Boom, APathWhoseEndAloneLiesInTheGroundIsNotWhollyFree) {
+  std::vector<Obstacle> rows;
+  EXPECT_NEAR(sweep_free_fraction(context, {0.0, 1.0, 0.0}, {0.0, -0.04, 0.0}, 0.0, 0.25, rows), 1.0 / 1.04, 1e-3);
+  EXPECT_NEAR(sweep_free_fraction(context, {0.0, 1.0, 0.0}, {0.0, 1.0, -4.0}, 0.0, 0.25, rows), 1.0, 1e-12);
+}
+
 // A low wall all about the knight, 1.8 m out, blocks the showcase's boom at its pitch but not 0.35 rad lower
 // (higher behind him): the search lowers the pitch smoothly and the boom keeps its full length as the camera
 // circles; in third person the boom shortens and nothing is lowered.
@@ -188,6 +197,118 @@ TEST_F(Boom, ALowWallAboutTheKnightLowersTheShowcasesPitchWhereTheThirdPersonBoo
   EXPECT_EQ(third.lowering, 0.0);
   EXPECT_LT(third.boom, 2.0);
   EXPECT_NEAR(third.pose.pitch, 0.3, 1e-12);
+}
+
+// The direction from `eye` to `at`: yaw 0 faces -z, pitch up positive.
+std::array<double, 2> looking(const Vec3& eye, const Vec3& at) {
+  const double dx = at[0] - eye[0];
+  const double dy = at[1] - eye[1];
+  const double dz = at[2] - eye[2];
+  return {std::atan2(-dx, -dz), std::atan2(dy, std::hypot(dx, dz))};
+}
+
+// The view ray of a knight at the origin in third person, the boom at its full 4 m behind the right shoulder:
+// what it meets first beyond his eye is what he aims at, and he aims at it from his eye. Looking down, it
+// meets the ground; level, a wall on the camera's line; on open ground, the point 80 m beyond his eye along
+// the view, almost the view's own direction.
+TEST_F(Boom, TheKnightAimsFromHisEyeAtWhatTheViewRayMeetsFirst) {
+  const Vec3 eye{0.0, camera.stand_eye, 0.0};
+  const struct {
+    const char* situation;
+    double pitch;
+    bool wall;
+  } cases[] = {{"looking down at the ground", -0.5, false}, {"a wall ahead", 0.0, true}, {"open ground", 0.0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.situation);
+    world.solids.clear();
+    // The wall's face stands across the camera's line (0.6 m right of the knight) 4 m before him.
+    if (c.wall) world.add({.x = 0.6, .z = -5.0, .radius = 1.0, .base = -1.0, .top = 10.0});
+    camera = CameraState{};
+    camera.boom = 4.0;
+    move_camera(camera, view, 0.0, c.pitch, 1.0 / 60.0, &context);
+    ASSERT_TRUE(camera.third_person);
+    ASSERT_TRUE(camera.aim.present);
+    const Vec3& from = camera.pose.pos;
+    const Vec3 forward{0.0, std::sin(c.pitch), -std::cos(c.pitch)};
+    Vec3 at{};
+    if (c.pitch < 0.0) {
+      const double t = -from[1] / forward[1];
+      at = {from[0], 0.0, from[2] + t * forward[2]};
+    } else if (c.wall) {
+      at = {0.6, from[1], -4.0};
+    } else {
+      const double beyond = (eye[2] - from[2]) * forward[2] + 80.0;  // the eye lies 4 m down the view
+      at = {from[0], from[1], from[2] + beyond * forward[2]};
+    }
+    const auto [yaw, pitch] = looking(eye, at);
+    EXPECT_NEAR(camera.aim.yaw, yaw, 1e-3);
+    EXPECT_NEAR(camera.aim.pitch, pitch, 1e-3);
+    EXPECT_LT(camera.aim.yaw, 0.0) << "right of his look, towards the camera's line";
+    EXPECT_EQ(camera.aim.look_yaw, 0.0);
+    EXPECT_EQ(camera.aim.look_pitch, c.pitch);
+  }
+}
+
+// No aim is made but in third person proper; every camera stage clears the last one.
+TEST_F(Boom, OnlyThirdPersonAimsAndEachCameraStageAimsAfresh) {
+  const struct {
+    const char* situation;
+    bool third_person;
+    bool showcase;
+    bool wall_behind;
+    bool aims;
+  } cases[] = {
+      {"third person", true, false, false, true},
+      {"first person", false, false, false, false},
+      {"the showcase turn", true, true, false, false},
+      {"a wall right behind: the boom too short for third person", true, false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.situation);
+    world.solids.clear();
+    if (c.wall_behind) world.add({.x = 0.6, .z = 0.4 + 2.0, .radius = 2.0, .base = -1.0, .top = 10.0});
+    camera = CameraState{};
+    camera.boom = 4.0;
+    camera.aim = {.present = true, .yaw = 2.0, .pitch = 0.5};  // last frame's
+    if (c.showcase) start_showcase(camera, c.third_person);
+    const ViewInput seen{.controls = true, .health = 100.0, .third_person = c.third_person};
+    move_camera(camera, seen, 0.0, 0.0, 1.0 / 60.0, &context);
+    EXPECT_EQ(camera.aim.present, c.aims);
+    if (c.aims) EXPECT_NEAR(camera.aim.yaw, 0.0, 0.01);
+  }
+}
+
+// A tick takes the aim turned on by as much as the mouse turned the look since the ray was cast, beside the
+// look's own turns (not a whole turn away from it), and no steeper than the look may go.
+TEST(AimedLook, TheAimFollowsTheLooksTurnSinceItWasCastAndNoneWithoutOne) {
+  constexpr double kTurns = 4.0 * ov_base::kPi;
+  const struct {
+    const char* situation;
+    AimOverride aim;
+    double look_yaw;
+    double look_pitch;
+    std::optional<std::array<double, 2>> looks;
+  } cases[] = {
+      {"no aim", {}, 0.3, 0.1, std::nullopt},
+      {"the look as cast", {.present = true, .yaw = 0.2, .pitch = -0.1, .look_yaw = 0.25, .look_pitch = -0.05}, 0.25,
+       -0.05, std::array{0.2, -0.1}},
+      {"turned and tilted since", {.present = true, .yaw = 0.2, .pitch = -0.1, .look_yaw = 0.25, .look_pitch = -0.05},
+       0.75, -0.35, std::array{0.7, -0.4}},
+      {"a look two turns round", {.present = true, .yaw = 0.2, .pitch = 0.0, .look_yaw = kTurns + 0.25}, kTurns + 0.25,
+       0.0, std::array{kTurns + 0.2, 0.0}},
+      {"the aim across the back", {.present = true, .yaw = -3.1, .pitch = 0.0, .look_yaw = 3.1}, 3.1, 0.0,
+       std::array{3.1 + (2.0 * ov_base::kPi - 6.2), 0.0}},
+      {"tilted past the limit", {.present = true, .yaw = 0.0, .pitch = 1.3, .look_yaw = 0.0, .look_pitch = 1.2}, 0.0,
+       1.45, std::array{0.0, 1.45}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.situation);
+    const std::optional<std::array<double, 2>> looks = aimed_look(c.aim, c.look_yaw, c.look_pitch);
+    ASSERT_EQ(looks.has_value(), c.looks.has_value());
+    if (!looks) continue;
+    EXPECT_NEAR((*looks)[0], (*c.looks)[0], 1e-9);
+    EXPECT_NEAR((*looks)[1], (*c.looks)[1], 1e-9);
+  }
 }
 
 TEST(MoveCamera, AFrameOfNoTimeMovesNothingAndNoShakeSettingRemovesTheShake) {

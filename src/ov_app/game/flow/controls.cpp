@@ -6,6 +6,7 @@
 #include "ov_app/game/hud_step.hpp"
 #include "ov_app/hud/pause.hpp"
 #include "ov_app/online/state.hpp"
+#include "ov_app/play/camera.hpp"
 #include "ov_app/sim_link/party.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/sound_files/step.hpp"
@@ -418,7 +419,12 @@ void send_quick_message(GameState& game, std::uint8_t index) {
 ov_sim::resources::PlayerInput take_tick_record(GameState& game, std::uint32_t player, bool controls) {
   if (!controls) return tick_input::neutral_record(player);
   Controls& c = game.controls;
-  return tick_input::build_input_record(c.actions, c.touch, c.requests, player);
+  // In third person the knight looks where the crosshair points from his own eye, not along the camera's line.
+  std::optional<tick_input::ViewAngles> view;
+  if (const auto look = aimed_look(game.play.camera.aim, game.play.look_yaw, game.play.look_pitch)) {
+    view = tick_input::ViewAngles{.yaw = (*look)[0], .pitch = (*look)[1]};
+  }
+  return tick_input::build_input_record(c.actions, c.touch, c.requests, player, view);
 }
 
 }  // namespace ov_app::play::controls

@@ -126,7 +126,8 @@ struct ControlsFrame {
 // Runs the player's controls for one frame; `input` is null on a frame without input.
 void controls_frame(GameState& game, const ov_platform::input::InputFrame* input, const ControlsFrame& frame);
 
-// The input record of the coming tick (consuming the presses), or the neutral record without controls.
+// The input record of the coming tick (consuming the presses), or the neutral record without controls. In third
+// person its look is the camera's aim override (`aimed_look`), so that the knight faces what the crosshair covers.
 ov_sim::resources::PlayerInput take_tick_record(GameState& game, std::uint32_t player, bool controls);
 
 // Sends quick message `index` (0 to 7; any other sends nothing): to the session online, with the knight's x
