@@ -184,13 +184,12 @@ std::vector<ShelterStay> shelter_stays(const schedule::PlanContext& context, con
         continue;
       }
       if (person.role == Role::Craftsman || person.role == Role::Smith) {
-        PlanLocation place;
-        const auto key = spots.home_spots.find(work * 4);
-        if (work >= 0 && key != spots.home_spots.end()) {
-          place = key->second;
-        } else {
-          place = home();
-        }
+        // The work building is any i32 of the realm file: its key wraps in u32, as the work place's own
+        // lookup wraps it, so that the two find the same spot.
+        const auto key =
+            work >= 0 ? spots.home_spots.find(static_cast<std::int32_t>(static_cast<std::uint32_t>(work) * 4u))
+                      : spots.home_spots.end();
+        PlanLocation place = key != spots.home_spots.end() ? key->second : home();
         place.flag = 1;
         out.push_back({index, replacement(u, place, 0, ActivityCode::Idle)});
         continue;
