@@ -18,4 +18,18 @@ WaterBody WaterBody::from_outline(std::vector<Xz> outline, double level) {
   return body;
 }
 
+ov_world::waves::WaveState wave_state(const WaterWaves& waves, std::vector<ov_world::waves::Lake>& lakes) {
+  lakes.clear();
+  for (const WaterBody& body : waves.bodies) {
+    lakes.push_back({body.min[0], body.min[1], body.max[0], body.max[1], body.level});
+  }
+  return {
+      .lakes = lakes,
+      .lake_heights = waves.heights,
+      .direction = waves.direction,
+      .wind = waves.strength,
+      .time = waves.stamp,
+  };
+}
+
 }  // namespace ov_sim::boating

@@ -5,6 +5,8 @@
 // `Boats`, the realm's boats, laid out by the realm's installation, and `Aboard`, the boat a player is in.
 #pragma once
 
+#include "ov_world/waves.hpp"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -40,6 +42,10 @@ struct WaterWaves {
 
   friend bool operator==(const WaterWaves&, const WaterWaves&) = default;
 };
+
+// The wave sampling's picture of `waves`: `lakes` is refilled with the bodies' rectangles and levels, and the
+// answer reads it, so it must outlive the answer. Boats and bodies in water sample the same surface.
+ov_world::waves::WaveState wave_state(const WaterWaves& waves, std::vector<ov_world::waves::Lake>& lakes);
 
 // One rowing boat of the realm: a record of `Boats`, not an entity. Laid out by the realm's installation from
 // the realm's boat spots; moved by the boat systems (`systems::boats`).

@@ -52,8 +52,10 @@ double height_at(const FarRockTile& tile, double x, double z) {
 std::uint8_t class_at(const FarRockTile& tile, double x, double z) {
   require_whole(tile, tile.kinds);
   const auto [u, v] = grid_point(tile, x, z);
-  const std::uint64_t c = ov_base::saturating_cast<std::uint64_t>(ov_base::round_half_away(u));
-  const std::uint64_t r = ov_base::saturating_cast<std::uint64_t>(ov_base::round_half_away(v));
+  // The point at the cell's low corner, as the height's cell is found: the kind a cliff reads is that of the
+  // cell it stands in, not of whichever corner lies nearest.
+  const std::uint64_t c = ov_base::saturating_cast<std::uint64_t>(std::floor(u));
+  const std::uint64_t r = ov_base::saturating_cast<std::uint64_t>(std::floor(v));
   return tile.kinds[c + tile.side * r];
 }
 

@@ -1,7 +1,7 @@
 // This file defines `FarRockTile`, a decoded far rock tile (a square grid of points 4 m apart, each with a
 // height and a kind byte), its file reader `read_far_rock` with the tile's steep-chunk mask, and the two
 // samplers the middle-distance cliff meshes are built with: `height_at`, the bilinear height at a world
-// point, and `class_at`, the kind byte of the nearest point.
+// point, and `class_at`, the kind byte of the grid point at the low corner of the point's cell.
 #pragma once
 
 #include <array>

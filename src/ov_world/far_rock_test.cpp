@@ -57,14 +57,16 @@ TEST(FarRockHeight, BlendsInsideACellAndClampsOutsideTheGrid) {
   for (const Case& c : cases) EXPECT_EQ(height_at(tile, c.x, c.z), c.height) << c.name;
 }
 
-TEST(FarRockClass, TakesTheNearestPointWithHalvesAwayFromZero) {
+TEST(FarRockClass, TakesThePointAtTheLowCornerOfTheCell) {
   const FarRockTile tile = make_tile();
   struct Case {
     double u, v;
     std::uint8_t kind;
   };
+  // Grid coordinates clamped to 0 .. 3, then floored: a point past the middle of its cell still reads the
+  // cell's own corner.
   const Case cases[] = {
-      {2.5, 0, 3}, {2.4999, 0, 2}, {0.5, 1.5, 9}, {-3, -3, 0}, {7, 7, 15}, {1.49, 2.51, 13},
+      {2.5, 0, 2}, {2.9999, 0, 2}, {3, 0, 3}, {0.5, 1.5, 4}, {-3, -3, 0}, {7, 7, 15}, {1.49, 2.51, 9}, {3.6, 0.9, 3},
   };
   for (const Case& c : cases) EXPECT_EQ(class_at(tile, world_x(c.u), world_z(c.v)), c.kind) << c.u << ", " << c.v;
 }

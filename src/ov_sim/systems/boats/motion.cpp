@@ -421,17 +421,7 @@ double hull_grounding(const ground::WorldAccess& world, const HullPose& pose) {
 void move_all_boats(const ground::WorldAccess& world, const ground::OpenDoors& open_doors, const ids::Ids& ids,
                     const boating::WaterWaves& waves, boating::Boats& boats, events::Events& events,
                     const BoatBodies& bodies, BoatScratch& scratch) {
-  scratch.lakes.clear();
-  for (const boating::WaterBody& body : waves.bodies) {
-    scratch.lakes.push_back({body.min[0], body.min[1], body.max[0], body.max[1], body.level});
-  }
-  const ov_world::waves::WaveState wave_state{
-      .lakes = scratch.lakes,
-      .lake_heights = waves.heights,
-      .direction = waves.direction,
-      .wind = waves.strength,
-      .time = waves.stamp,
-  };
+  const ov_world::waves::WaveState wave_state = boating::wave_state(waves, scratch.lakes);
   scratch.active.clear();
   for (std::uint32_t i = 0; i < boats.list.size(); ++i) {
     Boat& boat = boats.list[i];

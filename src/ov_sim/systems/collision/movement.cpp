@@ -120,7 +120,8 @@ struct BodyRow {
 };
 
 void move_one(const Tuning& tuning, const ground::WorldAccess& world, const ground::OpenDoors& open_doors,
-              events::Events& events, FallHurts& hurts, MoveScratch& scratch, const BodyRow& row) {
+              const ov_world::waves::WaveState* waves, events::Events& events, FallHurts& hurts,
+              MoveScratch& scratch, const BodyRow& row) {
   components::Body& body = row.body;
   Footing& footing = row.footing;
   const std::uint8_t kind = row.kind.code;
@@ -202,8 +203,9 @@ void move_one(const Tuning& tuning, const ground::WorldAccess& world, const grou
   footing.water_depth = depth;
   footing.in_mud = depth > tuning.water_flag_depth && world.ground_class_at(x1, z1) == kMudGround;
   double floor = g1;
-  // Waves are not sampled yet: the surface is the still water level.
-  const double surface = w ? *w : g1;
+  // A swimmer floats on the waves that rock the boats beside him, not on the still level.
+  double surface = g1;
+  if (w) surface = waves != nullptr ? *w + ov_world::waves::wave_at(*waves, x1, z1, *w, *w - g1) : *w;
   if (horse_kind) {
     footing.swimming = depth > tuning.horse_swim_depth;
     if (footing.swimming) floor = std::fmax(g1, surface - tuning.horse_float_depth);
@@ -328,9 +330,11 @@ double measure_fall(const ground::WorldAccess& world, const Tuning& tuning, cons
 }
 
 void move_all(const Tuning& tuning, const ground::WorldAccess& world, const ground::OpenDoors& open_doors,
-              const ids::Ids& ids, events::Events& events, FallHurts& hurts, const MovedBodies& bodies,
-              MoveScratch& scratch) {
+              const boating::WaterWaves* waves, const ids::Ids& ids, events::Events& events, FallHurts& hurts,
+              const MovedBodies& bodies, MoveScratch& scratch) {
   hurts.list.clear();
+  std::optional<ov_world::waves::WaveState> wave_state;
+  if (waves != nullptr) wave_state = boating::wave_state(*waves, scratch.lakes);
   for (const auto& [id, entity] : ids.map) {
     auto item = bodies.get(entity);
     if (!item) continue;
@@ -345,16 +349,16 @@ void move_all(const Tuning& tuning, const ground::WorldAccess& world, const grou
       footing.in_cave = world.under_roof(body.x, body.z, body.y) ? 1 : 0;
       continue;
     }
-    move_one(tuning, world, open_doors, events, hurts, scratch,
+    move_one(tuning, world, open_doors, wave_state ? &*wave_state : nullptr, events, hurts, scratch,
              BodyRow{e, sim_id, kind, body, footing, stationary, refuses, combat, horse});
   }
 }
 
 void move_bodies(ov_ecs::Res<Tuning> tuning, ov_ecs::Res<ground::Ground> ground,
                  ov_ecs::Res<ground::OpenDoors> open_doors, ov_ecs::Res<ids::Ids> ids,
-                 ov_ecs::ResMut<events::Events> events, ov_ecs::ResMut<FallHurts> hurts, MovedBodies bodies,
-                 ov_ecs::Local<MoveScratch> scratch) {
-  move_all(*tuning, **ground, *open_doors, *ids, *events, *hurts, bodies, *scratch);
+                 ov_ecs::Option<ov_ecs::Res<boating::WaterWaves>> waves, ov_ecs::ResMut<events::Events> events,
+                 ov_ecs::ResMut<FallHurts> hurts, MovedBodies bodies, ov_ecs::Local<MoveScratch> scratch) {
+  move_all(*tuning, **ground, *open_doors, waves ? &*waves : nullptr, *ids, *events, *hurts, bodies, *scratch);
 }
 
 }  // namespace ov_sim::systems::collision

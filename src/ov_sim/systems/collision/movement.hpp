@@ -44,6 +44,7 @@ using MovedBodies =
 // The solid list the movement refills for every body, kept between runs.
 struct MoveScratch {
   std::vector<ground::Solid> solids;
+  std::vector<ov_world::waves::Lake> lakes;  // the lakes handed to the wave sampling
 };
 
 // The body movement system: every body in ascending id order, once per tick.
@@ -51,12 +52,12 @@ struct MoveScratch {
 // Place: set `Move`, first of its chain, before the fall harm.
 void move_bodies(ov_ecs::Res<Tuning> tuning, ov_ecs::Res<ground::Ground> ground,
                  ov_ecs::Res<ground::OpenDoors> open_doors, ov_ecs::Res<ids::Ids> ids,
-                 ov_ecs::ResMut<events::Events> events, ov_ecs::ResMut<FallHurts> hurts, MovedBodies bodies,
-                 ov_ecs::Local<MoveScratch> scratch);
+                 ov_ecs::Option<ov_ecs::Res<boating::WaterWaves>> waves, ov_ecs::ResMut<events::Events> events,
+                 ov_ecs::ResMut<FallHurts> hurts, MovedBodies bodies, ov_ecs::Local<MoveScratch> scratch);
 
-// The same pass on plain values, for code outside a schedule.
+// The same pass on plain values, for code outside a schedule. Without `waves` the water lies still.
 void move_all(const Tuning& tuning, const ground::WorldAccess& world, const ground::OpenDoors& open_doors,
-              const ids::Ids& ids, events::Events& events, FallHurts& hurts, const MovedBodies& bodies,
-              MoveScratch& scratch);
+              const boating::WaterWaves* waves, const ids::Ids& ids, events::Events& events, FallHurts& hurts,
+              const MovedBodies& bodies, MoveScratch& scratch);
 
 }  // namespace ov_sim::systems::collision

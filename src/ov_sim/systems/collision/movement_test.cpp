@@ -149,6 +149,29 @@ TEST(MoveBodies, ABodyWadingIntoDeepWaterSplashesOnceAndFloats) {
   }
 }
 
+TEST(MoveBodies, ASwimmerRidesTheWavesThatRockTheBoats) {
+  // A windy lake over the whole chunk: 2 m deep, so the waves run at about a third of their height.
+  MoveWorld w(terrain_chunk([](double) { return 0.0; }, 2.0));
+  boating::WaterWaves waves;
+  waves.bodies.push_back(boating::WaterBody::from_outline({{-10.0, -10.0}, {80.0, -10.0}, {80.0, 80.0}}, 2.0));
+  waves.heights = {0.3};
+  waves.direction = {0.6, 0.8};
+  waves.strength = 1.0;
+  w.world.insert_resource(waves);
+  const auto e = w.spawn(1, Body{.x = 20.0, .y = 0.0, .z = 20.0, .radius = 0.4, .on_ground = 1});
+  std::vector<ov_world::waves::Lake> lakes;
+  for (const double stamp : {0.0, 1.3, 2.9}) {
+    waves.stamp = stamp;
+    w.world.resource_mut<boating::WaterWaves>() = waves;
+    w.tick();
+    ASSERT_TRUE(w.footing(e).swimming);
+    const Body& b = w.body(e);
+    const double wave = ov_world::waves::wave_at(boating::wave_state(waves, lakes), b.x, b.z, 2.0, 2.0);
+    EXPECT_GT(std::fabs(wave), 0.01) << stamp;
+    EXPECT_NEAR(b.y, 2.0 + wave - 1.35, 1e-12) << stamp;
+  }
+}
+
 TEST(MoveBodies, AFallIntoWaterSplashesInsteadOfLandingAndDoesNoHarm) {
   // Already over the lake (it swam there last tick), so only the landing splashes.
   MoveWorld w(terrain_chunk([](double) { return 0.0; }, 2.0));
