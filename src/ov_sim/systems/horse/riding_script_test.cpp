@@ -4,7 +4,8 @@
 // reins to the companion; the stable's horses go when both players are far away and come back with them;
 // then the knight rows across the lake and lands on the far shore. The interact presses are carried out as
 // the use system does: the horse and boat searches pick the act, and the act runs between two ticks. A second
-// script plays a called horse at a house's doorway, narrower than the horse, and its rider riding it away.
+// script plays a called horse at a house's doorway, narrower than the horse, and its rider riding it away; a
+// third rows the sample pond's boat out and back to its landing.
 #include "ov_base/math.hpp"
 #include "ov_realm/sample/realm_writer.hpp"
 #include "ov_sim/builder.hpp"
@@ -370,6 +371,71 @@ TEST(RidingScript, ACalledHorseStaysOutOfARoomAndItsRiderRidesItAwayFromTheWall)
   const double from_x = hb.x, from_z = hb.z;
   for (int i = 0; i < 60; ++i) tick({.move_y = 0.5, .yaw = hb.heading});
   EXPECT_GE(std::hypot(hb.x - from_x, hb.z - from_z), 1.0) << "rode off, from " << from_x << ", " << from_z;
+}
+
+// The sample world's pond, 14 m of water along x, with a rowboat moored at its west shore, bow to the water, as
+// the simulation builds the boat of a landing. Rowed 5.5 m out, its rower finds no shore in the pond's middle
+// and a press leaves him seated; rowed back to its landing, one press sets him ashore beside it.
+TEST(RidingScript, ARowerRowedBackToHisLandingGoesAshoreWithOnePress) {
+  Simulation sim = new_simulation(OptionsRecord{.seed = 5, .options = {}});
+  ground::insert_ground(sim.world, PlainWorld{});
+  for (std::int32_t i = -1; i <= 1; ++i) {
+    for (std::int32_t j = -2; j <= 0; ++j) {
+      const ov_world::sample::ChunkFile file =
+          i == 0 && j == -1 ? ov_world::sample::pond_chunk() : ov_world::sample::typical_chunk({i, j});
+      auto read = ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(file), file.coord);
+      ASSERT_FALSE(read.problem);
+      add_chunk(sim.world, std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data)));
+    }
+  }
+  const ov_world::sample::PondShape& pond = ov_world::sample::kSamplePond;
+  const double pond_x = 64.0 * ov_world::sample::kSamplePondChunk.i + pond.x;
+  const double pond_z = 64.0 * ov_world::sample::kSamplePondChunk.j + pond.z;
+  const double mooring_x = pond_x - pond.half_x + 0.6;  // on the west shore's water line
+  constexpr double kBow = 1.9684;                        // the centre lies this far ahead of the spot
+  sim.world.resource_mut<boating::Boats>().list = {boating::Boat{.x = mooring_x + kBow,
+                                                                 .y = pond.level,
+                                                                 .z = pond_z,
+                                                                 .heading = -ov_base::kPi / 2,
+                                                                 .phase = 2.4,
+                                                                 .mooring_x = mooring_x,
+                                                                 .mooring_z = pond_z,
+                                                                 .number = 0}};
+  const ground::WorldAccess& world = *sim.world.resource<ground::Ground>();
+  const double shore_x = mooring_x - 2.0;
+  const std::uint32_t knight =
+      spawn_player(sim.world, shore_x, world.floor_height(shore_x, pond_z, std::nullopt), pond_z, -ov_base::kPi / 2);
+  const auto tick = [&](resources::PlayerInput in) {
+    in.player = knight;
+    in.yaw = -ov_base::kPi / 2;
+    sim.world.resource_mut<resources::Inputs>().list = {in};
+    sim.tick_schedule.run(sim.world);
+    events::drain_events(sim.world.resource_mut<events::Events>(), sim.last_events);
+  };
+  const boating::Boat& boat = sim.world.resource<boating::Boats>().list[0];
+  const auto aboard = [&] {
+    return sim.world.get<boating::Aboard>(sim.world.resource<ids::Ids>().map.at(knight))->aboard;
+  };
+  for (int i = 0; i < 30; ++i) tick({});
+  tick({.interact_pressed = true});
+  ASSERT_EQ(aboard(), 1u) << "seated at the oars";
+
+  for (int i = 0; i < 600 && boat.x < mooring_x + kBow + 5.5; ++i) tick({.move_y = 1.0});
+  for (int i = 0; i < 600 && !(boat.x < pond_x + 1.0 && boat.vx < 0.0); ++i) tick({.move_y = -1.0});
+  ASSERT_LT(std::fabs(boat.x - pond_x), 1.5) << "in the pond's middle, rowing back";
+  tick({.move_y = -1.0, .interact_pressed = true});
+  EXPECT_EQ(aboard(), 1u) << "no shore within reach of the pond's middle";
+  EXPECT_TRUE(std::any_of(sim.last_events.begin(), sim.last_events.end(),
+                          [](const events::Event& e) { return e.kind() == NoLanding::kKind; }));
+
+  for (int i = 0; i < 600 && boat.x > mooring_x + kBow + 1.0; ++i) tick({.move_y = -1.0});
+  for (int i = 0; i < 90; ++i) tick({});
+  EXPECT_LT(std::fabs(boat.x - (mooring_x + kBow)), 1.0) << "back at the landing";
+  tick({.interact_pressed = true});
+  EXPECT_EQ(aboard(), 0u) << "set ashore by one press";
+  const components::Body& body = *sim.world.get<components::Body>(sim.world.resource<ids::Ids>().map.at(knight));
+  EXPECT_LT(body.x, mooring_x + 0.5) << "on the west shore";
+  EXPECT_EQ(boat.seats[0], 0u);
 }
 
 }  // namespace
