@@ -6,9 +6,13 @@
 #include "ov_base/sorting.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_sim/belongings.hpp"
+#include "ov_sim/boating.hpp"
 #include "ov_sim/clock.hpp"
+#include "ov_sim/ids.hpp"
 #include "ov_sim/lookups.hpp"
+#include "ov_sim/options.hpp"
 #include "ov_sim/systems/law/law.hpp"
+#include "ov_sim/tuning.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <algorithm>
@@ -40,6 +44,21 @@ const T& needed(const ov_ecs::World& sim, std::string_view name) {
   const T* resource = sim.get_resource<T>();
   if (resource == nullptr) ov_base::fatal("the action prompt needs the simulation's {}", name);
   return *resource;
+}
+
+// Whether the simulation holds what the use target reads; a world made for a test of another part may not.
+bool has_use_records(const ov_ecs::World& sim) {
+  return sim.get_resource<ov_sim::belongings::Loot>() != nullptr &&
+         sim.get_resource<ov_sim::belongings::Sacks>() != nullptr &&
+         sim.get_resource<ov_sim::belongings::Chests>() != nullptr &&
+         sim.get_resource<ov_sim::world_data::Props>() != nullptr &&
+         sim.get_resource<ov_sim::belongings::Picked>() != nullptr &&
+         sim.get_resource<ov_sim::boating::Boats>() != nullptr && sim.get_resource<ov_sim::systems::people::People>() != nullptr &&
+         sim.get_resource<ov_sim::systems::trade::sites::TradeData>() != nullptr &&
+         sim.get_resource<ov_sim::systems::trader::Trader>() != nullptr &&
+         sim.get_resource<ov_sim::Tuning>() != nullptr && sim.get_resource<ov_sim::WorldOptions>() != nullptr &&
+         sim.get_resource<ov_sim::SimClock>() != nullptr && sim.get_resource<ov_sim::ids::Ids>() != nullptr &&
+         sim.get_resource<ov_sim::ground::Ground>() != nullptr;
 }
 
 }  // namespace
@@ -263,6 +282,21 @@ std::optional<ActionPrompt> container_prompt(const ov_ecs::World& sim, std::uint
   }
   if (!nearest) return std::nullopt;
   return ActionPrompt{.kind = ActionPrompt::Kind::LookIn, .name = std::string(items::container_kind_name(nearest->kind))};
+}
+
+std::optional<ActionPrompt> use_prompt(const ov_ecs::World& sim, std::uint32_t player,
+                                       std::span<const ov_sim::view::PersonView> people,
+                                       std::optional<ov_sim::view::ShownUseCache>& use,
+                                       ov_sim::systems::items::UseTarget& target, DoorPromptScratch& doors) {
+  std::optional<ActionPrompt> prompt;
+  if (has_use_records(sim)) {
+    if (!use) use.emplace();
+    ov_sim::view::shown_use_target(target, sim, player, people, *use);
+    prompt = action_prompt(target, sim, player);
+  }
+  if (!prompt) prompt = door_prompt(sim, player, doors);
+  if (!prompt) prompt = container_prompt(sim, player, doors);
+  return prompt;
 }
 
 bool touch_layout_in_use(ov_platform::input::InputDevice device, bool map_open) {

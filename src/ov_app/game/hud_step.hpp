@@ -7,6 +7,7 @@
 //   gather_plates     the foe plates: every living foe but the player placed over its head, by id
 //   action_prompt     the player's use target worded as the HUD's `ActionPrompt`
 //   door_prompt       with no use target, the door a press would open, shut, knock at or find barred
+//   use_prompt        the three in their order: what the frame shows, and the play probe's line says
 //   fill_touch        the touch buttons and the stick, when the touch layout is in use
 //   showcase_message  the message mode while the showcase turn runs
 //
@@ -33,6 +34,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -144,6 +146,17 @@ std::optional<play::hud::ActionPrompt> door_prompt(const ov_ecs::World& sim, std
 // door in reach, without a container in reach or without the player's body.
 std::optional<play::hud::ActionPrompt> container_prompt(const ov_ecs::World& sim, std::uint32_t player,
                                                         DoorPromptScratch& scratch);
+
+// What a use press of `player` would act on in `sim` as it stands, worded as the HUD shows it: the use target's
+// prompt (when the simulation holds the records the use target reads), else the door's, else the household
+// container's. The frame step and the play probe each call it with caches of their own, once the frame's
+// ticks have run, so that the probe's line says what the frame shows: a press in the next frame acts on this
+// same world. `use`, `target` and `doors` are the caller's, kept between frames.
+std::optional<play::hud::ActionPrompt> use_prompt(const ov_ecs::World& sim, std::uint32_t player,
+                                                  std::span<const ov_sim::view::PersonView> people,
+                                                  std::optional<ov_sim::view::ShownUseCache>& use,
+                                                  ov_sim::systems::items::UseTarget& target,
+                                                  DoorPromptScratch& doors);
 
 struct HudStepState {
   bubbles::BubbleScratch bubbles;

@@ -130,20 +130,6 @@ class StepHeads final : public bubbles::SpeakerHeads {
   std::span<const ov_sim::view::EntityView> views_;
 };
 
-// Whether the simulation holds what the use target reads; a world made for a test of another part may not.
-bool has_use_records(const ov_ecs::World& sim) {
-  return sim.get_resource<ov_sim::belongings::Loot>() != nullptr &&
-         sim.get_resource<ov_sim::belongings::Sacks>() != nullptr &&
-         sim.get_resource<ov_sim::belongings::Chests>() != nullptr &&
-         sim.get_resource<ov_sim::world_data::Props>() != nullptr &&
-         sim.get_resource<ov_sim::belongings::Picked>() != nullptr &&
-         sim.get_resource<ov_sim::boating::Boats>() != nullptr && sim.get_resource<ov_sim::systems::people::People>() != nullptr &&
-         sim.get_resource<ov_sim::systems::trade::sites::TradeData>() != nullptr &&
-         sim.get_resource<ov_sim::systems::trader::Trader>() != nullptr &&
-         sim.get_resource<ov_sim::Tuning>() != nullptr && sim.get_resource<ov_sim::WorldOptions>() != nullptr &&
-         sim.get_resource<ov_sim::SimClock>() != nullptr && sim.get_resource<ov_sim::ids::Ids>() != nullptr &&
-         sim.get_resource<ov_sim::ground::Ground>() != nullptr;
-}
 
 }  // namespace
 
@@ -279,13 +265,7 @@ void draw_hud_frame(GameState& game, ov_render::overlay::QuadList& overlay, std:
   fill_hud_frame(frame, sim, host.player);
   frame.fallen_suppressed = sim.get_resource<ov_sim::run::Run>() != nullptr;
   gather_plates(frame.plates, step.plates, sim, host.player, step.heights, view);
-  if (has_use_records(sim)) {
-    if (!step.use) step.use.emplace();
-    ov_sim::view::shown_use_target(step.target, sim, host.player, host.current.people, *step.use);
-    frame.prompt = action_prompt(step.target, sim, host.player);
-  }
-  if (!frame.prompt) frame.prompt = door_prompt(sim, host.player, step.doors);
-  if (!frame.prompt) frame.prompt = container_prompt(sim, host.player, step.doors);
+  frame.prompt = use_prompt(sim, host.player, host.current.people, step.use, step.target, step.doors);
   // The touch controls, the chat over them, and a screen over the game hiding them and the prompt.
   const bool touch = device == ov_platform::input::InputDevice::Touch;
   if (touch_layout_in_use(device, game.screens.map.open)) {

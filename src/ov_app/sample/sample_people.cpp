@@ -5,6 +5,7 @@
 #include "ov_realm/sample/realm_writer.hpp"
 #include "ov_rules/sample/people_realm.hpp"
 #include "ov_rules/sample/people_town.hpp"
+#include "ov_sim/systems/horse/stalls.hpp"
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/sample/chunk_writer.hpp"
 #include "ov_world/sample/cliff_chunk.hpp"
@@ -424,6 +425,34 @@ void add_wolf_ground(ov_realm::Realm& realm) {
                               .number = 0});
 }
 
+// How far before a stall building's front wall its stand spot lies: its stalls stand 2.6 m farther out, 5.5 m
+// before the front, in the lane between the yard's kit pieces (2.5 m out) and the back wall of the house
+// across it (10 m out).
+constexpr double kStandOut = 2.9;
+
+// Gives each building of the town with stalls (the inn) a stand spot before its front wall, keyed by the
+// building's ordinal as the horse stalls read it. Without one the stalls stand 2.6 m from the building's
+// middle towards its back: inside a drawn house that is the back of the room, and the horses were spawned
+// there, half in the wall, where a knight found them and could not ride them out. (The same keyed list holds
+// the households' field plots by plot number; no household of the town has a plot.)
+void stand_stall_horses(ov_realm::Realm& realm) {
+  const ov_realm::RealmPlace& town = realm.places.at(ov_rules::sample::kTown);
+  ov_realm::PlaceSpots& spots = realm.place_spots.at(ov_rules::sample::kTown);
+  realm.strings.emplace_back("stand");
+  const auto kind = static_cast<std::uint32_t>(realm.strings.size() - 1);
+  for (std::uint32_t ordinal = 0; ordinal < town.building_count; ++ordinal) {
+    const ov_realm::RealmBuilding& building = realm.buildings.at(town.first_building + ordinal);
+    if (building.kind >= realm.strings.size() || ov_sim::systems::horse::stall_count(realm.text(building.kind)) == 0) {
+      continue;
+    }
+    const ov_realm::Point at = building.to_world({0.0, -(building.footprint_size.z / 2 + kStandOut)});
+    spots.keyed_3.push_back(
+        {.key = 4 * ordinal,
+         .spot = {.position = at, .heading = ov_base::atan2(building.origin.x - at.x, building.origin.z - at.z),
+                  .kind = kind}});
+  }
+}
+
 }  // namespace
 
 ov_realm::Realm sample_people_realm() {
@@ -434,6 +463,7 @@ ov_realm::Realm sample_people_realm() {
   set_out_stalls(realm);
   add_carters(realm);
   add_inn_guards(realm);
+  stand_stall_horses(realm);
   add_trade(realm);
   name_townsfolk(realm);
   add_wolf_ground(realm);

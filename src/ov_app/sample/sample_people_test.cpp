@@ -11,7 +11,11 @@
 #include "ov_rules/people/realm.hpp"
 #include "ov_rules/people/realm_fields.hpp"
 #include "ov_rules/sample/people_town.hpp"
+#include "ov_sim/components.hpp"
 #include "ov_sim/ground.hpp"
+#include "ov_sim/ids.hpp"
+#include "ov_sim/riding.hpp"
+#include "ov_sim/step.hpp"
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/sample/chunk_writer.hpp"
 #include "ov_world/sample/sample_world.hpp"
@@ -216,6 +220,57 @@ TEST(SamplePeople, TheInnsGuardsWalkARingOutOfDoorsAndTheSmithWorksAtHisForge) {
   EXPECT_GE(ring_points, 3u * 2u) << "two ring tours of at least three points";
   EXPECT_GE(hammering, 1u);
 }
+
+// The inn's stall horses stand in its yard, out of every house the chunks draw and clear of the walls, and a
+// knight who takes the reins of one rides it off at a walk.
+TEST(SamplePeople, TheInnsHorsesStandInItsYardAndRideOff) {
+  const std::vector<DrawnFootprint> houses = drawn_footprints();
+  play::sim_host::SimHost host = sample_town_start();
+  ov_sim::Simulation& sim = host.sim;
+  const std::uint32_t knight = host.player;
+  // The stalls are filled at the first tick, their horses spawned as it ends.
+  ov_sim::step(sim, ov_sim::resources::PlayerInput{.player = knight});
+  const ov_sim::ground::WorldAccess& world = *sim.world.resource<ov_sim::ground::Ground>();
+  std::vector<ov_sim::ground::Solid> solids;
+  std::vector<std::uint32_t> horses;
+  for (const auto& [id, entity] : sim.world.resource<ov_sim::ids::Ids>().map) {
+    const auto* horse = sim.world.get<ov_sim::riding::Horse>(entity);
+    if (horse == nullptr || !horse->stall) continue;
+    horses.push_back(id);
+    const auto& body = *sim.world.get<ov_sim::components::Body>(entity);
+    for (const DrawnFootprint& h : houses) {
+      EXPECT_FALSE(h.holds(body.x, body.z)) << "horse " << id << " at " << body.x << ", " << body.z;
+      EXPECT_GE(h.from_walls(body.x, body.z), body.radius + ov_world::sample::kWallPostRadius)
+          << "horse " << id << " at " << body.x << ", " << body.z;
+    }
+    world.solids_near(body.x, body.z, body.radius, solids);
+    for (const ov_sim::ground::Solid& solid : solids) {
+      EXPECT_GE(std::hypot(solid.x - body.x, solid.z - body.z), solid.radius + body.radius)
+          << "horse " << id << " in a solid at " << solid.x << ", " << solid.z;
+    }
+  }
+  ASSERT_EQ(horses.size(), 2u) << "the inn's two stalls";
+
+  // The knight takes the reins of the first and rides it off (the second stands in its way ahead).
+  const std::uint32_t horse = horses[0];
+  const ov_ecs::Entity he = sim.world.resource<ov_sim::ids::Ids>().map.at(horse);
+  const ov_ecs::Entity ke = sim.world.resource<ov_sim::ids::Ids>().map.at(knight);
+  const ov_sim::components::Body start = *sim.world.get<ov_sim::components::Body>(he);
+  // He stands at the horse's left flank, facing it.
+  ov_sim::components::Body& kb = *sim.world.get_mut<ov_sim::components::Body>(ke);
+  kb.x = start.x - 1.5 * std::cos(start.heading);
+  kb.z = start.z + 1.5 * std::sin(start.heading);
+  const double yaw = std::atan2(-(start.x - kb.x), -(start.z - kb.z));
+  ov_sim::step(sim, ov_sim::resources::PlayerInput{.player = knight, .yaw = yaw});
+  ov_sim::step(sim, ov_sim::resources::PlayerInput{.player = knight, .yaw = yaw, .interact_pressed = true});
+  ASSERT_EQ(sim.world.get<ov_sim::riding::Rider>(ke)->horse, horse);
+  for (int tick = 0; tick < 90; ++tick) {
+    ov_sim::step(sim, ov_sim::resources::PlayerInput{.player = knight, .move_y = 0.5, .yaw = start.heading});
+  }
+  const ov_sim::components::Body& now = *sim.world.get<ov_sim::components::Body>(he);
+  EXPECT_GE(std::hypot(now.x - start.x, now.z - start.z), 4.0) << "three seconds at a walk";
+}
+
 
 // Every townsperson in play, asleep in bed, at table or out of doors, is shown on the floor or the ground
 // under them: none at the flat test town's floor height of 0, 20 m under the sample world's grass.

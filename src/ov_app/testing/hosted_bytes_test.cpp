@@ -72,8 +72,8 @@ TEST(HostedBytes, EachMembersSnapshotPartsOfTheSampleTownAtNoonKeepTheirBytes) {
                                            sample::kPeopleStartZ + 4.0 * std::sin(angle), 0.0));
   }
   const std::vector<std::uint64_t> expected{
-      0xee01cab3847fc6feull, 0x8431793fecea7ca8ull, 0xf066dc7c04b20c7dull, 0xd91ea57a946e1805ull,
-      0xf40991e5f7fdaf77ull, 0x1e3ae876658f8e1bull, 0xaa8abc6464b2a4ecull, 0xdcc00ce2cda799a0ull,
+      0xa47f0ebb4a6dcd19ull, 0x63353e3b46f1613dull, 0x3897c1f53184771aull, 0xba01454cde393d38ull,
+      0xbd925cf8ceb95296ull, 0x3f1cd3b9c17bd0baull, 0x7ad20630178ca89full, 0x0863eea4de45c801ull,
   };
   const std::vector<std::uint64_t> got = member_digests(host.sim, members, 100, 130);
   EXPECT_EQ(got, expected);

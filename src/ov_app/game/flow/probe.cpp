@@ -3,6 +3,7 @@
 #include "ov_app/game/flow/flow.hpp"
 #include "ov_app/game/flow/probe_commands.hpp"
 #include "ov_app/game/game_state.hpp"
+#include "ov_app/game/hud_step.hpp"
 #include "ov_app/game/sync_view.hpp"
 #include "ov_app/hud/rows.hpp"
 #include "ov_app/present/figures/presenter.hpp"
@@ -96,7 +97,28 @@ struct ProbeState {
   std::uint64_t felled = 0;         // the foes slain that the frames' events told, by anyone
   std::string last_felled = "none";  // the last of them: "<attacker> <foe>"
   std::vector<std::pair<std::uint32_t, std::uint8_t>> foe_kinds;  // (id, kind) of the foes in the last views
+  // The use key's prompt as the frame shows it, worded from the world this frame's ticks left: the HUD's own
+  // field is written later in the frame, by the render step, so read from here it was a frame old (at two
+  // frames a second half a second of rowing, when the line said "No shore near" under "E Go ashore").
+  std::optional<hud::ActionPrompt> prompt;
+  std::optional<ov_ecs::WorldId> prompt_world;  // the simulation world the caches below were made for
+  std::optional<ov_sim::view::ShownUseCache> use;
+  ov_sim::systems::items::UseTarget target;
+  game::DoorPromptScratch doors;
 };
+
+// Words the use key's prompt into `state` as the HUD's frame step will word it this frame: none while the
+// chat is open, as the chat hides it.
+void word_prompt(ProbeState& state, const GameState& game, const sim_host::SimHost& host) {
+  const ov_ecs::World& sim = host.sim.world;
+  if (state.prompt_world != sim.id()) {
+    state.use.reset();
+    state.target = {};
+    state.prompt_world = sim.id();
+  }
+  state.prompt = game::use_prompt(sim, host.player, host.current.people, state.use, state.target, state.doors);
+  if (game.controls.chat.open) state.prompt.reset();
+}
 
 // Whether a solid stands where the knight's body is, between his feet and 1.8 m above them.
 bool meets_body(const ov_sim::ground::Solid& solid, const ov_sim::view::EntityView& me) {
@@ -707,7 +729,8 @@ std::string probe_line(const GameState& game, const sim_host::SimHost& host) {
       "leaves "
       "{} | "
       "wakes {} | sack {}{} | feed {}",
-      me.pos[0], me.pos[1], me.pos[2], me.heading, host.current.days, prompt_text(play.hud.frame.prompt),
+      me.pos[0], me.pos[1], me.pos[2], me.heading, host.current.days,
+      prompt_text(state != nullptr && state->on ? state->prompt : play.hud.frame.prompt),
       play.player_absent ? std::string("none") : wall_text(me, host.sim, solids), people, person, keeper_text(host),
       trade_reply_text(game), talk_text(game), wares_text(game), wild, looks_text(host),
       flow::screen_line(play.mode, play.pages.empty() ? std::nullopt : std::optional(play.pages.back())),
@@ -810,9 +833,10 @@ void probe_frame(GameState& game, sim_host::SimHost& host, double dt) {
   take_events(game, host, state);
   if (game.play.player_absent) return;
   commands::read_commands(game, host);
+  word_prompt(state, game, host);
   state.since += dt;
   const std::vector<hud::feed::FeedLine>& lines = game.play.hud.feed.lines;
-  std::string changing = prompt_text(game.play.hud.frame.prompt) + "|" +
+  std::string changing = prompt_text(state.prompt) + "|" +
                          (lines.empty() ? std::string() : lines.back().text) + "|" +
                          std::to_string(game.play.pages.size()) + "|" + knight_state(game, host, state);
   if (state.since < kPeriod && changing == state.last_changing) return;

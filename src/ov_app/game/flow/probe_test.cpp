@@ -10,6 +10,7 @@
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/game/sync_view.hpp"
 #include "ov_app/present/figures/presenter.hpp"
+#include "ov_app/sample/sample_people.hpp"
 #include "ov_app/sim_link/party.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/in_play.hpp"
@@ -44,6 +45,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <set>
 #include <string>
 #include <string_view>
@@ -336,6 +338,81 @@ TEST_F(ProbeInPlay, TheWordsNameTheirSpeakerAndTheLastBlowAndKillNameTheirStrike
   EXPECT_NE(line.find("| talk none |"), std::string::npos) << "no talk panel shows: " << line;
 }
 
+
+// The line's prompt is the one the frame shows, worded from the world the frame's ticks left: at the rowboat's
+// landing it says GoAshore in the frame the boat lies there, with no frame of the HUD between, and out on the
+// pond NoShore. The use key pressed and let go within one frame of a game at two frames a second (the frame's
+// five ticks) sets him ashore at the landing, and leaves him seated out on the pond.
+TEST_F(ProbeInPlay, TheLinesPromptIsTheFramesAndOneFramesPressAtTheLandingSetsHimAshore) {
+  // A game whose probe is on, as a play-through's is.
+  ::setenv("OV_PROBE", "1", 1);
+  game_ = std::make_unique<GameState>();
+  SetUp();
+  ::unsetenv("OV_PROBE");
+  GameState* game = game_.get();
+  sim_host::SimHost& h = host();
+  for (std::int32_t i = -1; i <= 1; ++i) {
+    for (std::int32_t j = -2; j <= 0; ++j) {
+      const ov_world::ChunkCoord c{i, j};
+      const ov_world::sample::ChunkFile file =
+          ov_world::sample::sample_chunk_file(c, ov_world::sample::kProgramSampleWorld);
+      ov_world::chunk_data::ChunkRead read =
+          ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(file), c);
+      ov_sim::add_chunk(h.sim.world, std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data)));
+    }
+  }
+  // The sample realm's rowboat, moored at the pond's west shore with its bow to the water, as the simulation
+  // builds a boat of a landing.
+  auto& boats = h.sim.world.resource_mut<ov_sim::boating::Boats>();
+  ov_sim::boating::Boat moored{.x = sample::kMooringX + 1.9684,
+                               .y = ov_world::sample::kSamplePond.level,
+                               .z = sample::kPondZ,
+                               .heading = -std::numbers::pi / 2,
+                               .phase = 2.4,
+                               .mooring_x = sample::kMooringX,
+                               .mooring_z = sample::kPondZ};
+  moored.number = static_cast<std::uint32_t>(boats.list.size());
+  boats.list.push_back(moored);
+  const std::size_t b0 = moored.number;
+  const auto seat = [&] {
+    boats.list[b0].seats = {h.player, 0};
+    *ov_sim::find_entity_mut(h.sim.world, h.player)->get_mut<ov_sim::boating::Aboard>() = {
+        .boat = moored.number, .aboard = 1, .seat = 0};
+  };
+  const auto aboard = [&] {
+    return ov_sim::find_entity(h.sim.world, h.player)->get<ov_sim::boating::Aboard>()->aboard;
+  };
+  const auto frame = [&](double dt, bool press) {
+    game->input.keys_held.clear();
+    game->input.keys_pressed.clear();
+    if (press) game->input.keys_pressed.push_back(ov_platform::input::keys::code(ov_platform::input::keys::Key::KeyE));
+    flow::run(*game, dt, &game->input, 1280.0f, 720.0f);
+    game->input.keys_pressed.clear();
+    return field("prompt");
+  };
+  const auto put_boat = [&](double x, double z) {
+    ov_sim::boating::Boat& boat = boats.list[b0];
+    boat.x = x;
+    boat.z = z;
+    boat.heading = moored.heading;
+    boat.vx = boat.vz = boat.turn_rate = 0.0;
+  };
+
+  seat();
+  put_boat(ov_world::sample::kSamplePond.x, moored.z);  // the pond's middle: 7 m of water to either shore
+  frame(1.0 / 30.0, false);
+  EXPECT_EQ(frame(1.0 / 30.0, false), "NoShore");
+  EXPECT_EQ(frame(0.5, true), "NoShore");
+  EXPECT_EQ(aboard(), 1u) << "no shore to set him on";
+
+  put_boat(moored.x, moored.z);
+  EXPECT_EQ(frame(1.0 / 30.0, false), "GoAshore") << "the frame the boat lies at its landing";
+  frame(0.5, true);
+  EXPECT_EQ(aboard(), 0u) << "one frame's press at two frames a second";
+  const ov_sim::components::Body& b = body();
+  EXPECT_LT(b.x, moored.mooring_x + 0.5) << "on the west shore, at " << b.x << ", " << b.z;
+  EXPECT_EQ(boats.list[b0].seats[0], 0u);
+}
 
 // A game whose play world holds `host`, the knight's view shown as the host has it.
 std::unique_ptr<GameState> game_around(sim_host::SimHost host) {

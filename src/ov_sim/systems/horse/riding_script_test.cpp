@@ -3,7 +3,9 @@
 // off it by a companion, takes it again with the companion riding along behind, and gets off, leaving the
 // reins to the companion; the stable's horses go when both players are far away and come back with them;
 // then the knight rows across the lake and lands on the far shore. The interact presses are carried out as
-// the use system does: the horse and boat searches pick the act, and the act runs between two ticks.
+// the use system does: the horse and boat searches pick the act, and the act runs between two ticks. A second
+// script plays a called horse at a house's doorway, narrower than the horse, and its rider riding it away; a
+// third rows the sample pond's boat out and back to its landing.
 #include "ov_base/math.hpp"
 #include "ov_realm/sample/realm_writer.hpp"
 #include "ov_sim/builder.hpp"
@@ -19,9 +21,12 @@
 #include "ov_sim/systems/horse/stalls.hpp"
 #include "ov_sim/testing/lake_chunk.hpp"
 #include "ov_sim/world_data.hpp"
+#include "ov_world/chunk_file.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -303,6 +308,134 @@ TEST(RidingScript, AKnightRidesIsThrownSharesHisHorseAndRowsAcrossTheLake) {
   EXPECT_GE(s.body(s.knight).x, kFarShore - 1.0) << "landed on the far shore";
   EXPECT_EQ(s.sim.world.resource<boating::Boats>().list[0].seats[0], 0u);
   s.tick();
+}
+
+// A house of the typical chunks: walls of posts with two doorways in its front, each narrower between its
+// posts (1.1 m) than a horse (1.4 m). A horse called by its owner from the room behind an open doorway comes
+// to the doorway and stays out of the room; the owner comes out and takes its reins, turns it about on the
+// spot and rides it away from the wall.
+TEST(RidingScript, ACalledHorseStaysOutOfARoomAndItsRiderRidesItAwayFromTheWall) {
+  Simulation sim = new_simulation(OptionsRecord{.seed = 5, .options = {}});
+  ground::insert_ground(sim.world, PlainWorld{});
+  for (std::int32_t i = -1; i <= 1; ++i) {
+    for (std::int32_t j = -1; j <= 1; ++j) {
+      const ov_world::sample::ChunkFile file = ov_world::sample::typical_chunk({i, j});
+      auto read = ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(file), file.coord);
+      ASSERT_FALSE(read.problem);
+      add_chunk(sim.world, std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data)));
+    }
+  }
+  // The west doorway of the house whose front wall runs along z = 8 from x = 8 to 16, its room at z 8 to 14.
+  const ov_world::sample::HouseDoorway door = ov_world::sample::typical_house_doorways({0, 0})[0];
+  ASSERT_EQ(door.z, 8.0);
+  sim.world.resource_mut<ground::OpenDoors>().ids.insert(door.link);
+  const ground::WorldAccess& world = *sim.world.resource<ground::Ground>();
+  const std::uint32_t knight = spawn_player(sim.world, door.x, world.floor_height(door.x, 11.0, 25.0), 11.0, 0.0);
+  // The horse stands in the lane between the front wall and the yard's kit pieces, 1.5 m east of the doorway.
+  const std::uint32_t horse = spawn_horse(sim.world, door.x + 1.5, door.z - 1.2, 0.0);
+  const auto entity = [&](std::uint32_t id) { return sim.world.resource<ids::Ids>().map.at(id); };
+  const auto tick = [&](resources::PlayerInput in) {
+    in.player = knight;
+    sim.world.resource_mut<resources::Inputs>().list = {in};
+    sim.tick_schedule.run(sim.world);
+    events::drain_events(sim.world.resource_mut<events::Events>(), sim.last_events);
+  };
+  riding::Horse& called = *sim.world.get_mut<riding::Horse>(entity(horse));
+  called.owner = knight;
+  called.mode = riding::kModeCome;
+  const components::Body& hb = *sim.world.get<components::Body>(entity(horse));
+  double deepest = -100.0;
+  for (int i = 0; i < 20 * 30; ++i) {
+    tick({});
+    deepest = std::max(deepest, hb.z);
+  }
+  EXPECT_LT(deepest, door.z - 0.3) << "the horse's centre kept out of the doorway";
+
+  // Out of the door, at the horse's flank, and up.
+  components::Body& kb = *sim.world.get_mut<components::Body>(entity(knight));
+  kb.x = hb.x - 1.5 * ov_base::cos(hb.heading);
+  kb.z = hb.z + 1.5 * ov_base::sin(hb.heading);
+  kb.y = world.floor_height(kb.x, kb.z, std::nullopt);
+  const double yaw = ov_base::atan2(-(hb.x - kb.x), -(hb.z - kb.z));
+  tick({.yaw = yaw});
+  tick({.yaw = yaw, .interact_pressed = true});
+  ASSERT_EQ(sim.world.get<riding::Rider>(entity(knight))->horse, horse);
+  // The stick to the right turns him about on the spot, his back to the wall; then forward, out of the lane
+  // between the kit pieces.
+  const double facing = hb.heading;
+  const auto turned = [&] {
+    return std::fabs(ov_base::atan2(ov_base::sin(hb.heading - facing), ov_base::cos(hb.heading - facing)));
+  };
+  for (int i = 0; i < 90 && turned() < 3.0; ++i) tick({.move_x = 1.0, .yaw = hb.heading});
+  EXPECT_GE(turned(), 3.0) << "turned about";
+  const double from_x = hb.x, from_z = hb.z;
+  for (int i = 0; i < 60; ++i) tick({.move_y = 0.5, .yaw = hb.heading});
+  EXPECT_GE(std::hypot(hb.x - from_x, hb.z - from_z), 1.0) << "rode off, from " << from_x << ", " << from_z;
+}
+
+// The sample world's pond, 14 m of water along x, with a rowboat moored at its west shore, bow to the water, as
+// the simulation builds the boat of a landing. Rowed 5.5 m out, its rower finds no shore in the pond's middle
+// and a press leaves him seated; rowed back to its landing, one press sets him ashore beside it.
+TEST(RidingScript, ARowerRowedBackToHisLandingGoesAshoreWithOnePress) {
+  Simulation sim = new_simulation(OptionsRecord{.seed = 5, .options = {}});
+  ground::insert_ground(sim.world, PlainWorld{});
+  for (std::int32_t i = -1; i <= 1; ++i) {
+    for (std::int32_t j = -2; j <= 0; ++j) {
+      const ov_world::sample::ChunkFile file =
+          i == 0 && j == -1 ? ov_world::sample::pond_chunk() : ov_world::sample::typical_chunk({i, j});
+      auto read = ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(file), file.coord);
+      ASSERT_FALSE(read.problem);
+      add_chunk(sim.world, std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data)));
+    }
+  }
+  const ov_world::sample::PondShape& pond = ov_world::sample::kSamplePond;
+  const double pond_x = 64.0 * ov_world::sample::kSamplePondChunk.i + pond.x;
+  const double pond_z = 64.0 * ov_world::sample::kSamplePondChunk.j + pond.z;
+  const double mooring_x = pond_x - pond.half_x + 0.6;  // on the west shore's water line
+  constexpr double kBow = 1.9684;                        // the centre lies this far ahead of the spot
+  sim.world.resource_mut<boating::Boats>().list = {boating::Boat{.x = mooring_x + kBow,
+                                                                 .y = pond.level,
+                                                                 .z = pond_z,
+                                                                 .heading = -ov_base::kPi / 2,
+                                                                 .phase = 2.4,
+                                                                 .mooring_x = mooring_x,
+                                                                 .mooring_z = pond_z,
+                                                                 .number = 0}};
+  const ground::WorldAccess& world = *sim.world.resource<ground::Ground>();
+  const double shore_x = mooring_x - 2.0;
+  const std::uint32_t knight =
+      spawn_player(sim.world, shore_x, world.floor_height(shore_x, pond_z, std::nullopt), pond_z, -ov_base::kPi / 2);
+  const auto tick = [&](resources::PlayerInput in) {
+    in.player = knight;
+    in.yaw = -ov_base::kPi / 2;
+    sim.world.resource_mut<resources::Inputs>().list = {in};
+    sim.tick_schedule.run(sim.world);
+    events::drain_events(sim.world.resource_mut<events::Events>(), sim.last_events);
+  };
+  const boating::Boat& boat = sim.world.resource<boating::Boats>().list[0];
+  const auto aboard = [&] {
+    return sim.world.get<boating::Aboard>(sim.world.resource<ids::Ids>().map.at(knight))->aboard;
+  };
+  for (int i = 0; i < 30; ++i) tick({});
+  tick({.interact_pressed = true});
+  ASSERT_EQ(aboard(), 1u) << "seated at the oars";
+
+  for (int i = 0; i < 600 && boat.x < mooring_x + kBow + 5.5; ++i) tick({.move_y = 1.0});
+  for (int i = 0; i < 600 && !(boat.x < pond_x + 1.0 && boat.vx < 0.0); ++i) tick({.move_y = -1.0});
+  ASSERT_LT(std::fabs(boat.x - pond_x), 1.5) << "in the pond's middle, rowing back";
+  tick({.move_y = -1.0, .interact_pressed = true});
+  EXPECT_EQ(aboard(), 1u) << "no shore within reach of the pond's middle";
+  EXPECT_TRUE(std::any_of(sim.last_events.begin(), sim.last_events.end(),
+                          [](const events::Event& e) { return e.kind() == NoLanding::kKind; }));
+
+  for (int i = 0; i < 600 && boat.x > mooring_x + kBow + 1.0; ++i) tick({.move_y = -1.0});
+  for (int i = 0; i < 90; ++i) tick({});
+  EXPECT_LT(std::fabs(boat.x - (mooring_x + kBow)), 1.0) << "back at the landing";
+  tick({.interact_pressed = true});
+  EXPECT_EQ(aboard(), 0u) << "set ashore by one press";
+  const components::Body& body = *sim.world.get<components::Body>(sim.world.resource<ids::Ids>().map.at(knight));
+  EXPECT_LT(body.x, mooring_x + 0.5) << "on the west shore";
+  EXPECT_EQ(boat.seats[0], 0u);
 }
 
 }  // namespace
