@@ -25,15 +25,25 @@ double revived_health(double maximum, double share) {
   return ov_base::max_num(ov_base::round_half_up(maximum * share), 1.0);
 }
 
-void take_off_boat(boating::Boats& boats, components::Body& body, boating::Aboard& aboard) {
+// Frees the seat he held too: boarding takes only empty seats, and the dead stay aboard no longer.
+void take_off_boat(boating::Boats& boats, std::uint32_t id, components::Body& body, boating::Aboard& aboard) {
   if (aboard.boat < boats.list.size()) {
-    const boating::Boat& boat = boats.list[aboard.boat];
-    const double d = body.radius + kBesideBoat;
+    boating::Boat& boat = boats.list[aboard.boat];
+    for (std::uint32_t& seat : boat.seats) {
+      if (seat == id) seat = 0;
+    }
+    // A dead rower leaves the boat drifting, not rowing on with his last stroke.
+    if (aboard.seat == 0) {
+      boat.stroke = 0.0;
+      boat.steer = 0.0;
+    }
+    const double d = body.radius + kHullHalfWidth + kBesideHull;
     body.x = boat.x - ov_base::cos(boat.heading) * d;
     body.y = boat.y;
     body.z = boat.z + ov_base::sin(boat.heading) * d;
   }
   aboard.aboard = 0;
+  aboard.seat = 0;
   body.vx = body.vy = body.vz = 0.0;
   body.on_ground = 0;
 }
@@ -103,7 +113,7 @@ void coop_system(ov_ecs::Res<Tuning> tuning, ov_ecs::Res<WorldOptions> options, 
       combat.state = fighting::kCombatFallen;
       combat.state_time = 0.0;
       combat.state_duration = 0.0;
-      if (aboard != nullptr && aboard->aboard != 0) take_off_boat(*boats, body, *aboard);
+      if (aboard != nullptr && aboard->aboard != 0) take_off_boat(*boats, id, body, *aboard);
       events::send(*events, BledOut{.player = id});
       events::send(*events, combat::PlayerDied{.player = id});
     }

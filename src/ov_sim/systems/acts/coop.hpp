@@ -30,8 +30,10 @@
 
 namespace ov_sim::systems::acts {
 
-// A player who bleeds out aboard is set down this far beyond his own radius from the boat's centre, metres.
-inline constexpr double kBesideBoat = 0.6841 + 0.2;
+// A player who bleeds out aboard is set down his own radius, then the hull's half-width 0.6841, then 0.2 of
+// water from the boat's centre, metres, added in that order.
+inline constexpr double kHullHalfWidth = 0.6841;
+inline constexpr double kBesideHull = 0.2;
 
 using CoopPlayers =
     ov_ecs::Query<const components::Id&, components::Body&, components::Health&, fighting::Combat&,

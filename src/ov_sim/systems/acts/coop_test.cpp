@@ -85,23 +85,43 @@ TEST(Coop, OnlyAStandingReviverOnFootWithinReachRevives) {
   }
 }
 
-TEST(Coop, ABleedOutIsToldBeforeTheDeathAndTakesThePlayerOffHisBoat) {
-  Party p;
-  p.w.add_player(50.0, 0.0);
-  p.w.world.resource_mut<boating::Boats>().list = {boating::Boat{.x = 10.0, .y = 1.0, .z = 20.0, .heading = 0.0}};
-  *p.w.get<boating::Aboard>(p.downed) = boating::Aboard{.boat = 0, .aboard = 1};
-  p.w.get<fighting::Combat>(p.downed)->state_time = p.w.world.resource<Tuning>().bleed_out;
-  p.schedule.run(p.w.world);
-  EXPECT_EQ(p.w.get<fighting::Combat>(p.downed)->state, fighting::kCombatFallen);
-  const auto& log = p.w.world.resource<events::Events>().log;
-  ASSERT_EQ(log.size(), 2u);
-  EXPECT_EQ(log[0].kind(), 0x36);
-  EXPECT_EQ(log[1].kind(), 0x1f);
-  const components::Body& body = *p.w.get<components::Body>(p.downed);
-  EXPECT_DOUBLE_EQ(body.x, 10.0 - (0.4 + 0.6841 + 0.2));
-  EXPECT_EQ(body.y, 1.0);
-  EXPECT_EQ(body.z, 20.0);
-  EXPECT_EQ(p.w.get<boating::Aboard>(p.downed)->aboard, 0);
+TEST(Coop, ABleedOutIsToldBeforeTheDeathAndTakesThePlayerOffHisBoatAndHisSeat) {
+  struct Case {
+    const char* name;
+    std::uint8_t seat;
+    double stroke_after;  // the boat's stroke and steer after he died; both were 0.75 before
+  };
+  const Case cases[] = {
+      {"the rower frees the oars and the steering", 0, 0.0},
+      {"the passenger frees only his seat", 1, 0.75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Party p;
+    const std::uint32_t mate = p.w.add_player(50.0, 0.0);
+    boating::Boat boat{.x = 10.0, .y = 1.0, .z = 20.0, .heading = 0.0, .stroke = 0.75, .steer = 0.75};
+    boat.seats[c.seat] = p.downed;
+    boat.seats[1 - c.seat] = mate;
+    p.w.world.resource_mut<boating::Boats>().list = {boat};
+    *p.w.get<boating::Aboard>(p.downed) = boating::Aboard{.boat = 0, .aboard = 1, .seat = c.seat};
+    p.w.get<fighting::Combat>(p.downed)->state_time = p.w.world.resource<Tuning>().bleed_out;
+    p.schedule.run(p.w.world);
+    EXPECT_EQ(p.w.get<fighting::Combat>(p.downed)->state, fighting::kCombatFallen);
+    const auto& log = p.w.world.resource<events::Events>().log;
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].kind(), 0x36);
+    EXPECT_EQ(log[1].kind(), 0x1f);
+    const components::Body& body = *p.w.get<components::Body>(p.downed);
+    EXPECT_EQ(body.x, 10.0 - (0.4 + 0.6841 + 0.2));
+    EXPECT_EQ(body.y, 1.0);
+    EXPECT_EQ(body.z, 20.0);
+    EXPECT_EQ(*p.w.get<boating::Aboard>(p.downed), (boating::Aboard{.boat = 0, .aboard = 0, .seat = 0}));
+    const boating::Boat& after = p.w.world.resource<boating::Boats>().list[0];
+    EXPECT_EQ(after.seats[c.seat], 0u) << "his seat is free to board again";
+    EXPECT_EQ(after.seats[1 - c.seat], mate);
+    EXPECT_EQ(after.stroke, c.stroke_after);
+    EXPECT_EQ(after.steer, c.stroke_after);
+  }
 }
 
 TEST(Coop, ThePartysDefeatIsAnnouncedOnceByTheGameRules) {
