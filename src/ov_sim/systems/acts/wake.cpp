@@ -5,19 +5,22 @@
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/systems/travel.hpp"
 
+#include <optional>
+
 namespace ov_sim::systems::acts {
 
 namespace {
 
 // The saved horse as the plain horse spawn makes one, owned by the sleeper, at the saved offset from the
-// realm's centre. Its reins start as a new horse's: the riding code's reins keep no anchor or length that the
-// saved reins could carry over.
+// realm's centre, standing on the floor there as the plain spawn stands it: the bare terrain would wake a horse
+// kept on a deck or a raised stable floor underneath it. Its reins start as a new horse's: the riding code's
+// reins keep no anchor or length that the saved reins could carry over.
 void spawn_saved_horse(ov_ecs::Commands& commands, ids::Ids& ids, const ground::WorldAccess& ground,
                        const Tuning& tuning, const save::SavedHorse& saved, double centre, std::uint32_t owner) {
   const std::uint32_t id = ids::next_id(ids);
   const double x = saved.x + centre;
   const double z = saved.z + centre;
-  const double y = ground.height_at(x, z);
+  const double y = ground.floor_height(x, z, std::nullopt);
   riding::Horse horse = riding::Horse::at(x, z);
   horse.owner = owner;
   riding::Reins reins;

@@ -1,18 +1,29 @@
 #include "ov_sim/systems/acts/wake.hpp"
 
 #include "ov_sim/riding.hpp"
+#include "ov_sim/spawn.hpp"
 #include "ov_sim/systems/travel.hpp"
 #include "ov_sim/testing/acts_world.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace ov_sim::systems::acts {
 namespace {
 
 using testing::ActsWorld;
+using testing::SwitchedGround;
+
+// Terrain at 1 m under a floor at 3 m everywhere: a deck or a raised stable floor over the whole world.
+class DeckGround : public SwitchedGround {
+ public:
+  using SwitchedGround::SwitchedGround;
+  double height_at(double, double) const override { return 1.0; }
+  double floor_height(double, double, std::optional<double>) const override { return 3.0; }
+};
 
 // A player asleep at (`x`, 5, `z`) facing 1.25, with `horses` saved horses at offsets (k, 0).
 std::uint32_t add_sleeper(ActsWorld& w, double x, double z, int horses) {
@@ -86,6 +97,18 @@ TEST(WakeSleepers, SleepersWakeInIdOrderAndTheirHorsesTakeTheNextIds) {
     }
     EXPECT_EQ(w.world.resource<ids::Ids>().next, next);
   }
+}
+
+TEST(WakeSleepers, AWokenHorseStandsOnTheFloorAsAFreshlySpawnedOneDoes) {
+  ActsWorld w;
+  ground::insert_ground(w.world, DeckGround(w.loaded));
+  const std::uint32_t sleeper = add_sleeper(w, 10.0, 20.0, 1);
+  w.run<&wake_sleepers>();
+  const components::Body* woken = w.get<components::Body>(sleeper + 1);
+  ASSERT_NE(woken, nullptr);
+  const std::uint32_t fresh = spawn_horse(w.world, 0.0, 0.0, 0.5);
+  EXPECT_EQ(woken->y, 3.0);
+  EXPECT_EQ(woken->y, w.get<components::Body>(fresh)->y);
 }
 
 }  // namespace
