@@ -60,7 +60,7 @@ inline constexpr std::uint32_t kMaxWakeName = 256;
 
 // `state` (a byte, at most 13, else `BadTag`), `state_time`, `state_duration` (8 bytes each), `combo` (any
 // byte), `queued` (0 or 1), `charge`, the `marks` (the struck ids: a count, at most kMaxListEntries, and
-// each id as a varint, never 0), `aux_flag` (any byte), `blocking`, `aux_time`, `marked` (0, or 1 and the id
+// each id as a varint, never 0), `aux_flag` (0 or 1), `blocking`, `aux_time`, `marked` (0, or 1 and the id
 // as a varint, never 0), `dodge_wait`, `dodge_x`, `dodge_z`, `weapon` and `next_weapon` (the hands; any
 // byte), then `sheathed`, `next_sheathed`, `drawing`, `crouching`, `sprinting` (0 or 1) and `aux_count`
 // (varint). `exploration` and the `_seen` twins are not sent: a decoded value has them false and 0.

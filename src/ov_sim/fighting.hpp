@@ -78,7 +78,7 @@ struct Combat {
   std::uint8_t combo = 0;       // the running attack: 0 to 2 the light profiles, 3 the charged one [4th]
   bool queued = false;          // an attack press waits for the end of the current state
   double charge = 0.0;          // charge of the charged attack, 0 to 1 [6th]
-  std::uint8_t aux_flag = 0;    // 1 while a strike may still land; a parry clears it; cleared with `blocking`
+  std::uint8_t aux_flag = 0;    // 1 once the running strike's impact check was made, at half its length [8th]
   double aux_time = 0.0;        // seconds the guard has been up
   std::uint32_t marked = 0;     // the being the next blow hits harder; 0 for none
   double dodge_wait = 0.0;      // s until the next dodge is allowed
@@ -86,7 +86,7 @@ struct Combat {
   bool sheathed = false;                    // the weapons are put away [17th]
   bool next_sheathed = false;               // the sheathed state being switched to
   bool drawing = false;                     // the bow is being drawn [19th]
-  std::uint32_t aux_count = 0;              // 1 once the running strike's impact check was made
+  std::uint32_t aux_count = 0;              // projectiles this being has launched; numbers its shots [21st]
   friend bool operator==(const Combat&, const Combat&) = default;
 };
 

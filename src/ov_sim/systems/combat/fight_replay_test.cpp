@@ -54,7 +54,7 @@ FightRun scripted_fight(unsigned workers) {
       combat.state_time = 0.0;
       combat.state_duration = 0.2;
       combat.marks.clear();
-      combat.aux_count = 0;
+      combat.aux_flag = 0;
     }
     const StepOutput out = step(w.sim(), resources::PlayerInput{.player = owner});
     for (const events::Event& e : w.sim().last_events) run.kills += e.is<FoeSlain>() ? 1 : 0;

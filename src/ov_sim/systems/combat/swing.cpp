@@ -381,8 +381,8 @@ void resolve_swings(FightParam fight, ov_ecs::ResMut<Wildlife> wildlife, ov_ecs:
       strike_persons(c, s);
       strike_beasts(c, s);
       Combat& now = std::get<3>(*fight.players.get(entity));
-      if (now.aux_count == 0 && now.state_time >= now.state_duration * 0.5) {
-        now.aux_count = 1;
+      if (now.aux_flag == 0 && now.state_time >= now.state_duration * 0.5) {
+        now.aux_flag = 1;
         if (now.marks.empty()) {
           const auto look = looks.get(entity);
           impact_check(c, s, look && std::get<0>(*look).pitch < kLookingDown);

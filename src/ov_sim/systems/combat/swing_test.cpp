@@ -34,7 +34,7 @@ void start_strike(FightWorld& w, ov_ecs::Entity knight, std::uint8_t combo) {
   combat.state_time = 0.0;
   combat.state_duration = 0.12;
   combat.marks.clear();
-  combat.aux_count = 0;
+  combat.aux_flag = 0;
 }
 
 TEST(InSwing, TheArcEdgeCountsAndAStrikerInsideAlwaysReaches) {
@@ -73,6 +73,21 @@ TEST(ResolveSwings, AStrikeHitsEachFoeOnceOverItsTicks) {
   swing_ticks(w, 1);
   EXPECT_LT(w.get<components::Health>(late).current, 500.0);
   EXPECT_EQ(w.get<components::Health>(bones).current, after_one);
+}
+
+TEST(ResolveSwings, TheImpactCheckIsMarkedDoneAtHalfTheStrikeAndLeavesTheShotCountAlone) {
+  FightWorld w;
+  const auto knight = w.player(0.0, 0.0);
+  start_strike(w, knight, 0);  // 0.12 s long
+  fighting::Combat& combat = w.get<fighting::Combat>(knight);
+  combat.aux_count = 4;
+  combat.state_time = 0.05;
+  swing_ticks(w, 1);
+  EXPECT_EQ(w.get<fighting::Combat>(knight).aux_flag, 0);
+  w.get<fighting::Combat>(knight).state_time = 0.06;
+  swing_ticks(w, 1);
+  EXPECT_EQ(w.get<fighting::Combat>(knight).aux_flag, 1);
+  EXPECT_EQ(w.get<fighting::Combat>(knight).aux_count, 4u) << "four shots launched before the swing";
 }
 
 TEST(ResolveSwings, AStrikeOnAPersonHandsAStrikeToTheFightersUntilThePersonFights) {

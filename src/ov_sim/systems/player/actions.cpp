@@ -43,10 +43,11 @@ void end_swing(Combat& c) {
   c.charge = 0.0;
 }
 
-// The swing's own bookkeeping, cleared whenever a swing starts: the bodies struck and the impact check.
+// The swing's own bookkeeping, cleared whenever a swing starts: the bodies struck and the impact check. The
+// count of shots goes on: it numbers every projectile the knight has launched.
 void clear_swing_marks(Combat& c) {
   c.marks.clear();
-  c.aux_count = 0;
+  c.aux_flag = 0;
 }
 
 // One player's acts for the tick.

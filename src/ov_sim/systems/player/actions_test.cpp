@@ -129,6 +129,14 @@ TEST(PlayerActions, TheComboQueuesOneFollowUpPerSwingAndEndsIdleAfterAHeavySwing
   }
 }
 
+TEST(PlayerActions, ASwingStartClearsItsImpactCheckButNotTheCountOfShots) {
+  Field f(Combat{.aux_flag = 1, .aux_count = 3});
+  f.tick(kPress);
+  ASSERT_EQ(f.combat().state, code(ActState::WindUp));
+  EXPECT_EQ(f.combat().aux_flag, 0);
+  EXPECT_EQ(f.combat().aux_count, 3u);
+}
+
 TEST(PlayerActions, AReleaseWithinATenthOfASecondOfTheChargeIsATap) {
   struct Case {
     int held_after_charge;  // ticks the attack stays held once the charge began

@@ -7,8 +7,8 @@
 //
 // Names: `Combat` keeps the items code's field names; the acts call `state_time` the timer,
 // `state_duration` the duration, `aux_time` the block time, `dodge_wait` the dodge cooldown, `weapon` the
-// held slot, `drawing` aiming and `aux_count` the count of shots (which a swing start clears with `marks`,
-// the swing's own bookkeeping). A held slot s >= 2 is the page at book place s - 2; the spellbook the acts
+// held slot, `drawing` aiming and `aux_count` the count of shots (never cleared: a swing start
+// clears only its own bookkeeping, `marks` and `aux_flag`). A held slot s >= 2 is the page at book place s - 2; the spellbook the acts
 // ask for is worn place 3. `Footing::swimming` is what the acts call being in water.
 // The events named here are declared in records/spell_events.hpp, below the systems, where the presentation reads them.
 #pragma once
