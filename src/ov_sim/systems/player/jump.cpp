@@ -62,7 +62,9 @@ bool try_climb(const climb::ClimbContext& context, climb::PlayerRefs& p, const r
     climb::start_mantle(context, p, ledge, dx, dz, input.crouch);
     return true;
   }
-  if (ledge.near <= 0.6) return start_wall_from_jump(context, p, ledge, dx, dz, input.crouch);
+  // Higher than a climb up, or nowhere to stand: the wall climb, on a wall that can be climbed (a plain solid,
+  // or terrain whose foot is not open water) within arm's reach.
+  if (ledge.plain != 0 && ledge.near <= 0.6) return start_wall_from_jump(context, p, ledge, dx, dz, input.crouch);
   return false;
 }
 

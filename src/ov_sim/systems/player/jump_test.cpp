@@ -272,6 +272,46 @@ TEST(JumpOrClimb, AWallClimbPutsTheBodyOnTheWallAFootAboveTheGround) {
   EXPECT_NEAR(rig.body.z, 20.0 - 2.0 - kRadius - 0.02, 1e-9) << "the body touches the wall";
 }
 
+// Flat ground rising 3 m over the metre from z = 19 to z = 20, across the chunk: a terrain wall to climb.
+std::shared_ptr<const ov_world::chunk_data::ChunkData> cliff_chunk() {
+  ov_world::sample::ChunkFile f;
+  f.coord = {0, 0};
+  f.heights = std::vector<std::int32_t>(65 * 65, 0);
+  for (std::size_t r = 20; r < 65; ++r) {
+    for (std::size_t c = 0; c < 65; ++c) (*f.heights)[c + 65 * r] = 3 * 256;
+  }
+  auto read = ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(f), f.coord);
+  EXPECT_EQ(read.problem, std::nullopt);
+  return std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
+}
+
+// The cliff world with open water wherever the climbing asks.
+class WetCliffWorld : public PlainWorld {
+ public:
+  bool open_water(double, double) const override { return true; }
+};
+
+TEST(JumpOrClimb, ATerrainWallIsClimbedFromAJumpOnlyWhereItsFootIsNotOpenWater) {
+  struct Case {
+    const char* name;
+    bool wet;
+    Outcome expected;
+  };
+  const Case cases[] = {
+      {"a dry foot starts the wall climb", false, Outcome::WallClimb},
+      {"open water at its foot: the ledge cannot be climbed and the press jumps", true, Outcome::Jump},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JumpRig rig;
+    auto world = c.wet ? std::make_unique<WetCliffWorld>() : std::make_unique<PlainWorld>();
+    world->insert_chunk(cliff_chunk());
+    rig.world = std::move(world);
+    rig.body.z = 18.8;
+    EXPECT_EQ(rig.press(&kPushAndJump), c.expected);
+  }
+}
+
 // A world whose floor carries a 0.1 m deck everywhere: a ladder is entered only from a raised surface.
 class DeckWorld : public EmptyWorld {
  public:
