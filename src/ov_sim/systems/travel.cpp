@@ -126,7 +126,7 @@ void arrive(const ground::WorldAccess& ground, events::Events& events, ov_ecs::C
   // The query's own order, as the journey rule has it: each horse is placed by the same rule, so two horses
   // may share a spot.
   for (auto [horse_body, horse, horse_footing] : horses) {
-    if (horse.owner != player || horse.rider != 0) continue;
+    if (horse.owner != player || horse.rider != 0 || horse.passenger != 0) continue;
     if (squared(horse_body.x - ox, horse_body.z - oz) > kHorseComesAlong * kHorseComesAlong) continue;
     const KeepClear beside{.x = sx, .z = sz, .radius = body.radius + 0.3};
     const auto [hx, hz] = find_clear_spot(ground, sx - 2.0, sz + 2.0, horse_body.radius, beside, scratch.solids)

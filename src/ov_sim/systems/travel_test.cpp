@@ -233,11 +233,15 @@ TEST(Journeys, TheOwnFreeHorseWithinThirtyMetresComesAlong) {
     std::uint32_t owner_offset;  // 0: the traveller's own
     std::uint32_t rider;
     bool comes;
+    std::uint32_t passenger = 0;
   };
+  // A passenger with nobody at the reins does not come about in play (a rider who gets off or is thrown hands
+  // the reins to his passenger or takes him down too); a horse somebody sits on stays behind all the same.
   const Case cases[] = {
       {"at 30 m", 30.0, 0, 0, true},
       {"at 30.01 m", 30.01, 0, 0, false},
       {"ridden by someone", 5.0, 0, 77, false},
+      {"carrying a passenger with nobody at the reins", 5.0, 0, 0, false, 78},
       {"another player's", 5.0, 1, 0, false},
   };
   for (const Case& c : cases) {
@@ -246,6 +250,7 @@ TEST(Journeys, TheOwnFreeHorseWithinThirtyMetresComesAlong) {
     riding::Horse horse = riding::Horse::at(0.0, c.distance);
     horse.owner = trip.knight + c.owner_offset;
     horse.rider = c.rider;
+    horse.passenger = c.passenger;
     horse.speed = 4.0;
     const ov_ecs::Entity entity =
         trip.w.world.spawn(components::Body{.z = c.distance, .radius = 0.7}, horse, collision::Footing{});
@@ -257,6 +262,7 @@ TEST(Journeys, TheOwnFreeHorseWithinThirtyMetresComesAlong) {
       EXPECT_NEAR(body.z, 3.0 + 2.0, 1e-9);
       EXPECT_EQ(trip.w.world.get<riding::Horse>(entity)->speed, 0.0);
     } else {
+      EXPECT_EQ(body.x, 0.0);  // beside the waystone it would stand at z 5 too
       EXPECT_EQ(body.z, c.distance);
     }
   }

@@ -127,6 +127,19 @@ TEST(Dismount, AThrownRiderMakesTheHorseBoltSixMetresFromTheThreat) {
   }
 }
 
+// The journeys and the horse acts take a horse with nobody at the reins for one nobody sits on.
+TEST(Dismount, NoWayOffLeavesAPassengerWithNobodyAtTheReins) {
+  for (const bool thrown : {false, true}) {
+    SCOPED_TRACE(thrown ? "thrown" : "getting off");
+    Saddle s(true);
+    s.off(s.knight, thrown);
+    const Horse& horse = s.w.horse_of(s.horse);
+    EXPECT_FALSE(horse.passenger != 0 && horse.rider == 0)
+        << "passenger " << horse.passenger << ", rider " << horse.rider;
+    EXPECT_EQ(s.w.rider_of(s.back).horse != 0, horse.rider == 5) << "the passenger rides on only at the reins";
+  }
+}
+
 TEST(Dismount, AnOrderForSomeoneOnFootOrUnknownDoesNothing) {
   testing::RidingWorld w;
   w.player(4, {.x = 2.0});
