@@ -27,7 +27,11 @@ bool struck_lately(const Horse& horse, std::uint32_t id, std::uint64_t now, std:
   return it != horse.struck.end() && it->id == id && now - it->tick < repeat;
 }
 
-void record(Horse& horse, std::uint32_t id, std::uint64_t now) {
+// Records a strike, letting go of the victims struck `repeat` ticks ago or longer: their entries guard nothing
+// any more, and a list that only grew would pass, in a long game, the 1024 victims the horse's wire record
+// carries, after which no replica could read the own horse again.
+void record(Horse& horse, std::uint32_t id, std::uint64_t now, std::uint64_t repeat) {
+  std::erase_if(horse.struck, [&](const Struck& s) { return now - s.tick >= repeat; });
   const auto it = std::lower_bound(horse.struck.begin(), horse.struck.end(), id,
                                    [](const Struck& s, std::uint32_t k) { return s.id < k; });
   if (it != horse.struck.end() && it->id == id) {
@@ -107,7 +111,7 @@ void trample(combat::FightParam fight, ov_ecs::Option<ov_ecs::ResMut<Wildlife>> 
       scratch->hits.push_back(TrampleHit{c.entity, c.id, c.player});
     }
     for (const TrampleHit& hit : scratch->hits) {
-      record(horse, hit.id, now);
+      record(horse, hit.id, now, repeat);
       if (hit.player) {
         combat::player_blow_on_player(fight, rider, hit.entity, harm, /*heavy=*/false);
       } else {
@@ -122,7 +126,7 @@ void trample(combat::FightParam fight, ov_ecs::Option<ov_ecs::ResMut<Wildlife>> 
       const life::WildAnimal& a = wildlife->animals.at(animal);
       if (behind(a.x - body.x, a.z - body.z, h)) continue;
       if (struck_lately(horse, animal, now, repeat)) continue;
-      record(horse, animal, now);
+      record(horse, animal, now, repeat);
       combat::hit_wild_animal(fight, *wildlife, horse.rider, animal, harm, kPlainStrike);
     }
   }

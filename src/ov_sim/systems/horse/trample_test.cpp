@@ -129,6 +129,18 @@ TEST(Trample, TheSameVictimIsStruckAgainOnlyAfterSixtyTicks) {
   }
 }
 
+TEST(Trample, AStrikeLetsGoOfTheVictimsWhoseRepeatGuardHasRunOut) {
+  Gallop g;
+  g.foe(0.0, -1.0, components::kKindWolf);
+  auto& struck = g.w.horse_of(g.horse).struck;
+  // More victims than the horse's wire record carries, struck long ago, and one struck 30 ticks ago.
+  for (std::uint32_t id = 1000; id < 2100; ++id) struck.push_back({id, 10});
+  struck.push_back({3000, 70});
+  g.at(100);
+  EXPECT_EQ(g.trampled(), 1u);
+  EXPECT_EQ(g.w.horse_of(g.horse).struck, (std::vector<::ov_sim::riding::Struck>{{20, 100}, {3000, 70}}));
+}
+
 TEST(Trample, WildAnimalsWithinOneMetreOfTheHorsesRadiusAreStruck) {
   struct Case {
     const char* name;
