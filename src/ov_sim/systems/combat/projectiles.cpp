@@ -396,7 +396,8 @@ void player_shot_hits(ShotContext& c, const Projectile& p, const Meeting& met) {
   }
   const bool landed_well = met.code != kHitWater && met.code != kHitGone;
   if (p.kind == ProjectileKind::Brambles && !hit_foe && landed_well) root_nearest(c, *shooter, p);
-  if (p.kind == ProjectileKind::FireBolt && landed_well) burst(c, *shooter, p, hit_foe ? met.entity : std::nullopt);
+  // The body struck, foe or player, has had its blow: the burst leaves it out.
+  if (p.kind == ProjectileKind::FireBolt && landed_well) burst(c, *shooter, p, met.entity);
 }
 
 // Flies one projectile over the tick. True when it flies on.

@@ -217,6 +217,24 @@ TEST(StepProjectiles, AFireBoltBurstsAroundItsLandingButNotOnTheFoeItStruck) {
   EXPECT_EQ(w.get<components::Health>(far).current, 100.0);
 }
 
+TEST(StepProjectiles, AFireBoltStrikingAPlayerLeavesHimOutOfItsBurst) {
+  WorldOptions options;
+  options.friendlyFire = true;
+  FightWorld w(options);
+  const auto knight = w.player(0.0, 20.0);
+  w.get<fighting::Gear>(knight).worn.fill(ov_rules::items::kNoItem);  // the base numbers, no spell gear
+  const auto struck = w.player(0.0, 0.0);
+  const auto beside = w.player(1.5, 0.0);
+  shoot(w, {.x = 0.0, .y = 1.0, .z = 1.2, .vz = -30.0, .power = 1.0, .lifetime = 4.0, .owner = w.id_of(knight),
+            .kind = ProjectileKind::FireBolt});
+  const Flight flight = fly_for(w, 1);
+  ASSERT_EQ(flight.hits.size(), 1u);
+  EXPECT_EQ(flight.hits[0].second.target, w.id_of(struck));
+  // Players deal each other half: the bolt's 20, and 0.5 of the burst's 10 to a bystander.
+  EXPECT_EQ(w.get<components::Health>(struck).current, 100.0 - 0.5 * 20.0) << "the bolt alone, no burst on top";
+  EXPECT_EQ(w.get<components::Health>(beside).current, 100.0 - 0.5 * 10.0);
+}
+
 // A foe walks across the line of fire: in line at tick 10, 2 m to the side by tick 14. The knight's shot
 // leaves at tick 14 (the clock as the last tick left it) from 1 m short of the foe's line.
 struct CrossingShot {
