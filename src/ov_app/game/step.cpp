@@ -85,7 +85,7 @@ void hand_off(GameState& game, const play::flow::FrameOutcome& outcome) {
 }
 
 // The flow's camera, at the point the player's person view names when it names one, with the settings' field of
-// view; the time of day from the simulation's clock.
+// view widened by the flow's sprint lean (degrees); the time of day from the simulation's clock.
 void camera_and_time(GameState& game) {
   const play::CameraPose& flow = game.play.camera.pose;
   ov_world::WorldPos pos{flow.pos[0], flow.pos[1], flow.pos[2]};
@@ -94,7 +94,7 @@ void camera_and_time(GameState& game) {
     pos.x = point->x;
     pos.z = point->z;
   }
-  const double fov = game.settings.fov * 0.017453292519943295;
+  const double fov = (game.settings.fov + flow.widening) * 0.017453292519943295;
   set_camera(game, pos,
              {static_cast<float>(flow.yaw), static_cast<float>(flow.pitch), static_cast<float>(fov),
               static_cast<float>(flow.roll)});

@@ -407,6 +407,26 @@ bool play_from_the_menus(GameState& game) {
   return false;
 }
 
+// A sprinting knight's view widens by the flow's lean, on top of the field of view of the settings.
+TEST_F(SampleWorldGame, TheCamerasFieldOfViewIsTheSettingWidenedByTheSprintLean) {
+  using ov_platform::input::keys::Key;
+  game_.menus = std::make_shared<play::menus::Menus>(
+      play::menus::start_menus(signed_in_account(), "https://ombrevel.invalid"));
+  ASSERT_TRUE(play_from_the_menus(game_));
+  int widened = 0;
+  for (int i = 0; i < 90; ++i) {
+    game_.input.keys_pressed.clear();
+    game_.input.keys_held = {ov_platform::input::keys::code(Key::KeyW), ov_platform::input::keys::code(Key::ShiftLeft)};
+    update(game_, 1.0 / 60.0);
+    const double widening = game_.play.camera.pose.widening;
+    if (widening > 0.01) ++widened;
+    EXPECT_EQ(camera_pose(game_).pose.fov,
+              static_cast<float>((game_.settings.fov + widening) * 0.017453292519943295))
+        << "frame " << i << ", widening " << widening;
+  }
+  EXPECT_GT(widened, 0) << "he sprints and leans";
+}
+
 // A knight's looks as the creator sends them and the account's list gives them back: its looks code.
 account::KnightRecord made_knight(const ov_rules::looks::Looks& looks) {
   account::KnightRecord knight;
