@@ -22,6 +22,7 @@
 #include "ov_app/present/figures/carts.hpp"
 #include "ov_app/present/figures/presenter.hpp"
 #include "ov_app/present/props/props.hpp"
+#include "ov_app/present/air/air.hpp"
 #include "ov_app/present/air/weather.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
@@ -123,6 +124,8 @@ void update(GameState& game, double dt) {
                       game.logical_size[1]);
   hand_off(game, outcome);
   apply_play_result(game.graphics, outcome);
+  // Lightning flashes at a fifth of their strength while the player reduces flashing.
+  world.resource_mut<air::Flashing>().strength = game.settings.reduce_flashing ? 0.2f : 1.0f;
   voice::voice_frame(game, dt);
   if (game.ui_pictures) {
     world.resource_mut<ov_world::settle::Pending>().add(ui::pictures::pictures_frame(*game.ui_pictures));

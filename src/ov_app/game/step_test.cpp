@@ -9,6 +9,7 @@
 #include "ov_app/game/play_world.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/menus.hpp"
+#include "ov_app/present/air/air.hpp"
 #include "ov_app/play/saves.hpp"
 #include "ov_app/play/saves_places.hpp"
 #include "ov_app/present/menu/scene.hpp"
@@ -362,6 +363,17 @@ TEST_F(SampleWorldGame, AnAsleepPlayersFrameTakesThePresenterSpansWithoutPresent
   }
   EXPECT_EQ(quickest.size(), 3u);
   for (const auto& [name, ms] : quickest) EXPECT_LT(ms, 5.0) << name;
+}
+
+TEST_F(SampleWorldGame, ReducedFlashingDimsTheLightningEveryFrameAndTurnedOffRestoresIt) {
+  game_.settings.reduce_flashing = true;
+  update(game_, 1.0 / 60.0);
+  EXPECT_EQ(game_.play_world.resource<air::Flashing>().strength, 0.2f);
+  update(game_, 1.0 / 60.0);
+  EXPECT_EQ(game_.play_world.resource<air::Flashing>().strength, 0.2f);
+  game_.settings.reduce_flashing = false;
+  update(game_, 1.0 / 60.0);
+  EXPECT_EQ(game_.play_world.resource<air::Flashing>().strength, 1.0f);
 }
 
 TEST_F(SampleWorldGame, TheSpansComeInTheirOrderTheTotalReachesTheFrameReportAndAHeldGameStopsTheClock) {
