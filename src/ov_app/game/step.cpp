@@ -22,6 +22,7 @@
 #include "ov_app/present/figures/carts.hpp"
 #include "ov_app/present/figures/presenter.hpp"
 #include "ov_app/present/props/props.hpp"
+#include "ov_app/present/air/air.hpp"
 #include "ov_app/present/air/weather.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
@@ -85,7 +86,7 @@ void hand_off(GameState& game, const play::flow::FrameOutcome& outcome) {
 }
 
 // The flow's camera, at the point the player's person view names when it names one, with the settings' field of
-// view; the time of day from the simulation's clock.
+// view widened by the flow's sprint lean (degrees); the time of day from the simulation's clock.
 void camera_and_time(GameState& game) {
   const play::CameraPose& flow = game.play.camera.pose;
   ov_world::WorldPos pos{flow.pos[0], flow.pos[1], flow.pos[2]};
@@ -94,7 +95,7 @@ void camera_and_time(GameState& game) {
     pos.x = point->x;
     pos.z = point->z;
   }
-  const double fov = game.settings.fov * 0.017453292519943295;
+  const double fov = (game.settings.fov + flow.widening) * 0.017453292519943295;
   set_camera(game, pos,
              {static_cast<float>(flow.yaw), static_cast<float>(flow.pitch), static_cast<float>(fov),
               static_cast<float>(flow.roll)});
@@ -123,6 +124,8 @@ void update(GameState& game, double dt) {
                       game.logical_size[1]);
   hand_off(game, outcome);
   apply_play_result(game.graphics, outcome);
+  // Lightning flashes at a fifth of their strength while the player reduces flashing.
+  world.resource_mut<air::Flashing>().strength = game.settings.reduce_flashing ? 0.2f : 1.0f;
   voice::voice_frame(game, dt);
   if (game.ui_pictures) {
     world.resource_mut<ov_world::settle::Pending>().add(ui::pictures::pictures_frame(*game.ui_pictures));

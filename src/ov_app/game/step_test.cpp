@@ -9,6 +9,7 @@
 #include "ov_app/game/play_world.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/menus.hpp"
+#include "ov_app/present/air/air.hpp"
 #include "ov_app/play/saves.hpp"
 #include "ov_app/play/saves_places.hpp"
 #include "ov_app/present/menu/scene.hpp"
@@ -364,6 +365,17 @@ TEST_F(SampleWorldGame, AnAsleepPlayersFrameTakesThePresenterSpansWithoutPresent
   for (const auto& [name, ms] : quickest) EXPECT_LT(ms, 5.0) << name;
 }
 
+TEST_F(SampleWorldGame, ReducedFlashingDimsTheLightningEveryFrameAndTurnedOffRestoresIt) {
+  game_.settings.reduce_flashing = true;
+  update(game_, 1.0 / 60.0);
+  EXPECT_EQ(game_.play_world.resource<air::Flashing>().strength, 0.2f);
+  update(game_, 1.0 / 60.0);
+  EXPECT_EQ(game_.play_world.resource<air::Flashing>().strength, 0.2f);
+  game_.settings.reduce_flashing = false;
+  update(game_, 1.0 / 60.0);
+  EXPECT_EQ(game_.play_world.resource<air::Flashing>().strength, 1.0f);
+}
+
 TEST_F(SampleWorldGame, TheSpansComeInTheirOrderTheTotalReachesTheFrameReportAndAHeldGameStopsTheClock) {
   update(game_, 0.05);
   std::vector<std::string_view> names;
@@ -405,6 +417,26 @@ bool play_from_the_menus(GameState& game) {
     if (game.play.mode == play::AppMode::Play && game.play_world.resource<play::feed::FeedState>().built) return true;
   }
   return false;
+}
+
+// A sprinting knight's view widens by the flow's lean, on top of the field of view of the settings.
+TEST_F(SampleWorldGame, TheCamerasFieldOfViewIsTheSettingWidenedByTheSprintLean) {
+  using ov_platform::input::keys::Key;
+  game_.menus = std::make_shared<play::menus::Menus>(
+      play::menus::start_menus(signed_in_account(), "https://ombrevel.invalid"));
+  ASSERT_TRUE(play_from_the_menus(game_));
+  int widened = 0;
+  for (int i = 0; i < 90; ++i) {
+    game_.input.keys_pressed.clear();
+    game_.input.keys_held = {ov_platform::input::keys::code(Key::KeyW), ov_platform::input::keys::code(Key::ShiftLeft)};
+    update(game_, 1.0 / 60.0);
+    const double widening = game_.play.camera.pose.widening;
+    if (widening > 0.01) ++widened;
+    EXPECT_EQ(camera_pose(game_).pose.fov,
+              static_cast<float>((game_.settings.fov + widening) * 0.017453292519943295))
+        << "frame " << i << ", widening " << widening;
+  }
+  EXPECT_GT(widened, 0) << "he sprints and leans";
 }
 
 // A knight's looks as the creator sends them and the account's list gives them back: its looks code.

@@ -2,6 +2,7 @@
 #include "ov_app/testing/fake_shell.hpp"
 #include "ov_app/testing/recorded_log.hpp"
 #include "ov_app/shell/draw_frame.hpp"
+#include "ov_world/settle.hpp"
 
 #include <gtest/gtest.h>
 
@@ -396,6 +397,20 @@ TEST(AppStatistics, EverySecondTheTitleShowsTheFrameStatistics) {
   ASSERT_EQ(shell.loop.window->titles.size(), 1u);
   EXPECT_EQ(shell.loop.window->titles[0].rfind("Ombrevel: 15.75 ms/frame (63 fps), worst 16.0 ms | CPU update", 0), 0u)
       << shell.loop.window->titles[0];
+}
+
+TEST(AppStatistics, TheLineCountsTheRenderersChunksAndTheWorkTheFrameStillWaitsFor) {
+  FakeShell shell([](App& app) {
+    app.game.play_world.insert_resource(ov_world::settle::Pending{});
+    app.game.play_world.resource<ov_world::settle::Pending>().add(3);
+  });
+  shell.deliver();
+  shell.gpu(0).completed = true;
+  shell.gpu(0).chunks = 12;
+  run_frames(shell, 64);
+  ASSERT_EQ(shell.loop.window->titles.size(), 1u);
+  const std::string& title = shell.loop.window->titles[0];
+  EXPECT_TRUE(title.ends_with(" | 12 chunks, loading 3")) << title;
 }
 
 // Every five seconds the log's line names the graphics settings in force, not the settings' start values.

@@ -4,6 +4,7 @@
 #include "ov_app/game/sync_frame.hpp"
 #include "ov_app/ui/pictures.hpp"
 #include "ov_world/origin.hpp"
+#include "ov_world/settle.hpp"
 #include "ov_base/log.hpp"
 #include "ov_platform/logging.hpp"
 #include "ov_render/frame/face.hpp"
@@ -75,8 +76,11 @@ void mark_started(App& app) {
 }
 
 void add_statistics(App& app, double dt_s) {
-  // No world streams yet: no chunks, none settling.
-  const ClosedWindows texts = app.statistics.add_frame(app.game.report, dt_s, app.now(), 0, 0);
+  // The chunks the renderer draws, and the world work this frame still waits for (the game step counted it
+  // afresh; a shell without a play world waits for none).
+  const ov_world::settle::Pending* pending = app.game.play_world.get_resource<ov_world::settle::Pending>();
+  const ClosedWindows texts = app.statistics.add_frame(app.game.report, dt_s, app.now(), app.renderer->chunk_count(),
+                                                       pending != nullptr ? pending->get() : 0);
   if (texts.one_second && app.window) app.window->set_title(window_title(*texts.one_second));
   if (texts.five_seconds) {
     // The preset, upscaler and frame generation of the graphics settings in force, the sizes the renderer's.

@@ -48,6 +48,8 @@ class ShellRenderer {
   virtual void world_frame() = 0;
   // A frame of the interface alone (menus, the first-run window).
   virtual void interface_frame() = 0;
+  // The terrain chunks held for drawing, for the frame statistics' line.
+  virtual std::uint64_t chunk_count() const = 0;
   // The real renderer, for frame code that reaches past the interface; none in fakes.
   virtual ov_render::Renderer* gpu() { return nullptr; }
 
@@ -85,6 +87,7 @@ class GpuRenderer final : public ShellRenderer {
   void world_frame() override;
   void interface_frame() override;
   ov_render::Renderer* gpu() override { return renderer_.get(); }
+  std::uint64_t chunk_count() const override { return ov_render::terrain_chunk_count(*renderer_); }
 
   void start_pacer(bool own, ov_vendor::latency::pacer::WakeCallback wake) override;
   std::optional<std::string> take_pacer() override;

@@ -35,7 +35,8 @@ void apply_hidden_rule(App& app) {
   const bool hidden = app.occluded || app.width == 0 || app.height == 0;
   if (hidden == app.game.hidden) return;
   app.game.hidden = hidden;
-  // An online game tells the session here once online play exists.
+  // The host hears nothing of it: the game step's pause wish (codec tag 5) carries the wish and the pause
+  // menu's flag, and the message has no room for a hidden window.
   if (!hidden) {
     app.pacing.next_deadline = -1.0;
     if (app.window) app.window->request_redraw();

@@ -35,6 +35,7 @@ struct FakeGpu {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   bool dropped = false;
+  std::uint64_t chunks = 0;  // the terrain chunks the renderer holds
 
   // The low-latency pacer. A fake draws offscreen and gets none unless the test sets `paces` before the
   // build is delivered; a start without `own` stands for a device that settled NVIDIA's mechanism. Then:
@@ -58,6 +59,7 @@ class FakeRenderer final : public ShellRenderer {
   std::optional<std::string> lost_report() const override { return gpu_->lost; }
   bool frames_stalled() const override;
   std::string adapter_name() const override { return "fake adapter"; }
+  std::uint64_t chunk_count() const override { return gpu_->chunks; }
   std::uint64_t frame_number() const override;
   std::optional<std::chrono::steady_clock::time_point> first_submission() const override { return std::nullopt; }
   void resize(std::uint32_t width, std::uint32_t height) override;

@@ -34,6 +34,10 @@ bool frames_stalled(const Renderer& renderer) { return renderer.frames_stalled()
 
 bool world_ready(const Renderer& renderer) { return renderer.world.ready(); }
 
+std::size_t terrain_chunk_count(const Renderer& renderer) {
+  return renderer.world.ready() ? renderer.world.passes().terrain.chunks.size() : 0;
+}
+
 const AdapterInfo& adapter_info(const Renderer& renderer) { return renderer.adapter_info; }
 
 const ov_gpu::Adapter& adapter(const Renderer& renderer) { return renderer.adapter; }

@@ -22,6 +22,7 @@
 #include "ov_render/frame/texture_compression.hpp"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -87,6 +88,8 @@ bool frames_stalled(const Renderer& renderer);
 // Whether the world passes are installed: read once a frame by the frame sync, which runs the work that writes
 // the world passes only then (a hand-over of a world pass exists only then, too).
 bool world_ready(const Renderer& renderer);
+// The terrain chunks the renderer holds for drawing; 0 before the world's passes are made.
+std::size_t terrain_chunk_count(const Renderer& renderer);
 
 // A frame that only clears the window to transparent black (loading screens, the first-run window); nothing
 // while a frame-generation worker presents.
