@@ -84,15 +84,22 @@ step_law() {
   guard=$(echo "$law" | sed 's/.*demand //' | cut -d' ' -f3-)
   gold0=$(field gold)
   if [ "$afford" = affordable ]; then
-    keys 1
+    # Pressed again, held over a few frames, while the demand stands unanswered: a tap can fall between a
+    # loaded machine's slow frames and count for nothing, as a player would find and press it again.
     gold1=$gold0
-    for _ in $(seq 15); do
-      fresh_probe
-      gold1=$(field gold)
+    local press
+    for press in 1 2 3; do
+      if [ "$press" = 1 ]; then keys 1; else hold_key 1 0.8; fi
+      for _ in $(seq 15); do
+        fresh_probe
+        gold1=$(field gold)
+        [ "$gold1" != "$gold0" ] && break
+      done
       [ "$gold1" != "$gold0" ] && break
+      [[ "$(field law)" == *"demand none"* ]] && break
     done
     if awk -v a="$gold1" -v b="$gold0" 'BEGIN { exit !(a < b) }'; then
-      ok law "the theft's report settled when due ($settled); the guard $guard said \"$said\" and named a fine of $fine gold$went_in; 1 (\"Pay $fine gold\") paid it: gold $gold0 -> $gold1, the law now $(field law)"
+      ok law "the theft's report settled when due ($settled); the guard $guard said \"$said\" and named a fine of $fine gold$went_in; 1 (\"Pay $fine gold\") paid it (press $press): gold $gold0 -> $gold1, the law now $(field law)"
     else
       fail law "1 (\"Pay $fine gold\") to the guard $guard left his gold at $gold0 ($(field law))"
     fi
