@@ -278,7 +278,7 @@ void draw_hud_frame(GameState& game, ov_render::overlay::QuadList& overlay, std:
   frame.clear();
   fill_hud_frame(frame, sim, host.player);
   frame.fallen_suppressed = sim.get_resource<ov_sim::run::Run>() != nullptr;
-  gather_plates(frame.plates, step.plates, sim, host.player, step.heights, view);
+  gather_plates(frame.plates, step.plates, sim, host.player, view);
   if (has_use_records(sim)) {
     if (!step.use) step.use.emplace();
     ov_sim::view::shown_use_target(step.target, sim, host.player, host.current.people, *step.use);
