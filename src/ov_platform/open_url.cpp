@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <future>
 
 extern char** environ;
 
@@ -45,22 +46,29 @@ bool is_web_address(std::string_view address) {
   return true;
 }
 
-std::expected<void, OpenUrlError> open_url(std::string_view address) {
+std::expected<void, OpenUrlError> open_url(std::string_view address, internal::ThreadStarter starter) {
   if (!is_web_address(address)) return std::unexpected(OpenUrlError{OpenUrlError::Kind::NotWeb, {}});
-  std::string program = "xdg-open";
-  std::string argument(address);
-  char* argv[] = {program.data(), argument.data(), nullptr};
-  pid_t child = 0;
-  const int failed = ::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ);
-  if (failed != 0)
-    return std::unexpected(OpenUrlError{OpenUrlError::Kind::Failed, internal::os_error_text(failed)});
-  auto waiting = internal::start_thread("open-url", [child] {
+  // A child nobody waits for stays a zombie as long as the game runs: the thread that waits is made first, and
+  // the opener is started only once it stands. It learns the child's id, or 0 when none was started.
+  std::promise<pid_t> started;
+  auto waiting = starter("open-url", [child_id = started.get_future()]() mutable {
+    const pid_t child = child_id.get();
+    if (child <= 0) return;
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
   });
   if (!waiting) {
     return std::unexpected(OpenUrlError{OpenUrlError::Kind::Failed, internal::os_error_text(waiting.error())});
+  }
+  std::string program = "xdg-open";
+  std::string argument(address);
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  pid_t child = 0;
+  const int failed = ::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ);
+  started.set_value(failed == 0 ? child : 0);
+  if (failed != 0) {
+    return std::unexpected(OpenUrlError{OpenUrlError::Kind::Failed, internal::os_error_text(failed)});
   }
   return {};
 }

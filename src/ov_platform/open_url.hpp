@@ -2,6 +2,8 @@
 // directly, never through a shell), without waiting for the browser.
 #pragma once
 
+#include "ov_platform/internal/thread.hpp"
+
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -29,7 +31,9 @@ std::string to_string(const OpenUrlError& error);
 // double quote.
 bool is_web_address(std::string_view address);
 
-// Starts `xdg-open` with the address as its only argument and returns; the thread "open-url" reaps it.
-std::expected<void, OpenUrlError> open_url(std::string_view address);
+// Starts `xdg-open` with the address as its only argument and returns; the thread "open-url" reaps it. The
+// thread is started first: when it cannot be, nothing is started (a child left unreaped would stay a zombie).
+std::expected<void, OpenUrlError> open_url(std::string_view address,
+                                           internal::ThreadStarter starter = &internal::start_thread);
 
 }  // namespace ov_platform

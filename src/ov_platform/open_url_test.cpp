@@ -78,5 +78,20 @@ TEST_F(OpenUrlWithPath, ReportsAnOpenerThatCannotStart) {
             std::unexpected(OpenUrlError{OpenUrlError::Kind::Failed, "No such file or directory (os error 2)"}));
 }
 
+// Without a thread to wait for it, the opener is not started at all: a child nobody reaps would stay a zombie
+// for as long as the game runs.
+TEST_F(OpenUrlWithPath, StartsNoOpenerWhenNoThreadCanWaitForIt) {
+  const auto opener = scratch.path() / "xdg-open";
+  write_text(opener, "#!/bin/sh\necho $$ > \"$(dirname \"$0\")/ran\"\n");
+  ::chmod(opener.c_str(), 0755);
+  ::setenv("PATH", (scratch.path().string() + ":/usr/bin:/bin").c_str(), 1);
+  const auto opened = open_url("https://example.org", &internal::refuse_thread);
+  ASSERT_FALSE(opened.has_value());
+  EXPECT_EQ(opened.error().kind, OpenUrlError::Kind::Failed);
+  EXPECT_EQ(opened.error().text, "Resource temporarily unavailable (os error 11)");
+  EXPECT_FALSE(eventually([&] { return std::filesystem::exists(scratch.path() / "ran"); }, std::chrono::seconds(1)))
+      << "the opener ran, and no one reaps it";
+}
+
 }  // namespace
 }  // namespace ov_platform

@@ -62,7 +62,7 @@ void VoiceIn::stop() {
 
 VoiceOut VoiceOut::start(internal::ThreadStarter starter) {
   VoiceOut out;
-  auto [requests, request_end] = internal::make_channel<VoiceCommand>();
+  auto [requests, request_end] = internal::make_channel<VoiceOutRequest>();
   auto [answer_end, answers] = internal::make_channel<DecodedVoice>();
   auto end = std::make_shared<ThreadEnd>();
   auto started = starter("ov-voice-out", [request_end = std::move(request_end), answer_end = std::move(answer_end),
@@ -104,16 +104,16 @@ void VoiceOut::stop() {
 
 void VoiceOut::reset(std::size_t slot) {
   if (!commands_ || slot >= kVoiceSlots) return;
-  commands_->send(VoiceCommand{VoiceCommand::Kind::Reset, slot, std::nullopt, std::nullopt});
+  commands_->send(VoiceOutRequest{VoiceOutRequest::Kind::Reset, slot, std::nullopt, std::nullopt});
 }
 
-void VoiceOut::play(std::size_t slot, std::optional<std::span<const std::uint8_t>> packet,
+void VoiceOut::push(std::size_t slot, std::optional<std::span<const std::uint8_t>> packet,
                     std::optional<std::span<const std::uint8_t>> next) {
   if (slot >= kVoiceSlots) return;
   ++pending_[slot];
   if (!commands_) return;
   // A send to an ended thread drops the command with its buffers, silently.
-  commands_->send(VoiceCommand{VoiceCommand::Kind::Play, slot, owned(packet), owned(next)});
+  commands_->send(VoiceOutRequest{VoiceOutRequest::Kind::Decode, slot, owned(packet), owned(next)});
 }
 
 std::optional<DecodedVoice> VoiceOut::poll() {

@@ -3,12 +3,12 @@
 //   VoiceIn   the microphone capture `ov-voice-in` (voice/native.hpp): `start` with a device id, the control
 //             block the voice step steers it through, the queue of coded frames; dropping it stops the thread
 //             and waits for it
-//   VoiceOut  the voice playback `ov-voice-out`: one `play` per 20 ms frame due for a speaker slot (its
+//   VoiceOut  the voice playback `ov-voice-out`: one `push` per 20 ms frame due for a speaker slot (its
 //             packet, else the next packet's redundancy, else concealment), a `reset` when a slot changes
 //             speaker, `poll` for the decoded blocks and `pending` for the requests still in flight
 //
 // The playback thread has 16 speaker slots; a command for a slot of 16 or more is dropped here, before
-// anything is copied. Names: `play` is the playback's "push".
+// anything is copied.
 #pragma once
 
 #include "ov_platform/internal/channel.hpp"
@@ -31,17 +31,17 @@ namespace ov_platform::voice {
 inline constexpr std::size_t kVoiceSlots = 16;
 
 // A command to the voice playback thread.
-struct VoiceCommand {
+struct VoiceOutRequest {
   enum class Kind : std::uint8_t {
-    Reset = 0,  // forget the decoder state of the speaker in `slot`
-    Play = 1,   // produce the speaker's next frame from `packet`, else from `next`'s redundancy, else conceal
+    Reset = 0,   // forget the decoder state of the speaker in `slot`
+    Decode = 1,  // produce the speaker's next frame from `packet`, else from `next`'s redundancy, else conceal
   };
   Kind kind;
   std::size_t slot;
-  std::optional<std::vector<std::uint8_t>> packet;  // Play: the coded packet due now (owned copy)
-  std::optional<std::vector<std::uint8_t>> next;    // Play: the packet after it, when the one due is missing
+  std::optional<std::vector<std::uint8_t>> packet;  // Decode: the coded packet due now (owned copy)
+  std::optional<std::vector<std::uint8_t>> next;    // Decode: the packet after it, when the one due is missing
 
-  friend bool operator==(const VoiceCommand&, const VoiceCommand&) = default;
+  friend bool operator==(const VoiceOutRequest&, const VoiceOutRequest&) = default;
 };
 
 // The capture handle, owned by the voice step.
@@ -82,9 +82,9 @@ class VoiceOut {
 
   VoiceOut() = default;
   // A handle that only sends (tests read the commands themselves).
-  explicit VoiceOut(internal::Sender<VoiceCommand> commands) : commands_(std::move(commands)) {}
+  explicit VoiceOut(internal::Sender<VoiceOutRequest> commands) : commands_(std::move(commands)) {}
   // A handle on a playback the caller runs itself (tests answer the commands in step with a simulation).
-  VoiceOut(internal::Sender<VoiceCommand> commands, internal::Receiver<DecodedVoice> answers)
+  VoiceOut(internal::Sender<VoiceOutRequest> commands, internal::Receiver<DecodedVoice> answers)
       : commands_(std::move(commands)), answers_(std::move(answers)) {}
   VoiceOut(VoiceOut&&) noexcept = default;
   VoiceOut& operator=(VoiceOut&&) noexcept;
@@ -92,7 +92,7 @@ class VoiceOut {
 
   void reset(std::size_t slot);
   // Queues one decode for `slot` and counts it pending.
-  void play(std::size_t slot, std::optional<std::span<const std::uint8_t>> packet,
+  void push(std::size_t slot, std::optional<std::span<const std::uint8_t>> packet,
             std::optional<std::span<const std::uint8_t>> next);
   // The next decoded block, without waiting; its slot's pending count drops by one (never below 0).
   std::optional<DecodedVoice> poll();
@@ -102,7 +102,7 @@ class VoiceOut {
  private:
   void stop();
 
-  std::optional<internal::Sender<VoiceCommand>> commands_;
+  std::optional<internal::Sender<VoiceOutRequest>> commands_;
   std::optional<internal::Receiver<DecodedVoice>> answers_;
   std::shared_ptr<ThreadEnd> end_;  // none without a thread
   std::array<std::uint32_t, kVoiceSlots> pending_{};

@@ -17,43 +17,43 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 TEST(VoiceOut, PlaySendsEachFormUnchanged) {
-  auto [sender, receiver] = internal::make_channel<VoiceCommand>();
+  auto [sender, receiver] = internal::make_channel<VoiceOutRequest>();
   VoiceOut out(std::move(sender));
   const Bytes a{1, 2, 3};
   const Bytes b{9};
   const Bytes empty;
-  out.play(0, a, std::nullopt);
-  out.play(1, std::nullopt, b);
-  out.play(2, std::nullopt, std::nullopt);
-  out.play(3, empty, std::nullopt);
+  out.push(0, a, std::nullopt);
+  out.push(1, std::nullopt, b);
+  out.push(2, std::nullopt, std::nullopt);
+  out.push(3, empty, std::nullopt);
   out.reset(15);
-  const std::vector<VoiceCommand> expected = {
-      {VoiceCommand::Kind::Play, 0, a, std::nullopt},
-      {VoiceCommand::Kind::Play, 1, std::nullopt, b},
-      {VoiceCommand::Kind::Play, 2, std::nullopt, std::nullopt},
-      {VoiceCommand::Kind::Play, 3, Bytes{}, std::nullopt},
-      {VoiceCommand::Kind::Reset, 15, std::nullopt, std::nullopt},
+  const std::vector<VoiceOutRequest> expected = {
+      {VoiceOutRequest::Kind::Decode, 0, a, std::nullopt},
+      {VoiceOutRequest::Kind::Decode, 1, std::nullopt, b},
+      {VoiceOutRequest::Kind::Decode, 2, std::nullopt, std::nullopt},
+      {VoiceOutRequest::Kind::Decode, 3, Bytes{}, std::nullopt},
+      {VoiceOutRequest::Kind::Reset, 15, std::nullopt, std::nullopt},
   };
   for (const auto& e : expected) EXPECT_EQ(receiver.try_recv(), e);
   EXPECT_EQ(receiver.try_recv(), std::nullopt);
 }
 
 TEST(VoiceOut, SlotsPastTheSixteenthAreDropped) {
-  auto [sender, receiver] = internal::make_channel<VoiceCommand>();
+  auto [sender, receiver] = internal::make_channel<VoiceOutRequest>();
   VoiceOut out(std::move(sender));
   out.reset(16);
-  out.play(99, Bytes{1}, std::nullopt);
+  out.push(99, Bytes{1}, std::nullopt);
   EXPECT_EQ(receiver.try_recv(), std::nullopt);
 }
 
 TEST(VoiceOut, WithoutPlaybackOrAfterItEndedCommandsVanish) {
   VoiceOut idle;
   idle.reset(0);
-  idle.play(0, Bytes{1}, std::nullopt);
-  auto [sender, receiver] = internal::make_channel<VoiceCommand>();
+  idle.push(0, Bytes{1}, std::nullopt);
+  auto [sender, receiver] = internal::make_channel<VoiceOutRequest>();
   VoiceOut out(std::move(sender));
   { auto gone = std::move(receiver); }
-  out.play(0, Bytes{1}, std::nullopt);
+  out.push(0, Bytes{1}, std::nullopt);
   out.reset(0);
 }
 
@@ -132,12 +132,12 @@ TEST(VoiceCodec, TheLinkMessageIsKind15TheSequenceLowByteFirstThenThePacket) {
 TEST(VoicePlayback, AnswersEachDecodeWith960SamplesInOrder) {
   const std::vector<Bytes> packets = encode_tone(6);
   VoiceOut out = VoiceOut::start();
-  out.play(0, std::nullopt, std::nullopt);  // an empty slot: a new decoder, one concealment
+  out.push(0, std::nullopt, std::nullopt);  // an empty slot: a new decoder, one concealment
   out.reset(1);                             // an empty slot's reset: no answer
-  out.play(1, packets[0], std::nullopt);
-  out.play(1, packets[1], packets[3]);      // both: the packet alone is decoded
-  out.play(1, std::nullopt, packets[3]);    // the missing third frame from the fourth's redundancy
-  out.play(1, packets[3], std::nullopt);
+  out.push(1, packets[0], std::nullopt);
+  out.push(1, packets[1], packets[3]);      // both: the packet alone is decoded
+  out.push(1, std::nullopt, packets[3]);    // the missing third frame from the fourth's redundancy
+  out.push(1, packets[3], std::nullopt);
   EXPECT_EQ(out.pending(0), 1U);
   EXPECT_EQ(out.pending(1), 4U);
   const std::vector<DecodedVoice> got = answers(out, 5);
@@ -166,10 +166,10 @@ TEST(VoicePlayback, AnswersEachDecodeWith960SamplesInOrder) {
 TEST(VoicePlayback, AResetStartsTheSlotOnAFreshDecoder) {
   const std::vector<Bytes> packets = encode_tone(3);
   VoiceOut out = VoiceOut::start();
-  out.play(2, packets[0], std::nullopt);
-  out.play(2, packets[1], std::nullopt);
+  out.push(2, packets[0], std::nullopt);
+  out.push(2, packets[1], std::nullopt);
   out.reset(2);
-  out.play(2, packets[1], std::nullopt);
+  out.push(2, packets[1], std::nullopt);
   const std::vector<DecodedVoice> got = answers(out, 3);
   ASSERT_EQ(got.size(), 3U);
   VoiceDecoder fresh;
@@ -185,10 +185,10 @@ TEST(VoicePlayback, BadPacketsAreConcealedAndTheNextGoodOneDecodes) {
   const Bytes corrupt = {0xFF};
   const Bytes forty_ms = {0x10, 0x8A, 0x13, 0x55, 0x21, 0x09, 0x77};
   VoiceOut out = VoiceOut::start();
-  out.play(4, packets[0], std::nullopt);
-  out.play(4, corrupt, std::nullopt);
-  out.play(4, forty_ms, std::nullopt);
-  out.play(4, packets[1], std::nullopt);
+  out.push(4, packets[0], std::nullopt);
+  out.push(4, corrupt, std::nullopt);
+  out.push(4, forty_ms, std::nullopt);
+  out.push(4, packets[1], std::nullopt);
   const std::vector<DecodedVoice> got = answers(out, 4);
   ASSERT_EQ(got.size(), 4U);
   VoiceDecoder twin;
@@ -208,7 +208,7 @@ TEST(VoicePlayback, BadPacketsAreConcealedAndTheNextGoodOneDecodes) {
 
 TEST(VoicePlayback, PendingCountsFollowTheAnswersAndNeverGoBelowZero) {
   VoiceOut out = VoiceOut::start();
-  for (int i = 0; i < 10; ++i) out.play(3, std::nullopt, std::nullopt);
+  for (int i = 0; i < 10; ++i) out.push(3, std::nullopt, std::nullopt);
   EXPECT_EQ(out.pending(3), 10U);
   EXPECT_EQ(answers(out, 10).size(), 10U);
   EXPECT_EQ(out.pending(3), 0U);
@@ -219,15 +219,15 @@ TEST(VoicePlayback, PendingCountsFollowTheAnswersAndNeverGoBelowZero) {
 TEST(VoicePlayback, DroppingTheHandleFinishesWhatIsQueued) {
   const std::vector<Bytes> packets = encode_tone(4);
   VoiceOut out = VoiceOut::start();
-  for (int i = 0; i < 40; ++i) out.play(static_cast<std::size_t>(i % 16), packets[static_cast<std::size_t>(i % 4)], std::nullopt);
+  for (int i = 0; i < 40; ++i) out.push(static_cast<std::size_t>(i % 16), packets[static_cast<std::size_t>(i % 4)], std::nullopt);
   out = VoiceOut();  // returns once the thread has decoded all 40 and ended
   EXPECT_EQ(out.poll(), std::nullopt);
 }
 
 TEST(VoicePlayback, WithoutAThreadRequestsCountButNothingAnswers) {
   VoiceOut out = VoiceOut::start(&internal::refuse_thread);
-  out.play(5, Bytes{1, 2}, std::nullopt);
-  out.play(5, std::nullopt, std::nullopt);
+  out.push(5, Bytes{1, 2}, std::nullopt);
+  out.push(5, std::nullopt, std::nullopt);
   out.reset(5);
   EXPECT_EQ(out.pending(5), 2U);
   EXPECT_EQ(out.poll(), std::nullopt);

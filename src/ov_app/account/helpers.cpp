@@ -87,9 +87,14 @@ std::optional<double> parse_time(std::string_view text) {
   if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
   double fraction = 0;
   if (text.size() > 19 && text[19] == '.') {
+    // Digits past the eighteenth move the fraction by less than 10^-18 s, far below a double's step at
+    // today's milliseconds; read on, the value and its scale both overflowed to infinity past about 308
+    // digits and their quotient was NaN.
+    constexpr std::size_t kReadDigits = 18;
     double scale = 1;
     double digits = 0;
-    for (std::size_t i = 20; i < text.size() && is_digit(text[i]); ++i) {
+    for (std::size_t i = 20, read = 0; i < text.size() && is_digit(text[i]); ++i, ++read) {
+      if (read >= kReadDigits) continue;
       digits = digits * 10 + (text[i] - '0');
       scale *= 10;
     }

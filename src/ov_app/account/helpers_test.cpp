@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace ov_app::account {
 namespace {
 
@@ -18,6 +21,27 @@ TEST(ParseTime, ReadsServiceTimestampsAsUtc) {
   EXPECT_EQ(parse_time("1969-12-31T23:59:59"), -1000.0);
   EXPECT_EQ(parse_time("2026-02-31T00:00:00Z"), parse_time("2026-03-03T00:00:00Z"));
   EXPECT_EQ(parse_time("2026-03-05T00:00:00Z"), days_from_civil(2026, 3, 5) * kDay);
+}
+
+// A fraction of any length is a fraction below one second: a service (or a hostile one) may write hundreds of
+// digits, and nines without end come to the next second at most.
+TEST(ParseTime, ALongFractionStaysWithinItsSecond) {
+  const double base = (days_from_civil(2026, 3, 5) * 86400.0 + 10 * 3600 + 15 * 60) * 1000.0;
+  const struct {
+    std::string digits;
+    double ms;
+  } cases[] = {
+      {"5" + std::string(400, '0'), base + 500},
+      {"125" + std::string(1000, '0') + "Z", base + 125},
+      {std::string(309, '0'), base},
+      {std::string(500, '9'), base + 1000},
+      {"000000000000000000001", base},
+  };
+  for (const auto& c : cases) {
+    const std::optional<double> got = parse_time("2026-03-05T10:15:00." + c.digits);
+    ASSERT_TRUE(got.has_value()) << c.digits.size() << " digits";
+    EXPECT_EQ(*got, c.ms) << c.digits.size() << " digits";
+  }
 }
 
 TEST(ParseTime, RefusesWhatIsNotATimestamp) {

@@ -109,18 +109,20 @@ void showcase_message(play::hud::HudFrame& frame, double elapsed, bool touch, st
   }
 }
 
-double plate_height(const PlateHeights& heights, std::uint8_t kind) {
+double plate_height(const ov_sim::Tuning& tuning, std::uint8_t kind) {
   switch (kind) {
-    case ov_sim::components::kKindPerson: return heights.dummy;
-    case ov_sim::components::kKindSkeleton: return heights.skeleton;
-    case ov_sim::components::kKindWolf: return heights.wolf;
-    case ov_sim::components::kKindBear: return heights.bear;
-    default: return heights.other;
+    case ov_sim::components::kKindPerson: return tuning.person_height;
+    case ov_sim::components::kKindSkeleton: return tuning.skeleton_height;
+    case ov_sim::components::kKindWolf: return tuning.wolf_height;
+    case ov_sim::components::kKindBear: return tuning.bear_height;
+    default: return tuning.player_height;
   }
 }
 
 void gather_plates(std::vector<play::hud::FoePlate>& plates, PlateQuery& query, const ov_ecs::World& sim,
-                   std::uint32_t player, const PlateHeights& heights, const bubbles::ViewFrame& view) {
+                   std::uint32_t player, const bubbles::ViewFrame& view) {
+  const auto* tuning = sim.get_resource<ov_sim::Tuning>();
+  if (tuning == nullptr) ov_base::fatal("the foe plates need the simulation's tuning");
   plates.clear();
   query.gathered.clear();
   // A query state takes its world mutably for the systems' sake; making one only reads the world's archetypes.
@@ -141,7 +143,7 @@ void gather_plates(std::vector<play::hud::FoePlate>& plates, PlateQuery& query, 
       const auto& health = *sim.get<ov_sim::components::Health>(entity);
       if (!(health.current > 0.0)) continue;
       const auto& body = *sim.get<ov_sim::components::Body>(entity);
-      const std::array<double, 3> anchor = {body.x, body.y + plate_height(heights, kind) + kPlateRaise, body.z};
+      const std::array<double, 3> anchor = {body.x, body.y + plate_height(*tuning, kind) + kPlateRaise, body.z};
       const std::optional<bubbles::Projected> projected = bubbles::project_anchor(view, anchor);
       if (!projected) continue;
       const std::array<float, 2> at = bubbles::to_screen(view, *projected);

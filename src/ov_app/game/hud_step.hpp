@@ -29,6 +29,7 @@
 #include "ov_sim/systems/items/fixtures.hpp"
 #include "ov_sim/systems/items/use.hpp"
 #include "ov_sim/systems/items/use_target_view.hpp"
+#include "ov_sim/tuning.hpp"
 #include "ov_sim/view/use_target_shown.hpp"
 
 #include <array>
@@ -71,17 +72,11 @@ struct KeyLabels {
 bool refresh_key_labels(std::optional<KeyLabels>& labels, const play::input_map::KeyMap& map,
                         ov_platform::input::InputDevice device);
 
-// The height of a foe plate's anchor above a being's feet, by kind. The simulation's table names no such
-// heights: they are the HUD's own, 0.35 m under the plate's anchor.
-struct PlateHeights {
-  double dummy = 1.75;     // kind 1
-  double skeleton = 1.85;  // kind 2
-  double wolf = 0.95;      // kind 5
-  double bear = 1.55;      // kind 6
-  double other = 1.8;      // every other kind that gets a plate
-};
+// The height of a being's head above its feet, by kind, from the simulation's tuning (its standing heights):
+// the dummy's, the skeleton's, the wolf's and the bear's, and the knight's for every other kind that gets a
+// plate. A plate's anchor is 0.35 m above it.
+double plate_height(const ov_sim::Tuning& tuning, std::uint8_t kind);
 inline constexpr double kPlateRaise = 0.35;
-double plate_height(const PlateHeights& heights, std::uint8_t kind);
 
 // The plates' query over the simulation world, kept from frame to frame.
 struct PlateQuery {
@@ -93,9 +88,10 @@ struct PlateQuery {
 };
 
 // Fills `plates` (emptied first) with the plates of every foe of `sim` but `player` whose health is above 0:
-// kinds 0, 3 and 4 (knights, horses, fighters) get none. In ascending id order; no distance limit.
+// kinds 0, 3 and 4 (knights, horses, fighters) get none. In ascending id order; no distance limit. A `sim`
+// without its tuning stops the program.
 void gather_plates(std::vector<play::hud::FoePlate>& plates, PlateQuery& query, const ov_ecs::World& sim,
-                   std::uint32_t player, const PlateHeights& heights, const bubbles::ViewFrame& view);
+                   std::uint32_t player, const bubbles::ViewFrame& view);
 
 // The prompt for `target`, the use target of `player` in `sim`; none for no target, for a loose item or chest
 // that is gone, and for a horse with nothing to do. A target whose records the simulation lacks (loot and
@@ -162,7 +158,6 @@ struct HudStepState {
   bubbles::BubbleScratch bubbles;
   std::optional<KeyLabels> labels;
   PlateQuery plates;
-  PlateHeights heights;
   std::optional<ov_ecs::WorldId> sim_world;
   std::optional<ov_sim::view::ShownUseCache> use;
   ov_sim::systems::items::UseTarget target;

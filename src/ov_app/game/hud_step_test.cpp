@@ -151,19 +151,46 @@ TEST(GatherPlatesTest, LivingFoesButThePlayerGetPlatesInIdOrder) {
   s.foe(12, 9, 30.0, 20.0);                                           // a kind above 6
   std::vector<play::hud::FoePlate> plates;
   PlateQuery query;
-  const PlateHeights heights;
-  gather_plates(plates, query, s.sim, 1, heights, step_view());
+  ov_sim::Tuning tuning = ov_sim::Tuning::defaults();
+  tuning.wolf_height = 1.2;  // the game's tuning, not the HUD's, places the plate
+  s.sim.insert_resource(tuning);
+  gather_plates(plates, query, s.sim, 1, step_view());
   ASSERT_EQ(plates.size(), 3u);
   EXPECT_EQ(plates[0].level, 3u);
   EXPECT_EQ(plates[1].level, 9u);
   EXPECT_EQ(plates[2].level, 12u);
   EXPECT_DOUBLE_EQ(plates[1].health, 10.0);
   EXPECT_DOUBLE_EQ(plates[1].max_health, 50.0);
-  const double rise = heights.wolf + kPlateRaise - 1.6;
+  const double rise = 1.2 + kPlateRaise - 1.6;
   EXPECT_NEAR(plates[1].distance, std::hypot(8.0, rise), 1e-9);
   EXPECT_NEAR(plates[1].x, 640.0f, 0.01f);
-  // A wolf's plate sits lower on the screen than a skeleton's at the same distance.
-  EXPECT_GT(plate_height(heights, ov_sim::components::kKindSkeleton), plate_height(heights, ov_sim::components::kKindWolf));
+}
+
+// The head heights of the plates are the tuning's standing heights of the dummy, the skeleton, the wolf and
+// the bear, and the knight's for every other kind.
+TEST(GatherPlatesTest, HeadHeightsAreTheTuningsByKind) {
+  ov_sim::Tuning t = ov_sim::Tuning::defaults();
+  t.person_height = 1.1;
+  t.skeleton_height = 1.2;
+  t.wolf_height = 1.3;
+  t.bear_height = 1.4;
+  t.player_height = 1.5;
+  t.fighter_height = 1.6;
+  const struct {
+    std::uint8_t kind;
+    double height;
+  } cases[] = {{ov_sim::components::kKindPerson, 1.1}, {ov_sim::components::kKindSkeleton, 1.2},
+               {ov_sim::components::kKindWolf, 1.3},   {ov_sim::components::kKindBear, 1.4},
+               {9, 1.5},                               {200, 1.5}};
+  for (const auto& c : cases) EXPECT_EQ(plate_height(t, c.kind), c.height) << int{c.kind};
+}
+
+TEST(GatherPlatesDeathTest, WithoutTheTuningStops) {
+  SimScene s;
+  s.foe(9, ov_sim::components::kKindWolf, 10.0, 8.0);
+  std::vector<play::hud::FoePlate> plates;
+  PlateQuery query;
+  EXPECT_DEATH(gather_plates(plates, query, s.sim, 1, step_view()), "the foe plates need the simulation's tuning");
 }
 
 TEST(ActionPromptTest, WordsEveryUseTarget) {

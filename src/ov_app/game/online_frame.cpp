@@ -81,10 +81,8 @@ bool welcome_world(GameState& game, OnlineSlot& slot, const event::Welcome& welc
     feed.built = false;
     feed.new_game = true;
     feed.menus_only = false;
-    // The game's code, for the players the player invites (the pause panel's words), also in the log.
+    // The game's code is the pause panel's to show ("Invite with the code …"); the log keeps it too.
     if (!welcome.game.empty()) {
-      const std::string invite = fmt::format("Invite with the code {}", ov_net::code::display(welcome.game));
-      game.play.hud.feed.push(invite, 0);
       ov_base::log(ov_base::LogLevel::Info, kStatsTarget, "in the online game {}",
                    ov_base::escape_controls(ov_net::code::display(welcome.game)));
     }

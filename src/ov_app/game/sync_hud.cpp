@@ -264,7 +264,7 @@ void draw_hud_frame(GameState& game, ov_render::overlay::QuadList& overlay, std:
   frame.clear();
   fill_hud_frame(frame, sim, host.player);
   frame.fallen_suppressed = sim.get_resource<ov_sim::run::Run>() != nullptr;
-  gather_plates(frame.plates, step.plates, sim, host.player, step.heights, view);
+  gather_plates(frame.plates, step.plates, sim, host.player, view);
   frame.prompt = use_prompt(sim, host.player, host.current.people, step.use, step.target, step.doors);
   // The touch controls, the chat over them, and a screen over the game hiding them and the prompt.
   const bool touch = device == ov_platform::input::InputDevice::Touch;

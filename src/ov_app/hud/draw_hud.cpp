@@ -815,16 +815,21 @@ void draw_hud(HudCtx& ctx, const HudState& hud, const HudFrame& frame, std::arra
   if (frame.touch && !frame.hidden) draw_touch(ctx, frame, screen[1], touch_scale);
   draw_plates(ctx, frame.plates, frame.player_level);
   draw_tags(ctx, hud.tags);
-  if (!frame.chat_on_touch) {
+  const auto draw_law = [&] {
+    if (!hud.status.law) return;
+    law::draw_law(ctx, {*hud.status.law, frame.choice_labels, frame.tick, frame.input_kind}, frame.touch,
+                  scratch.law);
+  };
+  if (frame.chat_on_touch) {
+    // The chat over the touch controls hides the rest, not a guard's demand or the hunt.
+    draw_law();
+  } else {
     if (!frame.fallen && !frame.aim_hidden) draw_aim(ctx, hud);
     draw_bars(ctx, hud, frame, scratch);
     draw_action_bar(ctx, frame, scratch);
     draw_skill_rows(ctx, hud, frame, scratch);
     draw_feed(ctx, hud, frame, scratch);
-    if (hud.status.law) {
-      law::draw_law(ctx, {*hud.status.law, frame.choice_labels, frame.tick, frame.input_kind}, frame.touch,
-                    scratch.law);
-    }
+    draw_law();
     draw_party(ctx, hud, frame);
   }
   if (frame.fallen && !frame.fallen_suppressed) {

@@ -628,6 +628,21 @@ TEST(HudBuild, InfoLinesAndVoice) {
   EXPECT_EQ(sheet.texts("Second").size(), 1u);
 }
 
+// With the chat open over the touch controls, the law display is still drawn, over the name tags and under
+// the prompt, as it is without the chat.
+TEST(HudBuild, TheLawDisplayStaysWhileTheChatIsOpenOnTouch) {
+  HudSheet sheet;
+  ov_app::testing::hud_fixture("law", sheet.hud, sheet.frame);
+  sheet.frame.touch = true;
+  sheet.draw();
+  const std::size_t shown = sheet.texts("Watched").size();
+  ASSERT_EQ(shown, 1u);
+  sheet.frame.chat_on_touch = true;
+  sheet.draw();
+  EXPECT_EQ(sheet.texts("Watched").size(), shown);
+  EXPECT_TRUE(sheet.panels(atlas_ids::kBar).empty()) << "the bars stay hidden";
+}
+
 // Once warm, a frame of the fullest HUD, of the law display (watched, wanted, hunted, seen, the dialog) and of
 // the sleeping cell formats its texts into the kept scratch: no allocation.
 TEST(HudBuild, AWarmFrameAllocatesNothing) {

@@ -82,16 +82,20 @@ std::string_view tag_state_suffix(std::uint8_t state) {
 }
 
 void draw_plates(HudCtx& ctx, std::span<const FoePlate> plates, std::uint32_t player_level) {
-  // At most eight plates a frame: a fixed array, no allocation.
-  std::array<const FoePlate*, 64> near{};
+  // The eight nearest in reach, as a stable sort of them all would order them, kept in a fixed array as the
+  // plates go by (no allocation, however many foes are in reach): a plate goes in after every kept one that is
+  // as near, and the ninth falls out.
+  std::array<const FoePlate*, kDrawnPlates> near{};
   std::size_t count = 0;
   for (const FoePlate& plate : plates) {
-    if (!(plate.distance <= kPlateReach) || count == near.size()) continue;
-    near[count++] = &plate;
+    if (!(plate.distance <= kPlateReach)) continue;
+    std::size_t at = count;
+    while (at > 0 && ov_base::total_cmp(plate.distance, near[at - 1]->distance) < 0) --at;
+    if (at == near.size()) continue;
+    if (count < near.size()) ++count;
+    for (std::size_t k = count - 1; k > at; --k) near[k] = near[k - 1];
+    near[at] = &plate;
   }
-  ov_base::stable_sort_small(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(count),
-                             [](const FoePlate* a, const FoePlate* b) { return ov_base::total_cmp(a->distance, b->distance) < 0; });
-  count = std::min(count, kDrawnPlates);
   const float p = ctx.ui.pixel_scale;
   const float n = ctx.width <= 700.0f ? 11.0f : 14.0f;
   const float bar = ctx.width <= 700.0f ? 34.0f : 44.0f;

@@ -63,6 +63,29 @@ TEST(DrawPlatesTest, TheEightNearestHurtFoesWithinReachGetBars) {
   }
 }
 
+// However many foes are in reach, the eight drawn are the nearest of them all, ties kept in list order: here
+// seventy, farthest first, and two at the eighth distance.
+TEST(DrawPlatesTest, TheEightNearestOfManyInReachAreDrawn) {
+  LabelScene s;
+  std::vector<FoePlate> plates;
+  for (int i = 0; i < 70; ++i) {
+    plates.push_back({.x = 100.0f + 15.0f * static_cast<float>(i), .y = 300.0f, .distance = 20.0 - 0.25 * i,
+                      .health = 10, .max_health = 20, .level = 2});
+  }
+  plates.push_back({.x = 50.0f, .y = 300.0f, .distance = plates[62].distance, .health = 10, .max_health = 20,
+                    .level = 2});
+  draw_plates(s.ctx, plates, 1);
+  std::vector<float> drawn;
+  for (const auto& q : s.list.quads) {
+    if ((q.color & 0x00FFFFFFu) == ui::draw::rgba(kPlateFill << 8)) drawn.push_back(q.rect[0]);
+  }
+  std::vector<float> nearest;
+  for (int i = 69; i >= 63; --i) nearest.push_back(std::round(100.0f + 15.0f * static_cast<float>(i) - 22.0f));
+  nearest.push_back(std::round(100.0f + 15.0f * 62.0f - 22.0f));  // before the later plate as near
+  std::reverse(nearest.begin(), nearest.end());                   // the nearest drawn last
+  EXPECT_EQ(drawn, nearest);
+}
+
 TEST(DrawTagsTest, DrawsTheNearestSixteenWithTheirBarsAndSpeakingMarks) {
   LabelScene s;
   tags::NameTags list;

@@ -261,10 +261,11 @@ TEST(LiveHost, APlayerHostsAWorldAnotherJoinsItByItsCodeAndEachSeesTheOtherMove)
   EXPECT_TRUE(ov_net::code::is_valid(code)) << code;
   EXPECT_EQ(aude.game->online.panel.code, code);
   EXPECT_EQ(aude.game->online.panel.is_host, 1);
-  // The HUD's feed tells the code to give the others.
+  // The code to give the others is the pause panel's to show; joining puts no line of it in the HUD's feed.
   const auto& lines = aude.game->play.hud.feed.lines;
-  EXPECT_TRUE(std::ranges::any_of(lines, [&](const auto& line) {
-    return line.text == "Invite with the code " + ov_net::code::display(code);
+  EXPECT_FALSE(std::ranges::any_of(lines, [&](const auto& line) { return line.text.find(code) != std::string::npos; }));
+  EXPECT_FALSE(std::ranges::any_of(lines, [&](const auto& line) {
+    return line.text.find(ov_net::code::display(code)) != std::string::npos;
   }));
   EXPECT_EQ(stand_in.host.games(), 1U);
   // The game is listed where the join screens look a code up.

@@ -121,9 +121,10 @@ void step_held_shot(figures::ViewModelState& state, HeldShot shot) {
       phases.push_back({ActState::Idle, 0.0, 0.25, 0});
       break;
     case HeldShot::MidSwing:
-      // The first swing of a combo: its wind-up, then two frames of its strike.
-      phases.push_back({ActState::WindUp, 0.15, 0.15, 0});
-      phases.push_back({ActState::Strike, 0.12, 2.0 / 60.0, 0});
+      // The first swing of a combo: the sword held drawn back at its first key (a wind-up of no length yet),
+      // then two frames of a 0.12 s wind-up.
+      phases.push_back({ActState::WindUp, 0.0, 0.15, 0});
+      phases.push_back({ActState::WindUp, 0.12, 2.0 / 60.0, 0});
       break;
     case HeldShot::BowDrawn:
       phases.push_back({ActState::BowDraw, 0.0, 0.7, 0});

@@ -99,7 +99,7 @@ std::uint8_t tick_voice(VoiceChat& chat, const VoiceInputs& in, online::session:
 
   // 6. The outbox.
   if (in.mic_test) {
-    for (const pv::VoiceFrame& f : chat.outbox) playback.play(kSlots - 1, f.packet, std::nullopt);
+    for (const pv::VoiceFrame& f : chat.outbox) playback.push(kSlots - 1, f.packet, std::nullopt);
   } else if (in.others_present && send) {
     for (pv::VoiceFrame& f : chat.outbox) {
       if (session == nullptr) continue;

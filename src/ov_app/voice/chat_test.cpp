@@ -83,7 +83,7 @@ TEST(VoiceStep, DecodedAudioFillsOnlyTheRoomLeftInTheStream) {
   (*in.channels)[3].write.store(16000);
   tick_voice(chat, in, nullptr);  // starts the playback thread
   ASSERT_TRUE(chat.playback.has_value());
-  chat.playback->play(3, std::nullopt, std::nullopt);
+  chat.playback->push(3, std::nullopt, std::nullopt);
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while ((*in.channels)[3].write.load() == 16000 && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

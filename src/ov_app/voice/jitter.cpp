@@ -130,12 +130,12 @@ void play_out(std::vector<SpeakerSlot>& slots, const JitterEnds& ends, std::size
     if (front.number == b) {
       const std::vector<std::uint8_t> bytes = std::move(front.bytes);
       s.queue.pop_front();
-      if (ends.playback != nullptr) ends.playback->play(i, bytes, std::nullopt);
+      if (ends.playback != nullptr) ends.playback->push(i, bytes, std::nullopt);
     } else if (ends.playback != nullptr) {
       if (front.number == static_cast<std::uint16_t>(b + 1)) {
-        ends.playback->play(i, std::nullopt, std::span<const std::uint8_t>(front.bytes));
+        ends.playback->push(i, std::nullopt, std::span<const std::uint8_t>(front.bytes));
       } else {
-        ends.playback->play(i, std::nullopt, std::nullopt);
+        ends.playback->push(i, std::nullopt, std::nullopt);
       }
     }
     buffered += kFrameSeconds;

@@ -18,7 +18,7 @@ using Bytes = std::vector<std::uint8_t>;
 // The slots with a playback handle whose commands the test reads, and the mixer's streams.
 struct Rig {
   Rig() {
-    auto [sender, receiver] = ov_platform::internal::make_channel<pv::VoiceCommand>();
+    auto [sender, receiver] = ov_platform::internal::make_channel<pv::VoiceOutRequest>();
     out = pv::VoiceOut(std::move(sender));
     commands.emplace(std::move(receiver));
   }
@@ -36,17 +36,19 @@ struct Rig {
   // a rebuild from 102, "D0:-" a concealment.
   std::vector<std::string> sent() {
     std::vector<std::string> all;
-    while (std::optional<pv::VoiceCommand> c = commands->try_recv()) {
-      std::string s = (c->kind == pv::VoiceCommand::Kind::Reset ? "R" : "D") + std::to_string(c->slot);
+    while (std::optional<pv::VoiceOutRequest> c = commands->try_recv()) {
+      std::string s = (c->kind == pv::VoiceOutRequest::Kind::Reset ? "R" : "D") + std::to_string(c->slot);
       auto number = [](const Bytes& b) { return std::to_string(b[0] | (b[1] << 8)); };
-      if (c->kind == pv::VoiceCommand::Kind::Play) s += ":" + (c->packet ? number(*c->packet) : "-") + (c->next ? "/" + number(*c->next) : "");
+      if (c->kind == pv::VoiceOutRequest::Kind::Decode) {
+        s += ":" + (c->packet ? number(*c->packet) : "-") + (c->next ? "/" + number(*c->next) : "");
+      }
       all.push_back(s);
     }
     return all;
   }
   std::vector<SpeakerSlot> slots = std::vector<SpeakerSlot>(kSlots);
   pv::VoiceOut out;
-  std::optional<ov_platform::internal::Receiver<pv::VoiceCommand>> commands;
+  std::optional<ov_platform::internal::Receiver<pv::VoiceOutRequest>> commands;
   std::shared_ptr<ov_audio::voice_chat::Streams> streams = std::make_shared<ov_audio::voice_chat::Streams>();
 };
 

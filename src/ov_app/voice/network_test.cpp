@@ -115,7 +115,7 @@ Played run(const Net& net) {
   for (const Bytes& p : c.packets) ++copies[p];
   std::map<Bytes, std::size_t> played;
 
-  auto [commands, command_end] = ov_platform::internal::make_channel<pv::VoiceCommand>();
+  auto [commands, command_end] = ov_platform::internal::make_channel<pv::VoiceOutRequest>();
   auto [answer_end, answers] = ov_platform::internal::make_channel<pv::DecodedVoice>();
   pv::VoiceOut out(std::move(commands), std::move(answers));
   auto streams = std::make_unique<ov_audio::voice_chat::Streams>();
@@ -133,8 +133,8 @@ Played run(const Net& net) {
       ++next_arrival;
     }
     if (slots[0].in_use) play_out(slots, ends, 0, frame * 1.5 + 0.02, now);
-    while (std::optional<pv::VoiceCommand> cmd = command_end.try_recv()) {
-      if (cmd->kind == pv::VoiceCommand::Kind::Reset) continue;
+    while (std::optional<pv::VoiceOutRequest> cmd = command_end.try_recv()) {
+      if (cmd->kind == pv::VoiceOutRequest::Kind::Reset) continue;
       if (cmd->packet) {
         ++r.decoded;
         if (++played[*cmd->packet] > copies[*cmd->packet]) r.twice = true;
@@ -205,7 +205,7 @@ TEST(VoiceNetwork, AFloodOfOneSpeakersFramesKeepsItsQueueAndItsDecodingBounded) 
   ASSERT_GT(c.packets.size(), 200U) << "espeak-ng and sox (scripts/setup) make the test's speech";
   for (const bool random_numbers : {false, true}) {
     SCOPED_TRACE(random_numbers ? "numbered at random" : "numbered in order");
-    auto [commands, command_end] = ov_platform::internal::make_channel<pv::VoiceCommand>();
+    auto [commands, command_end] = ov_platform::internal::make_channel<pv::VoiceOutRequest>();
     auto [answer_end, answers] = ov_platform::internal::make_channel<pv::DecodedVoice>();
     pv::VoiceOut out(std::move(commands), std::move(answers));
     auto streams = std::make_unique<ov_audio::voice_chat::Streams>();
@@ -230,8 +230,8 @@ TEST(VoiceNetwork, AFloodOfOneSpeakersFramesKeepsItsQueueAndItsDecodingBounded) 
         most_queued = std::max(most_queued, slots[0].queue.size());
       }
       if (slots[0].in_use) play_out(slots, ends, 0, frame * 1.5 + 0.02, now);
-      while (std::optional<pv::VoiceCommand> cmd = command_end.try_recv()) {
-        if (cmd->kind == pv::VoiceCommand::Kind::Reset) continue;
+      while (std::optional<pv::VoiceOutRequest> cmd = command_end.try_recv()) {
+        if (cmd->kind == pv::VoiceOutRequest::Kind::Reset) continue;
         ++asked;
         answer_end.send(pv::DecodedVoice{cmd->slot, pv::native::decode_block(decoder, cmd->packet, cmd->next)});
       }

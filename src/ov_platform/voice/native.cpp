@@ -316,12 +316,12 @@ std::vector<float> decode_block(VoiceDecoder& decoder, const std::optional<std::
   return samples;
 }
 
-void run_playback(internal::Receiver<VoiceCommand> requests, internal::Sender<DecodedVoice> answers) {
+void run_playback(internal::Receiver<VoiceOutRequest> requests, internal::Sender<DecodedVoice> answers) {
   std::array<std::unique_ptr<VoiceDecoder>, kVoiceSlots> decoders;
-  while (std::optional<VoiceCommand> request = requests.recv()) {
+  while (std::optional<VoiceOutRequest> request = requests.recv()) {
     const std::size_t slot = request->slot;
     if (slot >= kVoiceSlots) continue;  // the handle never sends one
-    if (request->kind == VoiceCommand::Kind::Reset) {
+    if (request->kind == VoiceOutRequest::Kind::Reset) {
       decoders[slot].reset();
       continue;
     }

@@ -26,8 +26,8 @@
 
 namespace ov_platform::voice {
 
-// A request to the playback thread (the landed `VoiceCommand` of ov_platform/voice.hpp).
-struct VoiceCommand;
+// A request to the playback thread (the landed `VoiceOutRequest` of ov_platform/voice.hpp).
+struct VoiceOutRequest;
 class VoiceDecoder;
 
 // One decoded 20 ms block of a speaker slot: exactly 960 mono samples at 48 000 Hz.
@@ -96,7 +96,7 @@ std::vector<float> decode_block(VoiceDecoder& decoder, const std::optional<std::
                                 const std::optional<std::vector<std::uint8_t>>& next);
 
 // The body of `ov-voice-out`: until the request queue is closed and drained, or the answers' receiver is gone.
-void run_playback(internal::Receiver<VoiceCommand> requests, internal::Sender<DecodedVoice> answers);
+void run_playback(internal::Receiver<VoiceOutRequest> requests, internal::Sender<DecodedVoice> answers);
 
 }  // namespace native
 }  // namespace ov_platform::voice

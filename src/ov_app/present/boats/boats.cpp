@@ -279,6 +279,15 @@ void complete_bindings(BoatsView& view, const models::ModelRegistry& registry) {
   }
 }
 
+// The local player's own rower wears the dressed body's first look, bare-headed: the camera sits in his head.
+std::uint64_t own_rower_parts() {
+  namespace dressed = ov_assets::figures::dressed;
+  const std::optional<std::size_t> head = dressed::head_part();
+  if (!head) ov_base::fatal("the body has a head");
+  const std::uint64_t start = dressed::part_index({}, 0, static_cast<std::uint32_t>(dressed::kDressedParts.size()));
+  return start & ~(std::uint64_t{1} << *head);
+}
+
 // The rower of one boat.
 void lay_out_rower(BoatsView& view, const BoatFrameInput& in, const ov_sim::view::BoatView& boat,
                    const BoatFrame& frame, std::optional<std::uint32_t> knight_tag) {
@@ -308,14 +317,11 @@ void lay_out_rower(BoatsView& view, const BoatFrameInput& in, const ov_sim::view
     pose_rower(record, t, stowed_kind(found->combat_b15));
     ov_anim::palette::matrices(record.rig.rest, record.solved, std::span<const ov_anim::Mat4>(record.reference_fit),
                                record.knight_binding->skin.joints, record.knight_palette);
+    // Both hands close on the oars' grips.
     ov_anim::palette::skin(record.rig.rest, record.solved, std::span<const ov_anim::Mat4>(record.body_fit),
-                           record.body_binding->skin, 0.0f, 0.0f, {0.0f, 0.0f}, record.body_palette);
-    std::uint64_t body_parts = ov_assets::figures::dressed::hair_parts(looks[6], looks[9], looks[11]);
-    if (own) {
-      const std::optional<std::size_t> head = ov_assets::figures::dressed::head_part();
-      if (!head) ov_base::fatal("the body has a head");
-      body_parts &= ~(std::uint64_t{1} << *head);
-    }
+                           record.body_binding->skin, 0.0f, 0.0f, {1.0f, 1.0f}, record.body_palette);
+    const std::uint64_t body_parts = own ? own_rower_parts()
+                                         : ov_assets::figures::dressed::hair_parts(looks[6], looks[9], looks[11]);
     RowerDraw worn{*body, body_parts, place, 0, 0, 0, 0, id};
     add_bones(draws, worn, record.body_palette);
     add_tints(draws, worn, dress.body_tint);
@@ -423,7 +429,7 @@ void hand_over(BoatsView& view, ov_render::models::MovingHandOver& drawn, bool f
     look.tints.assign(tints.begin(), tints.end());
     const std::span<const ov_render::figures::Matrix> bones(view.draws.bones.data() + draw.bones_start, draw.bone_count);
     ov_render::figures::push_figure(figures, draw.sheet, draw.parts, draw.transform, bones,
-                                    draw.tint_count == 0 ? nullptr : &look, 0xB00000u | (draw.seed & 0xFFFFFu));
+                                    draw.tint_count == 0 ? nullptr : &look, draw.seed);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "ov_app/present/boats/boats.hpp"
 
+#include "ov_anim/palette.hpp"
+#include "ov_anim/skin.hpp"
 #include "ov_app/present/figures/mannequin.hpp"
 #include "ov_assets/figures/dressed.hpp"
 #include "ov_assets/figures/folk_parts.hpp"
@@ -17,6 +19,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -228,16 +231,36 @@ TEST(BoatsLayout, AnEmptyBoatWithAnyStrokeTimeShowsItsOarsShipped) {
 }
 
 // A registry in which `names` are loaded, each a mannequin on the gear rig of the default body (its joints
-// the rig's bones, so that every rower record binds to it).
+// the rig's bones, so that every rower record binds to it, then two fingers and two thumb joints below each
+// hand, so that its hands can close).
 models::ModelRegistry loaded_figures(std::initializer_list<std::string_view> names) {
   models::ModelRegistry registry = models::new_registry(std::nullopt);
   const ov_anim::Rig rig = ov_anim::gear_stow_rig(figures::figure_params_from_looks(body_of(kRowerLooks)).shape);
+  constexpr std::array<std::pair<std::string_view, std::array<float, 3>>, 4> kFingers{{
+      {"fingers", {0.0f, -0.04f, 0.0f}},
+      {"fingers2", {0.0f, -0.08f, 0.0f}},
+      {"thumb", {0.0f, -0.02f, 0.03f}},
+      {"thumb2", {0.0f, -0.05f, 0.05f}},
+  }};
   for (const std::string_view name : names) {
     models::want_model(registry, name);
     models::ModelEntry& entry = registry.entries.at(ov_assets::baked_model_path(name).path);
     for (std::size_t b = 0; b < rig.bones.size(); ++b) {
       entry.joint_names.push_back(rig.bones[b].name);
       entry.joint_positions.push_back({rig.rest[b].x, rig.rest[b].y, rig.rest[b].z});
+    }
+    for (const char side : {'L', 'R'}) {
+      const std::string hand = std::string("hand") + side;
+      const auto bone = std::ranges::find(rig.bones, hand, &ov_anim::Bone::name);
+      if (bone == rig.bones.end()) {
+        ADD_FAILURE() << "the rig has no " << hand;
+        continue;
+      }
+      const ov_anim::Vec3 at = rig.rest[static_cast<std::size_t>(bone - rig.bones.begin())];
+      for (const auto& [stem, offset] : kFingers) {
+        entry.joint_names.push_back(std::string(stem) + side);
+        entry.joint_positions.push_back({at.x + offset[0], at.y + offset[1], at.z + offset[2]});
+      }
     }
     entry.load = models::Loaded{std::make_shared<const ov_assets::model::Model>(figures::mannequin_model(rig))};
   }
@@ -275,10 +298,24 @@ TEST(BoatsLayout, RowersOfOneBodyShareTheStartUpRecordAndTheLocalPlayersIsRememb
     EXPECT_EQ(view.draws.rowers[2 * r + 1].parts, figures::worn_kit_parts());
     EXPECT_EQ(view.draws.rowers[2 * r].seed, boats[r].seats[0]);
   }
-  // The local player's body leaves its head out; the others show it.
-  const std::uint64_t head = std::uint64_t{1} << *ov_assets::figures::dressed::head_part();
-  EXPECT_EQ(view.draws.rowers[2].parts & head, 0u);
-  EXPECT_EQ(view.draws.rowers[0].parts, ov_assets::figures::dressed::hair_parts(kRowerLooks[6], kRowerLooks[9], kRowerLooks[11]));
+  // The local player's body is the dressed body's first look without its head (neither his hair nor his beard:
+  // the camera sits in his head); the others show their own.
+  namespace dressed = ov_assets::figures::dressed;
+  const std::uint64_t head = std::uint64_t{1} << *dressed::head_part();
+  const std::uint64_t first_look = dressed::part_index({}, 0, static_cast<std::uint32_t>(dressed::kDressedParts.size()));
+  EXPECT_EQ(view.draws.rowers[2].parts, first_look & ~head);
+  EXPECT_NE(dressed::hair_parts(kRowerLooks[6], kRowerLooks[9], kRowerLooks[11]), first_look) << "the looks have hair";
+  EXPECT_EQ(view.draws.rowers[0].parts, dressed::hair_parts(kRowerLooks[6], kRowerLooks[9], kRowerLooks[11]));
+  // Both hands close on the oars: the dressed body's palette is the plain one but at the hands' curl joints.
+  const RowerRecord& record = view.rowers[0];
+  const ov_anim::palette::SkinModel& skin = record.body_binding->skin;
+  std::vector<ov_anim::Mat4> open(record.body_palette.size());
+  ov_anim::palette::skin(record.rig.rest, record.solved, std::span<const ov_anim::Mat4>(record.body_fit), skin, 0.0f,
+                         0.0f, {0.0f, 0.0f}, open);
+  for (const ov_anim::palette::SideFrame& hand : skin.hands.sides) {
+    ASSERT_EQ(hand.state, 1) << "the mannequin's hands curl";
+    EXPECT_NE(record.body_palette[hand.bone(1)], open[hand.bone(1)]) << "a closed hand";
+  }
   // Laid out again, nothing new is made.
   lay_out_boats(view, in);
   EXPECT_EQ(view.rowers[0].dress.size(), 3u);

@@ -139,6 +139,7 @@ TEST_F(BoatsPresenter, ModeTwoUploadsTheReadyModelsAndDrawsNothing) {
   ASSERT_TRUE(view.crew.has_value()) << "the man's sheet made the crew figure";
   EXPECT_EQ(drawn.frame.instances.size(), 1u) << "the rower as the crew figure: the knight kit is not loaded";
   EXPECT_EQ(drawn.frame.instances[0].sheet, 0xB0A70002u);
+  EXPECT_EQ(drawn.frame.instances[0].motion_key, 7u) << "the rower's id";
   EXPECT_TRUE(drawn.frame.sheets.contains(0xB0A70002u));
   ASSERT_TRUE(r->models->state.groups.map.contains(kBoatsGroup));
   EXPECT_EQ(r->models->state.groups.map.at(kBoatsGroup).instances.size(), 6u) << "a hull and two oars a boat";

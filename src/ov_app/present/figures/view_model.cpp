@@ -206,14 +206,15 @@ ActTargets act_targets(const ViewModelState& s, std::uint8_t held) {
       const auto& keys = kSwordSwings[s.last_style];
       const ViewPose& aside = pose(kShieldSwings[s.last_style]);
       if (act == act_code(ActState::WindUp)) {
-        out.hands[h] = mix(s.start[h], h == 0 ? pose(keys[0]) : aside, ease_out(p));
-        out.rate = 30.0f;
-      } else if (act == act_code(ActState::Strike)) {
-        // Through the swing's middle key at its halfway mark.
+        // The whole swing, through its middle key at the eased halfway mark.
         const float e = ease_out(p);
         out.hands[h] = h == 1                ? aside
                        : e < 0.5f            ? mix(pose(keys[0]), pose(keys[1]), 2.0f * e)
                                              : mix(pose(keys[1]), pose(keys[2]), 2.0f * e - 1.0f);
+        out.rate = 45.0f;
+      } else if (act == act_code(ActState::Strike)) {
+        // The blow lands where the swing ended: held through until the recovery.
+        out.hands[h] = h == 1 ? aside : pose(keys[2]);
         out.rate = 45.0f;
       } else if (act == act_code(ActState::Recover)) {
         out.hands[h] = mix(s.start[h], rest, ease_in_out(p));

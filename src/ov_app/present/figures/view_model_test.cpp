@@ -176,8 +176,8 @@ void expect_pose(const ViewPose& got, std::size_t want, const char* what) {
   EXPECT_NEAR(std::fabs(ov_anim::dot(got.turn, kViewPoses[want].turn)), 1.0f, 1e-5f) << what << ": pose " << want;
 }
 
-// Where each act carries the held item and the shield arm, at the act's telling moments. The strike's middle
-// key comes where its eased progress 1 − (1 − p)³ is one half.
+// Where each act carries the held item and the shield arm, at the act's telling moments. The swing's middle
+// key comes where the wind-up's eased progress 1 − (1 − p)³ is one half; the strike holds its last key.
 TEST(ViewModel, EachActCarriesTheHeldItemsThroughItsKeyPoses) {
   const float halfway = 1.0f - std::cbrt(0.5f);
   constexpr std::size_t kNone = 99;
@@ -193,13 +193,15 @@ TEST(ViewModel, EachActCarriesTheHeldItemsThroughItsKeyPoses) {
   } cases[] = {
       {"at rest", 6, ActState::Idle, 0, 0.0f, 0.0f, 0.0f, 0, kSwordRestPose, kShieldRestPose, 20.0f},
       {"the shield raised", 6, ActState::Idle, 0, 0.0f, 0.0f, 0.0f, 1, kSwordGuarding, kShieldGuard, 20.0f},
-      {"forehand drawn back", 6, ActState::WindUp, 0, 1.0f, 0.15f, 0.15f, 0, 4, 15, 30.0f},
-      {"backhand drawn back", 6, ActState::WindUp, 1, 1.0f, 0.15f, 0.15f, 0, 7, 19, 30.0f},
-      {"chop drawn back", 6, ActState::WindUp, 2, 1.0f, 0.15f, 0.15f, 0, 10, 16, 30.0f},
-      {"forehand at its middle", 6, ActState::Strike, 0, halfway, 0.0f, 0.12f, 0, 5, 15, 45.0f},
-      {"forehand through", 6, ActState::Strike, 0, 1.0f, 0.12f, 0.12f, 0, 6, 15, 45.0f},
-      {"backhand at its middle", 6, ActState::Strike, 1, halfway, 0.0f, 0.12f, 0, 8, 19, 45.0f},
-      {"chop through", 6, ActState::Strike, 2, 1.0f, 0.12f, 0.12f, 0, 12, 16, 45.0f},
+      {"forehand drawn back", 6, ActState::WindUp, 0, 0.0f, 0.0f, 0.15f, 0, 4, 15, 45.0f},
+      {"backhand drawn back", 6, ActState::WindUp, 1, 0.0f, 0.0f, 0.15f, 0, 7, 19, 45.0f},
+      {"chop drawn back", 6, ActState::WindUp, 2, 0.0f, 0.0f, 0.15f, 0, 10, 16, 45.0f},
+      {"forehand at its middle", 6, ActState::WindUp, 0, halfway, 0.0f, 0.15f, 0, 5, 15, 45.0f},
+      {"forehand through", 6, ActState::WindUp, 0, 1.0f, 0.15f, 0.15f, 0, 6, 15, 45.0f},
+      {"backhand at its middle", 6, ActState::WindUp, 1, halfway, 0.0f, 0.15f, 0, 8, 19, 45.0f},
+      {"chop through", 6, ActState::WindUp, 2, 1.0f, 0.15f, 0.15f, 0, 12, 16, 45.0f},
+      {"forehand's blow held through", 6, ActState::Strike, 0, 0.25f, 0.03f, 0.12f, 0, 6, 15, 45.0f},
+      {"chop's blow held through", 6, ActState::Strike, 2, 0.0f, 0.0f, 0.12f, 0, 12, 16, 45.0f},
       {"sword recovered", 6, ActState::Recover, 0, 1.0f, 0.25f, 0.25f, 0, kSwordRestPose, kShieldRestPose, 18.0f},
       {"sword switching", 6, ActState::Switch, 0, 0.5f, 0.2f, 0.4f, 0, kSwordLowered, kShieldKnocked, 20.0f},
       {"sword staggered", 6, ActState::Staggered, 0, 0.5f, 0.2f, 0.4f, 0, kSwordKnocked, kShieldKnocked, 30.0f},
@@ -225,13 +227,13 @@ TEST(ViewModel, EachActCarriesTheHeldItemsThroughItsKeyPoses) {
   }
 }
 
-// The acts that start from where the held poses stood: a wind-up from the pose it began at, a recover from
-// where the swing ended; a charge draws the chop further up and right as it builds and trembles once full.
+// A recover starts from where the swing ended, a wind-up at its first key whatever stood before; a charge
+// draws the chop further up and right as it builds and trembles once full.
 TEST(ViewModel, ActsStartWhereTheHeldPosesStoodAndAFullChargeTrembles) {
   ViewModelState s = in_act(6, ActState::WindUp, 0, 0.0f);
   s.start = {kViewPoses[kSwordKnocked], kViewPoses[kShieldDodge]};
-  expect_pose(act_targets(s, 6).hands[0], kSwordKnocked, "a wind-up at its start");
-  expect_pose(act_targets(s, 6).hands[1], kShieldDodge, "a wind-up at its start");
+  expect_pose(act_targets(s, 6).hands[0], kSwordSwings[0][0], "a wind-up at its start");
+  expect_pose(act_targets(s, 6).hands[1], kShieldSwings[0], "a wind-up at its start");
   s.last_act = act(ActState::Recover);
   s.start = {kViewPoses[6], kViewPoses[15]};
   expect_pose(act_targets(s, 6).hands[0], 6, "a recover at its start");
@@ -476,7 +478,7 @@ Point seen(const ViewPiece& piece, ov_anim::Vec3 p) { return on_picture(ov_anim:
 // the right corner, stays right of the middle and low. (At rest the whole sword stays right of the middle.)
 TEST(ViewModel, MidSwingTheForehandCutsAcrossTheMiddle) {
   const ViewModelState s = shot(ov_app::testing::HeldShot::MidSwing);
-  EXPECT_EQ(s.last_act, act(ActState::Strike));
+  EXPECT_EQ(s.last_act, act(ActState::WindUp));
   const auto sword = std::ranges::find_if(s.pieces, [](const ViewPiece& p) { return p.gear == 1; });
   ASSERT_NE(sword, s.pieces.end());
   const Outline o = outline_of(std::span(&*sword, 1), "gear/sword");
