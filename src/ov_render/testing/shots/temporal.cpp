@@ -150,7 +150,7 @@ std::vector<std::uint8_t> PictureFeed::frame(std::uint32_t counter, bool cut, co
   }
   FrameTarget target = r_.acquire();
   timing::take_frame_counts();
-  upscaler::record_output_path(r_, encoder, target);
+  upscaler::record_output_path(r_, encoder, target, input_);
   counts_ = timing::take_frame_counts();
   submit(r_.queue, {encoder.finish()});
   r_.present(target);

@@ -161,5 +161,49 @@ TEST_F(TemporalPasses, TheVendorPathBlitsItsOutputAndFallsBackToTheOwnUpscaler) 
   r_->chain.vendor_upscalers = &vendor::stand_in_upscalers();
 }
 
+// The vendor's accumulation reads the frame's camera: the evaluation carries the frame's identifier, the
+// main view's jitter, the projection alone and the eye, and the reset of a cut.
+TEST_F(TemporalPasses, TheVendorEvaluationCarriesTheFramesCamera) {
+  testing::FakeVendor fake;
+  vendor::Availability offered;
+  offered.bits = vendor::kXess;
+  fake.set_availability(offered);
+  fake.set_context(true);
+  r_->chain.vendor_upscalers = &fake;
+  r_->chain.upscaler = UpscalerKind::Xess;
+  RenderQuality q = r_->quality;
+  q.render_scale = 1.0f;  // a new scale configures the chosen upscaler
+  apply_quality(*r_, q);
+  fake.wait_idle();
+  FrameInput input;
+  for (std::size_t i = 0; i < 16; ++i) input.camera.projection[i] = 0.5f + static_cast<float>(i);
+  input.camera.eye = {3.0f, -2.0f, 7.5f};
+  feed_->use_input(&input);
+  const auto flat = [](float, float) { return 0.5f; };
+  frame(0, true, flat);  // takes the instance
+  ASSERT_TRUE(r_->chain.vendor.instance != nullptr);
+  r_->frame_number = 41;
+  frame(5, true, flat);
+  std::optional<vendor::Evaluation> seen = fake.counts().last_evaluation;
+  ASSERT_TRUE(seen.has_value());
+  EXPECT_EQ(seen->frame_token, 41u);
+  ASSERT_GT(r_->view_state.jitter_phases, 1u);
+  EXPECT_EQ(seen->jitter, jitter_pixels(5, r_->view_state.jitter_phases));
+  EXPECT_NE(seen->jitter, (std::array<float, 2>{0.0f, 0.0f}));
+  EXPECT_EQ(seen->projection, input.camera.projection);
+  EXPECT_EQ(seen->eye, input.camera.eye);
+  EXPECT_TRUE(seen->reset) << "a camera cut";
+  frame(6, false, flat);
+  seen = fake.counts().last_evaluation;
+  ASSERT_TRUE(seen.has_value());
+  EXPECT_FALSE(seen->reset);
+  EXPECT_EQ(seen->jitter, jitter_pixels(6, r_->view_state.jitter_phases));
+  feed_->use_input(nullptr);
+  r_->chain.upscaler.reset();
+  restart();
+  fake.wait_idle();
+  r_->chain.vendor_upscalers = &vendor::stand_in_upscalers();
+}
+
 }  // namespace
 }  // namespace ov_render::temporal
