@@ -77,7 +77,10 @@ class GpuTimer {
   friend std::optional<ov_gpu::PassTimestampWrites> scope_begin_only(GpuTimer* timer, std::string_view label);
   friend void scope_in_pass(GpuTimer* timer, ov_gpu::RenderPass& pass, std::string_view label);
 
-  // Map states of a slot: 0 free, 1 recording, 2 waiting for the map, 3 mapped, 4 map failed.
+  // Map states of a slot: 0 free, 1 recording, 2 waiting for the map, 3 mapped, 4 map failed. Five, not the
+  // three (free, in flight, mapped) of the other small read-backs such as the hi-Z tallies: a slot is taken
+  // at the frame's start but only asks for its map at the frame's end, and a failed map still owes an unmap,
+  // which the next frame start makes before freeing it.
   enum MapState : std::uint8_t { kFree = 0, kRecording = 1, kWaiting = 2, kMapped = 3, kFailed = 4 };
   struct Slot {
     ov_gpu::QuerySet query_set;

@@ -14,6 +14,7 @@
 #include "ov_gpu/device.hpp"
 #include "ov_render/core/vendor_availability.hpp"
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -41,10 +42,15 @@ struct JobDescription {
   PixelSize display{1, 1};
 };
 
-// One frame's evaluation: the device the instance records on (none in tests without a GPU) and whether the
-// vendor's history is to be dropped.
+// One frame's evaluation: the device the instance records on (none in tests without a GPU), the frame's
+// camera as the vendor's temporal accumulation reads it, and whether the vendor's history is to be dropped.
 struct Evaluation {
   const ov_gpu::Device* device = nullptr;  // borrowed for the call
+  // The frame's identifier: the renderer's frame number, as no vendor library hands out tokens here.
+  std::uint64_t frame_token = 0;
+  std::array<float, 2> jitter{};       // the main view's jitter this frame, in render pixels
+  std::array<float, 16> projection{};  // the frame's projection alone, four columns
+  std::array<float, 3> eye{};          // the eye, render space
   bool reset = false;
 };
 

@@ -56,6 +56,8 @@ class FakeInstance final : public vendor::UpscalerInstance {
       std::lock_guard lock(shared_->mutex);
       shared_->counts.evaluations += 1;
       shared_->counts.last_reset = evaluation.reset;
+      shared_->counts.last_evaluation = evaluation;
+      shared_->counts.last_evaluation->device = nullptr;  // borrowed for the call only
       if (shared_->evaluation_error) return std::unexpected(*shared_->evaluation_error);
     }
     if (!evaluation.device || !job_.colour.valid() || !job_.output.valid()) return std::optional<ov_gpu::CommandBuffer>();

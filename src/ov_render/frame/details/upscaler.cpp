@@ -158,11 +158,18 @@ void record_output_path(Renderer& r, ov_gpu::CommandEncoder& encoder, const Fram
     if (polled.fell_back) vendor_upscale(r, false);
   }
   if (c.vendor.instance) {
-    // The vendor's pass holds only the scope's timestamps.
-    auto writes = timing::scope_begin(timer, "vendor upscaler");
-    encoder.begin_compute_pass({"vendor upscaler", writes}).end();
-    std::optional<std::optional<ov_gpu::CommandBuffer>> done =
-        evaluate(c.vendor, *c.vendor_upscalers, requested, &r.device, reset);
+    // An empty pass that holds only a beginning timestamp: the vendor's own work, submitted right after this
+    // encoder's commands, runs up to the next timestamp, so the span times that work; an end stamp here would
+    // time the empty pass instead.
+    encoder.begin_compute_pass({"vendor upscaler", timing::scope_begin_only(timer, "vendor upscaler")}).end();
+    const vendor::Evaluation frame{
+        .device = &r.device,
+        .frame_token = r.frame_number,
+        .jitter = temporal::jitter_pixels(r.frame_counter, r.view_state.jitter_phases),
+        .projection = input ? input->camera.projection : Mat4{},
+        .eye = input ? input->camera.eye : Vec3{},
+        .reset = reset};
+    std::optional<std::optional<ov_gpu::CommandBuffer>> done = evaluate(c.vendor, *c.vendor_upscalers, requested, frame);
     if (done && *done) {
       ov_gpu::CommandEncoder next = r.device.create_command_encoder("frame after the vendor upscaler");
       std::swap(encoder, next);

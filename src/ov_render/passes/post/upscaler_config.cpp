@@ -150,12 +150,11 @@ PollOutcome poll(VendorState& state, vendor::VendorUpscalers& vendor, const Conf
 }
 
 std::optional<std::optional<ov_gpu::CommandBuffer>> evaluate(VendorState& state, vendor::VendorUpscalers& vendor,
-                                                              const Configured& requested, const ov_gpu::Device* device,
-                                                              bool reset) {
+                                                              const Configured& requested, vendor::Evaluation frame) {
   if (!state.instance) return std::nullopt;
-  const bool drop_history = reset || state.first_frame;
+  frame.reset = frame.reset || state.first_frame;
   state.first_frame = false;
-  auto done = state.instance->evaluate(vendor::Evaluation{.device = device, .reset = drop_history});
+  auto done = state.instance->evaluate(frame);
   if (!done) {
     fall_back(state, vendor, requested, done.error());
     return std::nullopt;

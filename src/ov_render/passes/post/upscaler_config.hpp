@@ -112,11 +112,10 @@ struct PollOutcome {
 // back. Answers to superseded requests go back for release (instances) or are dropped (errors).
 PollOutcome poll(VendorState& state, vendor::VendorUpscalers& vendor, const Configured& requested);
 
-// Evaluates the instance for the frame (`reset` the frame's history reset; the first-frame flag is added and
-// cleared). An error falls back and gives none; without an instance none.
+// Evaluates the instance for the frame (`frame.reset` the frame's history reset; the first-frame flag is
+// added and cleared). An error falls back and gives none; without an instance none.
 std::optional<std::optional<ov_gpu::CommandBuffer>> evaluate(VendorState& state, vendor::VendorUpscalers& vendor,
-                                                              const Configured& requested, const ov_gpu::Device* device,
-                                                              bool reset);
+                                                              const Configured& requested, vendor::Evaluation frame);
 
 // Logs "upscaler {shown name}: {error}; back to ours" (warning, target "ov_render::upscaler"), releases the
 // vendor's objects, records `requested` as failed so it is not retried, and makes the error the status.

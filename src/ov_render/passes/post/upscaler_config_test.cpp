@@ -150,12 +150,12 @@ TEST(UpscalerConfig, AnArrivingInstanceDisablesOursAndItsFirstEvaluationDropsHis
   EXPECT_TRUE(rig.state.first_frame);
   EXPECT_EQ(rig.state.instance->kind(), vendor::kDlss4Index);
 
-  ASSERT_TRUE(evaluate(rig.state, rig.fake, configured(r), nullptr, false).has_value());
+  ASSERT_TRUE(evaluate(rig.state, rig.fake, configured(r), {}).has_value());
   EXPECT_EQ(rig.fake.counts().last_reset, true);
   EXPECT_FALSE(rig.state.first_frame);
-  ASSERT_TRUE(evaluate(rig.state, rig.fake, configured(r), nullptr, false).has_value());
+  ASSERT_TRUE(evaluate(rig.state, rig.fake, configured(r), {}).has_value());
   EXPECT_EQ(rig.fake.counts().last_reset, false);
-  evaluate(rig.state, rig.fake, configured(r), nullptr, true);
+  evaluate(rig.state, rig.fake, configured(r), {.reset = true});
   EXPECT_EQ(rig.fake.counts().last_reset, true) << "the frame's own reset passes through";
 
   // With the instance running ours stays off on the next configuration.
@@ -226,7 +226,7 @@ TEST(UpscalerConfig, AFailureFallsBackToOursAndIsNotRetriedUntilKindOrSizeChange
       rig.configure_with(r);
     } else if (c.stage == Stage::Evaluation) {
       rig.fake.fail_evaluations("compute failed");
-      EXPECT_FALSE(evaluate(rig.state, rig.fake, configured(r), nullptr, false).has_value());
+      EXPECT_FALSE(evaluate(rig.state, rig.fake, configured(r), {}).has_value());
     }
     const std::string error = c.stage == Stage::Creation ? "feature failed to load"
                               : c.stage == Stage::Update ? "invalid parameter"

@@ -115,6 +115,8 @@ std::vector<std::uint8_t> PictureFeed::frame(std::uint32_t counter, bool cut, co
   r_.view_state.camera_cut = cut;
   const auto [w, h] = r_.render_size;
   const ov_gpu::Device& d = r_.device;
+  // Timed as a frame is, so that the output path's timestamps are recorded and read back.
+  if (r_.timer) r_.timer->begin_frame(d);
   const auto picture = [&](const char* label, ov_gpu::TextureFormat format, std::span<const std::byte> bytes,
                            std::uint32_t texel) {
     ov_gpu::Texture t = d.create_texture({label, {w, h, 1}, 1, 1, format,
@@ -150,8 +152,9 @@ std::vector<std::uint8_t> PictureFeed::frame(std::uint32_t counter, bool cut, co
   }
   FrameTarget target = r_.acquire();
   timing::take_frame_counts();
-  upscaler::record_output_path(r_, encoder, target);
+  upscaler::record_output_path(r_, encoder, target, input_);
   counts_ = timing::take_frame_counts();
+  if (r_.timer) r_.timer->finish_frame(encoder);
   submit(r_.queue, {encoder.finish()});
   r_.present(target);
   return shots::read_output_rgb(r_);

@@ -64,6 +64,8 @@ class PictureFeed {
   std::vector<std::uint8_t> frame(std::uint32_t counter, bool cut, const DrawnFrame& drawn);
   // The counts of the last frame's output path.
   const timing::FrameCounts& counts() const { return counts_; }
+  // Hands `input` to the output path of the frames that follow (none by default); borrowed until then.
+  void use_input(const FrameInput* input) { input_ = input; }
 
  private:
   Renderer& r_;
@@ -72,6 +74,7 @@ class PictureFeed {
   ov_gpu::BindGroupLayout inputs_layout_;
   ov_gpu::RenderPipeline inputs_;  // depth and velocity from two pictures
   timing::FrameCounts counts_;
+  const FrameInput* input_ = nullptr;
 };
 
 // `shade`'s reference at width × height, RGB: the mean of 8 × 8 samples a pixel, rounded.

@@ -137,7 +137,7 @@ TEST_F(TemporalPasses, TheVendorPathBlitsItsOutputAndFallsBackToTheOwnUpscaler) 
   const std::uint64_t before = r_->chain.mid_frame_submissions;
   const std::vector<std::uint8_t> shown = frame(1, false, ramp);
   EXPECT_EQ(r_->chain.mid_frame_submissions, before + 1);
-  EXPECT_EQ(counts_.passes, 2u);  // "vendor upscaler", "vendor blit"
+  EXPECT_EQ(counts_.passes, 1u);  // "vendor blit": the vendor's own pass only places a timestamp
   EXPECT_EQ(counts_.queue_writes, 0u) << "the sharpness was written by the first frame";
   const auto j = jitter_pixels(1, r_->view_state.jitter_phases);
   std::size_t off = 0;
@@ -154,7 +154,60 @@ TEST_F(TemporalPasses, TheVendorPathBlitsItsOutputAndFallsBackToTheOwnUpscaler) 
   EXPECT_TRUE(r_->chain.vendor.instance == nullptr);
   EXPECT_EQ(r_->chain.vendor.status, "the vendor lost its device");
   ASSERT_TRUE(r_->chain.temporal_set.has_value());
-  EXPECT_EQ(counts_.passes, 6u);  // "vendor upscaler" and the own five
+  EXPECT_EQ(counts_.passes, 5u);  // the own five, after the vendor's timestamp
+  r_->chain.upscaler.reset();
+  restart();
+  fake.wait_idle();
+  r_->chain.vendor_upscalers = &vendor::stand_in_upscalers();
+}
+
+// The vendor's accumulation reads the frame's camera: the evaluation carries the frame's identifier, the
+// main view's jitter, the projection alone and the eye, and the reset of a cut.
+TEST_F(TemporalPasses, TheVendorEvaluationCarriesTheFramesCamera) {
+  testing::FakeVendor fake;
+  vendor::Availability offered;
+  offered.bits = vendor::kXess;
+  fake.set_availability(offered);
+  fake.set_context(true);
+  r_->chain.vendor_upscalers = &fake;
+  r_->chain.upscaler = UpscalerKind::Xess;
+  RenderQuality q = r_->quality;
+  q.render_scale = 1.0f;  // a new scale configures the chosen upscaler
+  apply_quality(*r_, q);
+  fake.wait_idle();
+  FrameInput input;
+  for (std::size_t i = 0; i < 16; ++i) input.camera.projection[i] = 0.5f + static_cast<float>(i);
+  input.camera.eye = {3.0f, -2.0f, 7.5f};
+  feed_->use_input(&input);
+  const auto flat = [](float, float) { return 0.5f; };
+  frame(0, true, flat);  // takes the instance
+  ASSERT_TRUE(r_->chain.vendor.instance != nullptr);
+  r_->frame_number = 41;
+  frame(5, true, flat);
+  std::optional<vendor::Evaluation> seen = fake.counts().last_evaluation;
+  ASSERT_TRUE(seen.has_value());
+  EXPECT_EQ(seen->frame_token, 41u);
+  ASSERT_GT(r_->view_state.jitter_phases, 1u);
+  EXPECT_EQ(seen->jitter, jitter_pixels(5, r_->view_state.jitter_phases));
+  EXPECT_NE(seen->jitter, (std::array<float, 2>{0.0f, 0.0f}));
+  EXPECT_EQ(seen->projection, input.camera.projection);
+  EXPECT_EQ(seen->eye, input.camera.eye);
+  EXPECT_TRUE(seen->reset) << "a camera cut";
+  EXPECT_EQ(counts_.passes, 1u) << "the vendor's own pass only places a timestamp: \"vendor blit\"";
+  frame(6, false, flat);
+  seen = fake.counts().last_evaluation;
+  ASSERT_TRUE(seen.has_value());
+  EXPECT_FALSE(seen->reset);
+  EXPECT_EQ(seen->jitter, jitter_pixels(6, r_->view_state.jitter_phases));
+  // The vendor's span runs from its stamp to the blit's, over the work submitted between them.
+  ASSERT_TRUE(r_->timer.has_value()) << "lavapipe has timestamp queries";
+  r_->device.poll(ov_gpu::PollType::Wait);
+  frame(7, false, flat);
+  ASSERT_TRUE(r_->timer->latest().has_value());
+  std::vector<std::string> names;
+  for (const timing::TimingSpan& span : r_->timer->latest()->spans) names.push_back(span.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"vendor upscaler", "vendor blit"}));
+  feed_->use_input(nullptr);
   r_->chain.upscaler.reset();
   restart();
   fake.wait_idle();
