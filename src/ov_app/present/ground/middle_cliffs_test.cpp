@@ -387,13 +387,14 @@ TEST(MiddleCliffMesh, TheSampleCliffChunksMiddleMeshesAreTheSameOnOneAndEightJob
 }
 
 TEST(MiddleCliffMesh, TheSampleCliffChunksMiddleMeshesKeepTheirBytes) {
-  // Pinned, as the near meshes are: the same bytes on every machine and build.
+  // Pinned, as the near meshes are: the same bytes on every machine and build. Pinned anew when the rock
+  // tile's kind came to be read at the low corner of its cell, as the tile's own reading has it.
   const auto tile = attach(sample_cliff_tile());
   const ov_world::ChunkCoord c = ov_world::sample::kSampleCliffChunk;
   const struct {
     std::uint8_t flags;
     std::uint64_t digest;
-  } cases[] = {{0, 0x605ee6b03830c2d0}, {2, 0x7e5ac0ece4c706dc}, {kBlock | 3, 0xf62b3a5d6fb8e5ba}};
+  } cases[] = {{0, 0x3864af9355aac76a}, {2, 0xed9d521b0d7771c7}, {kBlock | 3, 0xb1de88b6d977dab7}};
   for (const auto& k : cases) {
     MiddleCliffJob job;
     job.tile = tile;
