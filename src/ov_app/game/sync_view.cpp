@@ -162,7 +162,8 @@ void fill_view(GameState& game, const ov_render::ViewHandOver& handed, SyncInput
   frame.camera.height = h;
   frame.camera.clock = static_cast<float>(world.resource<Clock>().seconds);
   // Every play world holds its atmosphere from its build on (the start-up air until the air system runs).
-  air::air_light(frame, world.resource<air::Air>());
+  const air::Air& air = world.resource<air::Air>();
+  air::air_light(frame, air);
   if (const auto* land = world.get_resource<terrain_light::LandLight>()) land_light(frame, land->block);
   if (handed.software) without_clouds(frame);
   // The lamps near the focus and the window light, as the lamp selection left them this frame.
@@ -171,7 +172,7 @@ void fill_view(GameState& game, const ov_render::ViewHandOver& handed, SyncInput
   const bool menus_only = world.resource<ov_world::MenusOnly>().value;
   std::optional<float> interiors;
   if (const auto* found = world.get_resource<interiors::Interiors>()) interiors = found->light_gain;
-  input.exposure = view_exposure(game.settings.brightness, 1.0f, interiors, menus_only);
+  input.exposure = view_exposure(game.settings.brightness, air.tail.exposure, interiors, menus_only);
   frame.post.look.exposure = input.exposure;
   input.angle_per_pixel = camera.pose.fov / static_cast<float>(h);
 }

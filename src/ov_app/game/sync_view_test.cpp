@@ -4,6 +4,7 @@
 #include "ov_app/game/play_world.hpp"
 #include "ov_app/game/step.hpp"
 #include "ov_app/present/air/air.hpp"
+#include "ov_app/present/interiors/interiors.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_render/core/mat4.hpp"
 
@@ -140,6 +141,26 @@ TEST(FillView, LightsTheFrameWithThePlayWorldsAirAndStopsWithoutIt) {
 
   static_cast<void>(game.play_world.remove_resource<air::Air>());
   EXPECT_DEATH(fill_view(game, handed, input), "Resource does not exist");
+}
+
+// The exposure follows the air's own (the sky's answer for its light), times the player's brightness, the
+// insides' gain where the play world has insides, and the menus' darkening.
+TEST(FillView, TheExposureTakesTheAirsOwn) {
+  ov_platform::testing::ScratchDir data;
+  GameState game;
+  build_play_world(game, (data.path() / "no such folder").string());
+  set_up_game(game);
+  game.settings.brightness = 1.25;
+  air::Air& air = game.play_world.resource_mut<air::Air>();
+  air = ov_render::sky::compute(ov_render::sky::default_input());
+  air.tail.exposure = 1.6f;
+  float expected = 1.25f * 1.6f;
+  if (const auto* insides = game.play_world.get_resource<interiors::Interiors>()) expected *= insides->light_gain;
+  if (game.play_world.resource<ov_world::MenusOnly>().value) expected *= kMenuExposure;
+  SyncInput input;
+  fill_view(game, ov_render::ViewHandOver{{64, 48}, 1.0f, 1.0f, false}, input);
+  EXPECT_FLOAT_EQ(input.exposure, expected);
+  EXPECT_FLOAT_EQ(input.frame.post.look.exposure, expected);
 }
 
 }  // namespace

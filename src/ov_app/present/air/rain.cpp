@@ -61,7 +61,8 @@ ShaftScene from_air(const ov_render::sky::Air& air) {
   const Vec4& form = row(air, offsetof(View, cloud_form));
   const Vec4& life = row(air, offsetof(View, cloud_life));
   scene.sky.threshold = form[0];
-  scene.sky.softness = form[1] / 8.0f;
+  // The edge the sky pass draws its clouds with: a shaft then hangs under a cloud the player sees.
+  scene.sky.softness = form[1];
   scene.sky.weather = form[2];
   scene.sky.drift = scene.drift;
   scene.sky.life_clock = life[0];

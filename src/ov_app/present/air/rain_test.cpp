@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -102,6 +103,23 @@ TEST(RainShafts, CoveredOrClosedClearsTheBlock) {
     EXPECT_EQ(out.block.lean, (ov_render::Vec4{}));
     EXPECT_EQ(out.block.dark, (ov_render::Vec4{0, 0, 0, 0.8f}));
   }
+}
+
+// The shafts sample the clouds the sky pass draws: the threshold, edge width and heap share of the view's
+// cloud form, the drift and the life clock and seed, as the air record holds them.
+TEST(RainShafts, TheCloudsSampledAreTheSkysOwn) {
+  using ov_render::View;
+  ov_render::sky::Air air;
+  air.sky[ov_render::sky::row(offsetof(View, cloud_form))] = {0.35f, 1.2f, 0.6f, 0.25f};
+  air.sky[ov_render::sky::row(offsetof(View, cloud_drift))] = {10.0f, 20.0f, -300.0f, 450.0f};
+  air.sky[ov_render::sky::row(offsetof(View, cloud_life))] = {812.0f, 7.0f, 3.0f, 0.0f};
+  const ShaftScene scene = from_air(air);
+  EXPECT_EQ(scene.sky.threshold, 0.35f);
+  EXPECT_EQ(scene.sky.softness, 1.2f) << "the edge the sky pass's clouds have";
+  EXPECT_EQ(scene.sky.weather, 0.6f);
+  EXPECT_EQ(scene.sky.drift, (std::array<float, 2>{-300.0f, 450.0f}));
+  EXPECT_EQ(scene.sky.life_clock, 812.0f);
+  EXPECT_EQ(scene.sky.life_seed, (std::array<float, 2>{7.0f, 3.0f}));
 }
 
 // Whatever the focus, no distant shaft stands nearer than 1600 m or farther than 26 km, and every record

@@ -51,13 +51,23 @@ ov_render::walls::MeshView mesh_view(const walls::WallMeshes& meshes) {
 
 std::optional<KitPictures> kit_pictures(const textures::TextureLoader& loader, std::size_t layers) {
   if (layers == 0 || loader.slots.size() < 2 * layers) return std::nullopt;
-  KitPictures pictures;
-  for (std::size_t slot = 0; slot < 2 * layers; ++slot) {
+  const auto picture = [&](std::size_t slot) -> std::optional<ov_render::PictureLevels> {
     const auto* ready = std::get_if<textures::Ready>(&loader.slots[slot]);
     if (ready == nullptr) return std::nullopt;
-    std::optional<ov_render::PictureLevels> levels = textures::picture_levels(ready->picture);
-    if (!levels || (!pictures.paints.empty() && !same_shape(*levels, pictures.paints.front()))) return std::nullopt;
-    (slot % 2 == 0 ? pictures.paints : pictures.reliefs).push_back(std::move(*levels));
+    return textures::picture_levels(ready->picture);
+  };
+  KitPictures pictures;
+  for (std::size_t layer = 0; layer < layers; ++layer) {
+    std::optional<ov_render::PictureLevels> paint = picture(2 * layer);
+    std::optional<ov_render::PictureLevels> relief = picture(2 * layer + 1);
+    if (!paint || !relief || paint->width != relief->width || paint->height != relief->height) return std::nullopt;
+    // Each set is one texture array, shaped by its first picture. The reliefs are an array of their own, so
+    // they may be in another format than the paints (a two-channel one for the normals).
+    if (layer > 0 && (!same_shape(*paint, pictures.paints.front()) || !same_shape(*relief, pictures.reliefs.front()))) {
+      return std::nullopt;
+    }
+    pictures.paints.push_back(std::move(*paint));
+    pictures.reliefs.push_back(std::move(*relief));
   }
   return pictures;
 }

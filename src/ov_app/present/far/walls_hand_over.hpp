@@ -45,8 +45,9 @@ struct KitPictures {
   std::vector<ov_render::PictureLevels> reliefs;
 };
 
-// The layer textures of a finished kit loader for `layers` layers, or none when a slot is missing, not
-// ready or of another size, kind or level count than the first paint.
+// The layer textures of a finished kit loader for `layers` layers, or none when a slot is missing or not
+// ready, a layer's paint and relief differ in size, or a paint (a relief) differs in size, kind or level
+// count from the first paint (the first relief).
 std::optional<KitPictures> kit_pictures(const textures::TextureLoader& loader, std::size_t layers);
 
 // The renderer's kit of a loaded kit: one layer per surface (name, span, relief depth, tint, turned; with

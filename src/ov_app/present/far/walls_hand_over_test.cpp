@@ -404,6 +404,23 @@ TEST(KitPictures, EveryLayerNeedsBothTexturesReadyAndOfOneShape) {
     EXPECT_FALSE(kit_pictures(broken, 2).has_value()) << c.why;
   }
 
+  // The reliefs are an array of their own: normals in a two-channel format beside colour paints are the
+  // usual kit, and only a relief unlike the first relief breaks the set.
+  const auto in_format = [](textures::Ready ready, std::uint8_t format) {
+    ready.picture.format = format;
+    return ready;
+  };
+  textures::TextureLoader mixed = textures::texture_loader("", {});
+  const textures::Ready paint = in_format(ready_picture(8, 4), textures::kFormatBc7);
+  const textures::Ready relief = in_format(ready_picture(8, 4), textures::kFormatBc5);
+  mixed.slots = {paint, relief, paint, relief};
+  const std::optional<KitPictures> normals = kit_pictures(mixed, 2);
+  ASSERT_TRUE(normals.has_value()) << "colour paints with two-channel reliefs";
+  EXPECT_EQ(normals->reliefs.front().kind, ov_render::PictureKind::Bc5);
+  EXPECT_EQ(normals->paints.back().kind, ov_render::PictureKind::Bc7);
+  mixed.slots[3] = paint;
+  EXPECT_FALSE(kit_pictures(mixed, 2).has_value()) << "a relief of another kind than the first relief";
+
   const walls::KitSurfaces surfaces{{{"plaster", 1, 1, 2.0f, 0.0f, {1, 1, 1}, false},
                                      {"glass", 0, 0, 1.0f, 0.0f, {1, 1, 1}, false},
                                      {"far", 1, 5, 1.0f, 0.0f, {1, 1, 1}, false}},
