@@ -116,68 +116,42 @@ TEST(ShelterStays, ReplaceTheStaysOfEachLevel) {
   EXPECT_EQ(three[0].stay.spot, 255);
 }
 
+// A smith's work goes to the home spot of his work building, keyed as the work place's own lookup keys it: the
+// household's work building comes from the realm file as any i32, and a number past a quarter of the i32 range
+// wraps in u32 as the lookup's does (1073741825 × 4 is 4 modulo 2^32), never overflowing a signed product.
 TEST(ShelterStays, ASmithsWorkGoesToTheHomeSpotOfHisWorkBuilding) {
-  sample::PeopleRealmBuilder b;
-  const std::uint32_t place = b.add_place();
-  b.add_building(place);
-  b.add_building(place);  // the smithy, building 1
-  const std::uint32_t hh = b.add_household(place, {.value_d = 1});
-  b.add_person(hh, {.id = 40, .age = 1, .role = b.text("smith")});
-  Realm r;
-  r.view = realm::PeopleRealm::create(b.build());
-  r.spots.place = place;
-  r.spots.building_spots.resize(2);
-  PlanLocation forge;
-  forge.point = {12, -3};
-  forge.building = 1;
-  forge.kind = realm::kind_code(realm::SpotKind::Work);
-  r.spots.home_spots.insert_or_assign(4, forge);  // key 1 × 4
-  r.people.place = place;
-  r.people.day = 3;
-  const schedule::PlanContext context{*r.view, r.travel, r.people, r.spots, 3};
-  const realm::PersonEntry e = r.view->person(0);
-  const schedule::PersonRef who{e.person, 0, e.role, e.house_role};
-  schedule::DayPlan plan;
-  plan.entries = {stay_of(ActivityCode::Hammer, realm::SpotKind::Work)};
-  const std::vector<std::uint8_t> classes = {2};
-  const auto out = shelter_stays(context, who, plan, classes, 2);
-  ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[0].stay.place.point, forge.point);
-  EXPECT_EQ(out[0].stay.place.building, 1);
-  EXPECT_EQ(out[0].stay.place.flag, 1);
-  EXPECT_EQ(out[0].stay.activity, ActivityCode::Idle);
-}
-
-TEST(ShelterStays, AWorkBuildingNumberPastAQuarterOfTheI32RangeKeysAsTheWorkPlaceDoes) {
-  // The household's work building comes from the realm file as any i32; its home key wraps in u32 as the
-  // work place's own lookup does (1073741825 × 4 is 4 modulo 2^32), never overflowing a signed product.
-  sample::PeopleRealmBuilder b;
-  const std::uint32_t place = b.add_place();
-  b.add_building(place);
-  b.add_building(place);
-  const std::uint32_t hh = b.add_household(place, {.value_d = 1073741825});
-  b.add_person(hh, {.id = 40, .age = 1, .role = b.text("smith")});
-  Realm r;
-  r.view = realm::PeopleRealm::create(b.build());
-  r.spots.place = place;
-  r.spots.building_spots.resize(2);
-  PlanLocation forge;
-  forge.point = {12, -3};
-  forge.building = 1;
-  forge.kind = realm::kind_code(realm::SpotKind::Work);
-  r.spots.home_spots.insert_or_assign(4, forge);
-  r.people.place = place;
-  r.people.day = 3;
-  const schedule::PlanContext context{*r.view, r.travel, r.people, r.spots, 3};
-  const realm::PersonEntry e = r.view->person(0);
-  const schedule::PersonRef who{e.person, 0, e.role, e.house_role};
-  schedule::DayPlan plan;
-  plan.entries = {stay_of(ActivityCode::Hammer, realm::SpotKind::Work)};
-  const std::vector<std::uint8_t> classes = {2};
-  const auto out = shelter_stays(context, who, plan, classes, 2);
-  ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[0].stay.place.point, forge.point);
-  EXPECT_EQ(out[0].stay.activity, ActivityCode::Idle);
+  for (const std::int32_t work : {1, 1073741825}) {
+    SCOPED_TRACE(work);
+    sample::PeopleRealmBuilder b;
+    const std::uint32_t place = b.add_place();
+    b.add_building(place);
+    b.add_building(place);  // the smithy, building 1
+    const std::uint32_t hh = b.add_household(place, {.value_d = work});
+    b.add_person(hh, {.id = 40, .age = 1, .role = b.text("smith")});
+    Realm r;
+    r.view = realm::PeopleRealm::create(b.build());
+    r.spots.place = place;
+    r.spots.building_spots.resize(2);
+    PlanLocation forge;
+    forge.point = {12, -3};
+    forge.building = 1;
+    forge.kind = realm::kind_code(realm::SpotKind::Work);
+    r.spots.home_spots.insert_or_assign(4, forge);  // key 1 × 4
+    r.people.place = place;
+    r.people.day = 3;
+    const schedule::PlanContext context{*r.view, r.travel, r.people, r.spots, 3};
+    const realm::PersonEntry e = r.view->person(0);
+    const schedule::PersonRef who{e.person, 0, e.role, e.house_role};
+    schedule::DayPlan plan;
+    plan.entries = {stay_of(ActivityCode::Hammer, realm::SpotKind::Work)};
+    const std::vector<std::uint8_t> classes = {2};
+    const auto out = shelter_stays(context, who, plan, classes, 2);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].stay.place.point, forge.point);
+    EXPECT_EQ(out[0].stay.place.building, 1);
+    EXPECT_EQ(out[0].stay.place.flag, 1);
+    EXPECT_EQ(out[0].stay.activity, ActivityCode::Idle);
+  }
 }
 
 TEST(ShelterStays, ATravellerSheltersAtTheInnOfHisDestination) {
