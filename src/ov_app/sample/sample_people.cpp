@@ -5,7 +5,6 @@
 #include "ov_realm/sample/realm_writer.hpp"
 #include "ov_rules/sample/people_realm.hpp"
 #include "ov_rules/sample/people_town.hpp"
-#include "ov_sim/systems/horse/stalls.hpp"
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/sample/chunk_writer.hpp"
 #include "ov_world/sample/cliff_chunk.hpp"
@@ -442,9 +441,9 @@ void stand_stall_horses(ov_realm::Realm& realm) {
   const auto kind = static_cast<std::uint32_t>(realm.strings.size() - 1);
   for (std::uint32_t ordinal = 0; ordinal < town.building_count; ++ordinal) {
     const ov_realm::RealmBuilding& building = realm.buildings.at(town.first_building + ordinal);
-    if (building.kind >= realm.strings.size() || ov_sim::systems::horse::stall_count(realm.text(building.kind)) == 0) {
-      continue;
-    }
+    // The kinds the game stalls horses at: stables, inns and byres.
+    const std::string_view word = building.kind < realm.strings.size() ? realm.text(building.kind) : "";
+    if (word != "stable" && word != "inn" && word != "byre") continue;
     const ov_realm::Point at = building.to_world({0.0, -(building.footprint_size.z / 2 + kStandOut)});
     spots.keyed_3.push_back(
         {.key = 4 * ordinal,
