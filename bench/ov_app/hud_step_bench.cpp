@@ -157,7 +157,7 @@ void BM_Pieces(benchmark::State& state) {
     hud::HudFrame& frame = hs.frame;
     frame.clear();
     game::fill_hud_frame(frame, sim, host.player);
-    game::gather_plates(frame.plates, step.plates, sim, host.player, step.heights, view);
+    game::gather_plates(frame.plates, step.plates, sim, host.player, view);
     ov_sim::view::shown_use_target(step.target, sim, host.player, host.current.people, *step.use);
     frame.prompt = game::action_prompt(step.target, sim, host.player);
     frame.use_label = step.labels->use;

@@ -52,7 +52,7 @@ void BM_FrameAndHandOver(benchmark::State& state) {
     state.ResumeTiming();
     take_frame(s, std::chrono::steady_clock::now());
     ov_gpu::CommandEncoder encoder = gpu.device.create_command_encoder("frame");
-    frame(s, encoder, false, std::chrono::steady_clock::now(), 0);
+    frame(s, encoder, false, std::chrono::steady_clock::now(), 0, Size{kWidth, kHeight});
     gpu.queue.submit({encoder.finish()});
     hand_over(s);
   }

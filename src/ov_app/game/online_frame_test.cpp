@@ -658,7 +658,9 @@ TEST(JoinStep, LeavingSaysGoodbyeOnceAndEmptiesTheParty) {
     EXPECT_EQ(left.state, party::PartyState::Normal);
 
     leave_online(game);  // nothing left to leave
-    if (script) EXPECT_EQ(script->sent.size(), c.heard ? 1U : 0U);
+    if (script) {
+      EXPECT_EQ(script->sent.size(), c.heard ? 1U : 0U);
+    }
   }
 }
 

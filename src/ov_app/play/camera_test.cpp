@@ -274,7 +274,9 @@ TEST_F(Boom, OnlyThirdPersonAimsAndEachCameraStageAimsAfresh) {
     const ViewInput seen{.controls = true, .health = 100.0, .third_person = c.third_person};
     move_camera(camera, seen, 0.0, 0.0, 1.0 / 60.0, &context);
     EXPECT_EQ(camera.aim.present, c.aims);
-    if (c.aims) EXPECT_NEAR(camera.aim.yaw, 0.0, 0.01);
+    if (c.aims) {
+      EXPECT_NEAR(camera.aim.yaw, 0.0, 0.01);
+    }
   }
 }
 
