@@ -72,8 +72,9 @@ step_wake() {
   local climbs=""
   for _ in 1 2 3; do
     [[ "$(field prompt)" =~ ^(TakeUpSack|OpenSack) ]] && break
-    # Still short of it: under a ledge it lies on. The walk's nearest to it, then up the face.
-    stop_at_prompt='TakeUpSack|OpenSack' go_to "$sx" "$sz" 1.0 20
+    # Still short of it: under a ledge it lies on. The Grey Cliff falls away to the west, so its ledges face
+    # west: he stands at the foot due west of the sack, then faces it (and the face) and climbs.
+    stop_at_prompt='TakeUpSack|OpenSack' go_to "$(awk -v x="$sx" 'BEGIN { print x - 1.2 }')" "$sz" 0.4 30
     [[ "$(field prompt)" =~ ^(TakeUpSack|OpenSack) ]] && break
     local y0
     y0=$(height)
