@@ -35,7 +35,7 @@ row() {
   settle
 }
 step_row() {
-  local boat number from out
+  local boat number from far
   if ! put_at 41.5 -10 -1.5708; then
     fail row "could not stand him on the pond's west shore: $put_refused"
     return
@@ -54,22 +54,22 @@ step_row() {
   from=$(boat_at)
   row_path=0
   row_enough=5.5 row w 60
-  out=$(boat_at)
+  far=$(boat_at)
   row_to="$from" row s 90
   shot_behind row
   local off
   off=$(awk -v p="$(boat_at)" -v t="$from" 'BEGIN { split(p, a, " "); split(t, b, " "); printf "%.2f", sqrt((a[1] - b[1])^2 + (a[2] - b[2])^2) }')
   if above 9.5 "$row_path"; then
-    fail row "aboard the boat $number at $from, W rowed it out to $out and S back to $(boat_at): only $row_path m of way"
+    fail row "aboard the boat $number at $from, W rowed it out to $far and S back to $(boat_at): only $row_path m of way"
     return
   fi
   if above "$off" 1.5; then
-    fail row "rowed the boat $number $row_path m (out to $out), but S did not bring it back to its landing at $from ($off m off, at $(boat_at))"
+    fail row "rowed the boat $number $row_path m (out to $far), but S did not bring it back to its landing at $from ($off m off, at $(boat_at))"
     return
   fi
   wait_field prompt GoAshore 10
   if press_at GoAshore && wait_field aboard none 8; then
-    ok row "E at BoardBoat seated him at the oars of the boat $number at $from; W rowed it out to $out and S back to its landing, $row_path m of way, to $(field boat | cut -d' ' -f2-3) ($off m from where it lay); E at GoAshore set him ashore at $(knight_at | cut -d' ' -f1-2)"
+    ok row "E at BoardBoat seated him at the oars of the boat $number at $from; W rowed it out to $far and S back to its landing, $row_path m of way, to $(field boat | cut -d' ' -f2-3) ($off m from where it lay); E at GoAshore set him ashore at $(knight_at | cut -d' ' -f1-2)"
   else
     fail row "rowed the boat $number $row_path m back to its landing ($off m off), but no GoAshore took him ashore (prompt $(field prompt), aboard $(field aboard))"
   fi
