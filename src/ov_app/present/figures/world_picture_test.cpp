@@ -37,10 +37,9 @@ std::array<int, 2> pixel_of(const ov_render::FrameInput& input, const std::array
           static_cast<int>((0.5f - c[1] / c[3] * 0.5f) * kHeight)};
 }
 
-// The mean over the pixels of a box (x0..x1, y0..y1, inclusive, held inside the picture) of the largest channel
-// difference between two pictures, in sRGB bytes.
-double box_difference(const std::vector<std::array<float, 4>>& a, const std::vector<std::array<float, 4>>& b, int x0,
-                      int y0, int x1, int y1) {
+// The mean over the pixels of a box (x0..x1, y0..y1, inclusive, held inside the picture) of `of` the pixel's
+// index.
+template <class Of> double box_mean(int x0, int y0, int x1, int y1, Of&& of) {
   x0 = std::clamp(x0, 0, static_cast<int>(kWidth) - 1);
   x1 = std::clamp(x1, 0, static_cast<int>(kWidth) - 1);
   y0 = std::clamp(y0, 0, static_cast<int>(kHeight) - 1);
@@ -49,17 +48,24 @@ double box_difference(const std::vector<std::array<float, 4>>& a, const std::vec
   int count = 0;
   for (int y = y0; y <= y1; ++y) {
     for (int x = x0; x <= x1; ++x) {
-      const std::size_t i = static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x);
-      int most = 0;
-      for (std::size_t k = 0; k < 3; ++k) {
-        most = std::max(
-            most, std::abs(int{ov_render::shots::srgb_byte(a[i][k])} - int{ov_render::shots::srgb_byte(b[i][k])}));
-      }
-      sum += most;
+      sum += of(static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x));
       ++count;
     }
   }
   return count > 0 ? sum / count : 0.0;
+}
+
+// The mean over a box of the largest channel difference between two pictures, in sRGB bytes.
+double box_difference(const std::vector<std::array<float, 4>>& a, const std::vector<std::array<float, 4>>& b, int x0,
+                      int y0, int x1, int y1) {
+  return box_mean(x0, y0, x1, y1, [&](std::size_t i) {
+    int most = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      most = std::max(
+          most, std::abs(int{ov_render::shots::srgb_byte(a[i][k])} - int{ov_render::shots::srgb_byte(b[i][k])}));
+    }
+    return static_cast<double>(most);
+  });
 }
 
 // One renderer for the suite: its world passes take most of a test's time to build, and both tests only read
@@ -134,24 +140,13 @@ TEST_F(FiguresWorldPicture, EachFigureCoversThePixelsWhereItStands) {
   EXPECT_LT(box_difference(with, without, sky[0] - 10, sky[1] - 10, sky[0] + 10, sky[1]), 2.0);
 }
 
-// The mean over a box (as `box_difference` holds it) of the picture's luma in sRGB bytes: how bright a person
-// sees it.
+// The mean over a box of the picture's luma in sRGB bytes: how bright a person sees it.
 double box_luma(const std::vector<std::array<float, 4>>& picture, int x0, int y0, int x1, int y1) {
-  x0 = std::clamp(x0, 0, static_cast<int>(kWidth) - 1);
-  x1 = std::clamp(x1, 0, static_cast<int>(kWidth) - 1);
-  y0 = std::clamp(y0, 0, static_cast<int>(kHeight) - 1);
-  y1 = std::clamp(y1, 0, static_cast<int>(kHeight) - 1);
-  double sum = 0.0;
-  int count = 0;
-  for (int y = y0; y <= y1; ++y) {
-    for (int x = x0; x <= x1; ++x) {
-      const std::array<float, 4>& c = picture[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)];
-      sum += 0.2126 * ov_render::shots::srgb_byte(c[0]) + 0.7152 * ov_render::shots::srgb_byte(c[1]) +
-             0.0722 * ov_render::shots::srgb_byte(c[2]);
-      ++count;
-    }
-  }
-  return count > 0 ? sum / count : 0.0;
+  return box_mean(x0, y0, x1, y1, [&](std::size_t i) {
+    const std::array<float, 4>& c = picture[i];
+    return 0.2126 * ov_render::shots::srgb_byte(c[0]) + 0.7152 * ov_render::shots::srgb_byte(c[1]) +
+           0.0722 * ov_render::shots::srgb_byte(c[2]);
+  });
 }
 
 // The same row at night under the sample world's air, the moon high (0.73) and low before dawn (0.93), over the
