@@ -208,8 +208,10 @@ void tick_session(play::sim_host::SimHost& host, Session& session, double now) {
     while (link) {
       std::optional<LinkEvent> polled = link->poll();
       if (!polled) break;
-      if (std::holds_alternative<LinkEvent::Opened>(polled->value)) {
+      if (const auto* opened = std::get_if<LinkEvent::Opened>(&polled->value)) {
         session.link_kind = link->kind();
+        ov_base::log(ov_base::LogLevel::Info, kTarget, "online: connected over {}",
+                     ov_platform::net::name(opened->transport));
         continue;
       }
       if (auto* shut = std::get_if<LinkEvent::Closed>(&polled->value)) {

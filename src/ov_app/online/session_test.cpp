@@ -229,6 +229,18 @@ TEST(SessionStep, AHostsCloseReasonReachesTheLogWithItsControlsWrittenOut) {
   for (const std::string& line : log.lines()) EXPECT_EQ(line.find_first_of("\n\r\x1B"), std::string::npos) << line;
 }
 
+TEST(SessionStep, AnOpenedLinkIsLoggedWithItsTransport) {
+  ov_app::testing::RecordedLog log(ov_base::LogLevel::Info);
+  for (const auto transport : {ov_platform::net::Transport::WebTransport, ov_platform::net::Transport::WebSocket}) {
+    Client client;
+    client.script->events.push_back(LinkEvent{LinkEvent::Opened{transport}});
+    client.step(0.0);
+    EXPECT_EQ(client.session.link_kind, static_cast<std::uint8_t>(transport));
+  }
+  EXPECT_EQ(log.count_containing("ov_app::online::session: online: connected over WebTransport"), 1u);
+  EXPECT_EQ(log.count_containing("ov_app::online::session: online: connected over WebSocket"), 1u);
+}
+
 TEST(SessionStep, RefusalsRenewOnceAfterAWelcomeAndEndOtherwise) {
   {  // Code 9 before any Welcome ends the session.
     Client c;
