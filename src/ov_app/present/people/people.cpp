@@ -5,6 +5,7 @@
 #include "ov_app/present/figures/figures.hpp"
 #include "ov_app/present/figures/mannequin.hpp"
 #include "ov_app/present/people/acts.hpp"
+#include "ov_app/present/people/bodies.hpp"
 #include "ov_assets/figures/appearance.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/math.hpp"
@@ -425,8 +426,9 @@ bool set_bodies(People& people, std::span<const BodyModel> models) {
       }
     }
     if (!bound) {
-      ov_base::log(ov_base::LogLevel::Warn, "ov_app::people", "body row {}: its joints aren't the humanoid's: {}",
-                   model.row, bound.error());
+      ov_base::log(ov_base::LogLevel::Debug, "ov_app::people", "body row {}: {}", model.row, bound.error());
+      ov_base::log(ov_base::LogLevel::Warn, "ov_app::people", "{}: its joints aren't the humanoid's: no people drawn",
+                   kBodyTable[model.row]);
       return false;
     }
     std::vector<ov_anim::Vec3> at;
@@ -440,7 +442,16 @@ bool set_bodies(People& people, std::span<const BodyModel> models) {
     if (model.row == 2 || (model.row == 4 && !bodies[dress::kWoman])) bodies[dress::kWoman] = drawn;
     if (model.row == 3 || (model.row == 5 && !bodies[dress::kChild])) bodies[dress::kChild] = drawn;
   }
-  if (!bodies[dress::kMan] || !bodies[dress::kWoman] || !bodies[dress::kChild]) return false;
+  if (!gear || !bodies[dress::kMan]) {
+    ov_base::log(ov_base::LogLevel::Warn, "ov_app::people", "no man to draw: no people drawn");
+    return false;
+  }
+  for (const std::uint8_t body : {dress::kWoman, dress::kChild}) {
+    if (bodies[body]) continue;
+    ov_base::log(ov_base::LogLevel::Warn, "ov_app::people", "{}: not drawn: no people drawn",
+                 kBodyTable[body == dress::kWoman ? 2 : 3]);
+    return false;
+  }
   // Every member is made again on its new body: the persons come back on the next frame, the trader too.
   for (const PersonRecord& r : people.persons) people.crowd.remove(r.member);
   people.persons.clear();

@@ -1,6 +1,7 @@
 #include "ov_app/present/people/people.hpp"
 
 #include "ov_app/present/people/acts.hpp"
+#include "ov_app/testing/recorded_log.hpp"
 #include "ov_rules/people/realm.hpp"
 #include "ov_rules/people/realm_fields.hpp"
 #include "ov_rules/sample/people_town.hpp"
@@ -481,6 +482,39 @@ TEST_F(PeoplePresenter, ShopkeepersPlayTheirTradesKeepingAndGroundWorkersBySeed)
   EXPECT_EQ(find_person(people, 0)->act, clips_->set.activity_named("keep:general"));
   EXPECT_EQ(find_person(people, 1)->act, clips_->set.activity_named("idle"));
   EXPECT_EQ(find_person(people, 2)->act, clips_->acts[36]);
+}
+
+TEST_F(PeoplePresenter, ABodySetThatCannotDrawEveryoneWarnsByTheModelAndDrawsNoOne) {
+  std::vector<std::string> humanoid;
+  for (const ov_anim::Bone& bone : clips_->rig.bones) humanoid.emplace_back(bone.name);
+  std::vector<std::string> strange = humanoid;
+  strange.emplace_back("tail");
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> rows;
+    std::uint8_t strange_row;  // the row bound with a bone the humanoid lacks; 255 for none
+    const char* warning;
+  };
+  const std::vector<Case> cases{
+      {"a gear figure with a tail", {0, 1, 2, 3}, 0, "ov_app::people: people/man: its joints aren't the humanoid's: no people drawn"},
+      {"a plain woman with a tail", {0, 1, 4, 3}, 4, "ov_app::people: folk/woman: its joints aren't the humanoid's: no people drawn"},
+      {"no gear figure", {1, 2, 3}, 255, "ov_app::people: no man to draw: no people drawn"},
+      {"no man", {0, 2, 3}, 255, "ov_app::people: no man to draw: no people drawn"},
+      {"no woman", {0, 1, 3}, 255, "ov_app::people: body/woman_dressed: not drawn: no people drawn"},
+      {"no child", {0, 1, 2}, 255, "ov_app::people: body/child_dressed: not drawn: no people drawn"},
+  };
+  for (const Case& c : cases) {
+    ov_app::testing::RecordedLog log;
+    People people = make_people(clips_);
+    std::vector<BodyModel> models;
+    for (const std::uint8_t row : c.rows) {
+      models.push_back({row, 100u + row, 40u, row == c.strange_row ? strange : humanoid, {}});
+    }
+    EXPECT_FALSE(set_bodies(people, models)) << c.what;
+    EXPECT_FALSE(people.gear) << c.what;
+    EXPECT_EQ(log.count_containing(c.warning), 1u) << c.what;
+    EXPECT_EQ(log.lines().size(), 1u) << c.what;
+  }
 }
 
 }  // namespace
