@@ -181,8 +181,9 @@ People make_people(std::shared_ptr<const ov_anim::PeopleClips> clips);
 
 // Binds the body models to the clips' rig and draws everyone with them from now on: the man's (row 1), the
 // woman's (2, else 4) and the child's (3, else 5) bodies and the gear figure (row 0). Every drawn person and
-// the trader are made again on the next frame. False, changing nothing, when a model's joints are not the
-// humanoid's or the man, the woman or the child is missing.
+// the trader are made again on the next frame. False, changing nothing, with one warning naming the cause,
+// when a model's joints are not the humanoid's or the gear figure, the man, the woman or the child is missing;
+// the game step tries again each frame, so the warning repeats while the cause lasts.
 bool set_bodies(People& people, std::span<const BodyModel> models);
 
 // The row, measures, fit reference and look of the presenter's body for a dress: the man's for a covered
