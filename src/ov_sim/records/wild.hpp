@@ -66,6 +66,10 @@ struct WildSlot {
   friend bool operator==(const WildSlot&, const WildSlot&) = default;
 };
 
+// Seconds of limping a laming blow starts: the animals' own number, which no tuning value holds. The blow that
+// lames (systems/combat) reads it here.
+inline constexpr double kLimpTime = 4.0;
+
 // One living (or just killed) wild animal.
 struct WildAnimal {
   std::vector<ov_sim::fighting::Contribution> shares{};  // who hurt it and how much

@@ -88,7 +88,7 @@ void hit_wild_animal(FightParam& fight, Wildlife& wildlife, std::uint32_t attack
     animal.bleed_left = tune::burn_time(*fight.tuning);
     animal.attacker = attacker_id;
   }
-  if ((flags & kWildLimps) != 0) animal.limp_left = tune::chill_per_power(*fight.tuning);
+  if ((flags & kWildLimps) != 0) animal.limp_left = life::kLimpTime;
   if (animal.health <= 0.0) {
     kill_wild_animal(fight, wildlife, animal, attacker_id);
     return;

@@ -76,6 +76,24 @@ TEST(HitWildAnimal, HurtsRabbitsAndDeerOnlyAndKillsWithMeat) {
   }
 }
 
+TEST(HitWildAnimal, ALamingBlowLamesForTheAnimalsOwnTimeWhateverTheChillTuning) {
+  FightWorld w;
+  const auto knight = w.player(0.0, 0.0);
+  // The chill of a frost blow is no business of a lame deer.
+  w.world().resource_mut<Tuning>().chill_per_power = 9.0;
+  Wildlife& wild = w.world().resource_mut<Wildlife>();
+  wild.animals[1u << 31] = life::WildAnimal{.x = 3.0, .z = 0.0, .health = 40.0, .max_health = 40.0,
+                                            .credited_health = 40.0, .life_id = 1u << 31, .kind = life::WildKind::Deer};
+  w.fight([&](FightParam& f) {
+    hit_wild_animal(f, w.world().resource_mut<Wildlife>(), w.id_of(knight), 1u << 31, 5.0,
+                    wild_flags(0, false, true, 0));
+  });
+  const life::WildAnimal& animal = w.world().resource<Wildlife>().animals.at(1u << 31);
+  EXPECT_EQ(animal.limp_left, life::kLimpTime);
+  EXPECT_EQ(animal.limp_left, 4.0);
+  EXPECT_EQ(animal.bleed_left, 0.0);
+}
+
 TEST(HitBeast, ASlainBeastDropsItsMeatAndAnAlarmWithTimeLeftIsKept) {
   struct Case {
     std::uint8_t kind;

@@ -35,8 +35,6 @@
 
 namespace ov_sim::systems::life {
 
-// Seconds of limping a laming blow starts. No field of the tuning holds it for certain yet.
-inline constexpr double kLimpTime = 4.0;
 // The share of an animal's fright distance that a body with a sheathed weapon sets off, and the share of its
 // speed while it limps. They are the animals' own numbers: the tuning's group 3, which held the same values,
 // belongs to the player actions and the people systems.
