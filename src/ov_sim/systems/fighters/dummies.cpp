@@ -73,7 +73,7 @@ void swing_dummies(combat::FightParam fight, ov_ecs::Local<DummyScratch> scratch
         body.vz = 0.0;
         continue;
       }
-      if (foe.slow_time > 0.0) dt = dummy_tune::kSlowedTimeScale * kTickSeconds;
+      if (foe.slow_time > 0.0) dt = fight.tuning->slowed_time_factor * kTickSeconds;
       x = body.x;
       z = body.z;
     }

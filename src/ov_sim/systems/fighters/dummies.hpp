@@ -25,7 +25,6 @@ inline constexpr double kWindup = 0.6;        // seconds of wind-up
 inline constexpr double kRecovery = 0.8;      // seconds of recovery
 inline constexpr double kCooldown = 1.2;      // seconds after recovery before the next attack
 inline constexpr double kTurnRate = 5.0;      // radians a second
-inline constexpr double kSlowedTimeScale = 0.5;  // a chilled dummy's time runs at this fraction
 }  // namespace dummy_tune
 
 // The dummies' action states.

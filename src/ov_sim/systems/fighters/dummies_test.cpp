@@ -77,6 +77,20 @@ TEST(SwingDummies, HealToFullOnceThreeSecondsPassUnstruck) {
   }
 }
 
+TEST(SwingDummies, AChilledDummysClockRunsAtTheSlowedShareOfTheTuning) {
+  // Every chilled foe's clock runs at the tuning's one share; a dummy is no exception when the share moves.
+  for (const double share : {0.5, 0.25}) {
+    DummyYard y;
+    y.w.world().resource_mut<Tuning>().slowed_time_factor = share;
+    y.foe().slow_time = 1.0;
+    y.foe().since_hit = 1.0;
+    y.foe().reload_time = 1.0;
+    y.run();
+    EXPECT_DOUBLE_EQ(y.foe().since_hit, 1.0 + share / 30.0) << share;
+    EXPECT_DOUBLE_EQ(y.foe().reload_time, 1.0 - share / 30.0) << share;
+  }
+}
+
 TEST(SwingDummies, TurnTowardsTheNearestPlayerAtTheirTurnRate) {
   struct Case {
     std::string_view name;
