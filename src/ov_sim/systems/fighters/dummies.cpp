@@ -57,6 +57,7 @@ double turn_towards(double heading, double wanted, double max_turn) {
 
 void swing_dummies(combat::FightParam fight, ov_ecs::Local<DummyScratch> scratch) {
   DummyScratch& s = *scratch;
+  const Tuning& tuning = *fight.tuning;
   s.beings.clear();
   for (const auto& pair : fight.ids.read().map) s.beings.push_back(pair);
 
@@ -86,18 +87,18 @@ void swing_dummies(combat::FightParam fight, ov_ecs::Local<DummyScratch> scratch
     foe.state_time += dt;
     foe.since_hit += dt;
     foe.reload_time = ov_base::max_num(foe.reload_time - dt, 0.0);
-    if (foe.since_hit >= dummy_tune::kHealDelay) health.current = health.maximum;
+    if (foe.since_hit >= dummy_tune::heal_delay(tuning)) health.current = health.maximum;
 
-    const double max_turn = dummy_tune::kTurnRate * dt;
+    const double max_turn = dummy_tune::turn_rate(tuning) * dt;
     const auto turn = [&] { body.heading = turn_towards(body.heading, dummy_heading_to(*target, x, z), max_turn); };
-    const auto in_reach = [&] { return target->distance - target->radius <= dummy_tune::kReach; };
+    const auto in_reach = [&] { return target->distance - target->radius <= dummy_tune::reach(tuning); };
 
     switch (foe.state) {
       case kDummyReady:
         if (!target) break;
         turn();
         if (foe.can_act == 1 && foe.reload_time <= 0.0 && in_reach()) {
-          foe.enter(kDummyWindup, dummy_tune::kWindup);
+          foe.enter(kDummyWindup, dummy_tune::windup(tuning));
           send_fighting_event_14(*fight.events, dummy_id);
         }
         break;
@@ -108,16 +109,16 @@ void swing_dummies(combat::FightParam fight, ov_ecs::Local<DummyScratch> scratch
         const bool lands =
             target && in_reach() &&
             std::fabs(ov_base::wrap_angle(dummy_heading_to(*target, x, z) - body.heading)) <=
-                dummy_tune::kArcDeg * ov_base::kPi / 180.0 * 0.5;
+                dummy_tune::arc_deg(tuning) * ov_base::kPi / 180.0 * 0.5;
         if (!lands) {
-          foe.enter(kDummyRecover, dummy_tune::kRecovery);
+          foe.enter(kDummyRecover, dummy_tune::recovery(tuning));
           break;
         }
         const ov_ecs::Entity target_entity = target->entity;
-        blow_reaches(fight, entity, target_entity, dummy_tune::kDamage);
+        blow_reaches(fight, entity, target_entity, dummy_tune::damage(tuning));
         // The blow's resolution may have set the dummy flinching (a parry); that stands.
         if (auto again = fight.foes.get(entity); again && std::get<4>(*again).state == kDummyWindup) {
-          std::get<4>(*again).enter(kDummyRecover, dummy_tune::kRecovery);
+          std::get<4>(*again).enter(kDummyRecover, dummy_tune::recovery(tuning));
         }
         break;
       }
@@ -125,7 +126,7 @@ void swing_dummies(combat::FightParam fight, ov_ecs::Local<DummyScratch> scratch
       case kDummyRecoverAlt:
         if (foe.state_time >= foe.state_length - kDummyTimeSlack) {
           foe.enter(kDummyReady, 0.0);
-          foe.reload_time = dummy_tune::kCooldown;
+          foe.reload_time = dummy_tune::cooldown(tuning);
         }
         break;
       default:

@@ -15,16 +15,18 @@
 
 namespace ov_sim::systems::fighters {
 
-// The dummies' numbers. The tuning table has no entries for them, so they are fixed here.
+// The dummies' numbers: the tuning's group 14, fields 9 to 16, which belong to the bodies the `OtherBodies`
+// set drives. The table names the first four for an attack in general; in the dummies' own words they are the
+// heal delay, the reach, the arc and the damage, and the table leaves the last four unnamed.
 namespace dummy_tune {
-inline constexpr double kHealDelay = 3.0;     // seconds unstruck before a dummy is whole again
-inline constexpr double kReach = 1.8;         // metres from the dummy to the target's edge
-inline constexpr double kArcDeg = 120.0;      // full width of the arc in which a strike lands, degrees
-inline constexpr double kDamage = 10.0;       // harm of a strike
-inline constexpr double kWindup = 0.6;        // seconds of wind-up
-inline constexpr double kRecovery = 0.8;      // seconds of recovery
-inline constexpr double kCooldown = 1.2;      // seconds after recovery before the next attack
-inline constexpr double kTurnRate = 5.0;      // radians a second
+inline double heal_delay(const Tuning& t) { return t.other_attack_interval; }  // seconds unstruck before whole again
+inline double reach(const Tuning& t) { return t.other_attack_reach; }  // metres from the dummy to the target's edge
+inline double arc_deg(const Tuning& t) { return t.other_attack_arc; }  // full width of the arc a strike lands in
+inline double damage(const Tuning& t) { return t.other_attack_damage; }  // harm of a strike
+inline double windup(const Tuning& t) { return t.g14_13; }     // seconds of wind-up
+inline double recovery(const Tuning& t) { return t.g14_14; }   // seconds of recovery
+inline double cooldown(const Tuning& t) { return t.g14_15; }   // seconds after recovery before the next attack
+inline double turn_rate(const Tuning& t) { return t.g14_16; }  // radians a second
 }  // namespace dummy_tune
 
 // The dummies' action states.

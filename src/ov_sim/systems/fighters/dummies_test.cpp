@@ -17,6 +17,9 @@ using components::Health;
 using fighting::Foe;
 using testing::FightWorld;
 
+// The tuning a fresh world is built with.
+const Tuning kDefaults = Tuning::defaults();
+
 // A fight world with one training dummy at the origin facing −z (towards players south of it at z < 0) and
 // the dummy system in a schedule of its own.
 struct DummyYard {
@@ -91,6 +94,68 @@ TEST(SwingDummies, AChilledDummysClockRunsAtTheSlowedShareOfTheTuning) {
   }
 }
 
+TEST(SwingDummies, TheCycleFollowsTheOtherBodiesAttackFieldsOfTheTuning) {
+  // Group 14, fields 9 to 16: the numbers of the bodies the OtherBodies set drives, the dummies. Each moved
+  // away from its default must move the dummy with it.
+  const auto moved = [](Tuning& t) {
+    t.other_attack_interval = 5.0;  // unstruck this long before healed
+    t.other_attack_reach = 3.0;
+    t.other_attack_damage = 25.0;
+    t.g14_13 = 1.1;   // wind-up
+    t.g14_14 = 0.4;   // recovery
+    t.g14_15 = 2.5;   // cooldown
+    t.g14_16 = 1.5;   // turn rate
+  };
+  {
+    DummyYard y;
+    moved(y.w.world().resource_mut<Tuning>());
+    y.w.get<Health>(y.dummy).current = 35.0;
+    y.foe().since_hit = 4.0;
+    y.player(0.0, -3.2);  // 2.7 m to the edge of a 0.5 m body: inside the moved reach only
+    y.run();
+    EXPECT_EQ(y.w.get<Health>(y.dummy).current, 35.0) << "4 s unstruck is short of the moved heal delay";
+    EXPECT_EQ(y.foe().state, kDummyWindup);
+    EXPECT_EQ(y.foe().state_length, 1.1);
+  }
+  {
+    DummyYard y;
+    moved(y.w.world().resource_mut<Tuning>());
+    y.player(20.0, 0.0);
+    y.run();
+    EXPECT_NEAR(y.body().heading, -1.5 / 30.0, 1e-12) << "a turn of the moved rate, towards +x";
+  }
+  {
+    // The strike's harm, with the default damage of 10 and the moved 25.
+    double harm[2] = {0.0, 0.0};
+    for (const bool move : {false, true}) {
+      DummyYard y;
+      if (move) moved(y.w.world().resource_mut<Tuning>());
+      const ov_ecs::Entity knight = y.player(0.0, -1.5);
+      y.w.get<fighting::Combat>(knight).blocking = 0;
+      const double before = y.w.get<Health>(knight).current;
+      y.foe().state = kDummyWindup;
+      y.foe().state_length = 1.1;
+      y.foe().state_time = 1.1;
+      y.run();
+      EXPECT_EQ(y.foe().state, kDummyRecover) << move;
+      if (move) EXPECT_EQ(y.foe().state_length, 0.4);
+      harm[move ? 1 : 0] = before - y.w.get<Health>(knight).current;
+    }
+    EXPECT_GT(harm[0], 0.0);
+    EXPECT_DOUBLE_EQ(harm[1], harm[0] * 2.5) << "the moved damage";
+  }
+  {
+    DummyYard y;
+    moved(y.w.world().resource_mut<Tuning>());
+    y.foe().state = kDummyRecover;
+    y.foe().state_length = 0.4;
+    y.foe().state_time = 0.4;
+    y.run();
+    EXPECT_EQ(y.foe().state, kDummyReady);
+    EXPECT_EQ(y.foe().reload_time, 2.5);
+  }
+}
+
 TEST(SwingDummies, TurnTowardsTheNearestPlayerAtTheirTurnRate) {
   struct Case {
     std::string_view name;
@@ -99,7 +164,7 @@ TEST(SwingDummies, TurnTowardsTheNearestPlayerAtTheirTurnRate) {
     std::uint8_t b_combat;
     double heading;  // the dummy's heading after one tick
   };
-  const double step = dummy_tune::kTurnRate / 30.0;
+  const double step = dummy_tune::turn_rate(kDefaults) / 30.0;
   const Case cases[] = {
       {"the nearer player, though spawned later", 20.0, 0.0, -5.0, 0.0, 0, step},
       {"a tie goes to the smaller id", 5.0, 0.0, -5.0, 0.0, 0, -step},
@@ -142,7 +207,7 @@ TEST(SwingDummies, StartAnAttackOnlyInReachWithTheFlagAndNoCooldown) {
     EXPECT_EQ(y.foe().state, c.starts ? kDummyWindup : kDummyReady) << c.name;
     EXPECT_EQ(y.sent_windups(), c.starts ? 1u : 0u) << c.name;
     if (c.starts) {
-      EXPECT_EQ(y.foe().state_length, dummy_tune::kWindup) << c.name;
+      EXPECT_EQ(y.foe().state_length, dummy_tune::windup(kDefaults)) << c.name;
       EXPECT_EQ(y.foe().state_time, 0.0) << c.name;
     }
   }
@@ -170,12 +235,12 @@ TEST(SwingDummies, AWindUpEndsInAStrikeThatLandsOnlyInReachAndInTheArc) {
     y.w.get<fighting::Combat>(knight).blocking = 0;
     const double before = y.w.get<Health>(knight).current;
     y.foe().state = kDummyWindup;
-    y.foe().state_length = dummy_tune::kWindup;
-    y.foe().state_time = dummy_tune::kWindup - 1.0 / 60.0;  // ends this tick
+    y.foe().state_length = dummy_tune::windup(kDefaults);
+    y.foe().state_time = dummy_tune::windup(kDefaults) - 1.0 / 60.0;  // ends this tick
     y.run();
     EXPECT_EQ(y.sent_strikes(), 1u) << c.name;
     EXPECT_EQ(y.foe().state, kDummyRecover) << c.name;
-    EXPECT_EQ(y.foe().state_length, dummy_tune::kRecovery) << c.name;
+    EXPECT_EQ(y.foe().state_length, dummy_tune::recovery(kDefaults)) << c.name;
     EXPECT_EQ(y.w.get<Health>(knight).current < before, c.lands) << c.name;
   }
 }
@@ -184,7 +249,7 @@ TEST(SwingDummies, AWindUpShortOfItsLengthOnlyTurns) {
   DummyYard y;
   y.player(0.0, -1.5);
   y.foe().state = kDummyWindup;
-  y.foe().state_length = dummy_tune::kWindup;
+  y.foe().state_length = dummy_tune::windup(kDefaults);
   y.run(17);  // 17/30 s < 0.6 s
   EXPECT_EQ(y.foe().state, kDummyWindup);
   EXPECT_EQ(y.sent_strikes(), 0u);
@@ -197,12 +262,12 @@ TEST(SwingDummies, RecoveryEndsReadyWithTheCooldown) {
   for (const std::uint8_t state : {kDummyRecover, kDummyRecoverAlt}) {
     DummyYard y;
     y.foe().state = state;
-    y.foe().state_length = dummy_tune::kRecovery;
-    y.foe().state_time = dummy_tune::kRecovery - 1.0 / 30.0;
+    y.foe().state_length = dummy_tune::recovery(kDefaults);
+    y.foe().state_time = dummy_tune::recovery(kDefaults) - 1.0 / 30.0;
     y.run();
     EXPECT_EQ(y.foe().state, kDummyReady) << int{state};
     EXPECT_EQ(y.foe().state_length, 0.0) << int{state};
-    EXPECT_EQ(y.foe().reload_time, dummy_tune::kCooldown) << int{state};
+    EXPECT_EQ(y.foe().reload_time, dummy_tune::cooldown(kDefaults)) << int{state};
   }
 }
 
@@ -212,7 +277,7 @@ TEST(SwingDummies, AFrozenDummyOnlyStopsSliding) {
   y.foe().hold_time = 2.0;
   y.foe().state = kDummyWindup;
   y.foe().state_time = 5.0;
-  y.foe().state_length = dummy_tune::kWindup;
+  y.foe().state_length = dummy_tune::windup(kDefaults);
   y.foe().reload_time = 0.7;
   y.foe().since_hit = 10.0;
   y.w.get<Health>(y.dummy).current = 10.0;
