@@ -138,7 +138,9 @@ TEST(SwingDummies, TheCycleFollowsTheOtherBodiesAttackFieldsOfTheTuning) {
       y.foe().state_time = 1.1;
       y.run();
       EXPECT_EQ(y.foe().state, kDummyRecover) << move;
-      if (move) EXPECT_EQ(y.foe().state_length, 0.4);
+      if (move) {
+        EXPECT_EQ(y.foe().state_length, 0.4);
+      }
       harm[move ? 1 : 0] = before - y.w.get<Health>(knight).current;
     }
     EXPECT_GT(harm[0], 0.0);
