@@ -215,9 +215,7 @@ HaggleStance haggle_stance(const ShopView& view, const Shops& shops, std::uint32
   const double k = std::min(static_cast<double>(dealt / 25) * 0.01, 0.06);
   if (k >= 0.02) {
     reasons.push_back({"You are good custom", k});
-  } else if (standing_factor(view.people, view.law_word, player, site.place) <= 1.0) {
-    // A keeper whose prices say he knows of the player ("they know of you" on the shop's line) does not claim
-    // not to know him. The reason's weight never counts towards the limit, so nothing else changes.
+  } else {
     reasons.push_back({"Does not know you yet", 0.005});
   }
   double r = m + 0.05 + n + k;

@@ -75,11 +75,10 @@ TEST(Haggling, TheKeepersReasonsAndPatienceFollowTemperRegardCustomHourShelvesAn
       {.name = "temper 0.6: patience 2", .temper = 0.6, .reasons = {unknown}},
       {.name = "temper 0.3", .temper = 0.3, .reasons = {"Close-fisted", unknown}},
       {.name = "regard 4", .regard = 4.0, .reasons = {"Thinks well of you", unknown}, .patience = 3},
-      {.name = "regard -1: the keeper's prices know of you, so he knows you", .regard = -1.0,
-       .reasons = {"Wary of you"}, .patience = 1},
-      {.name = "word of his deeds in the town: the keeper knows of him, not wary himself", .standing = -2.5,
-       .reasons = {}},
-      {.name = "a good name in the town changes nothing", .standing = 3.0, .reasons = {unknown}},
+      {.name = "regard -1", .regard = -1.0, .reasons = {"Wary of you", unknown}, .patience = 1},
+      // Word of his deeds raises the prices ("they know of you" on the shop's line), but custom is what the
+      // keeper has dealt with him: a stranger with a bad name is still new to the counter.
+      {.name = "a bad name in the town: still new custom", .standing = -2.5, .reasons = {unknown}},
       {.name = "49 coins dealt", .dealt = 49, .reasons = {unknown}},
       {.name = "50 coins dealt", .dealt = 50, .reasons = {"You are good custom"}},
       {.name = "near closing", .hour = 16.9, .reasons = {"Near closing: keen to sell", unknown}},
