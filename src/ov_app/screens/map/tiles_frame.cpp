@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -16,13 +15,6 @@
 
 namespace ov_app::ui::screens::map::tiles {
 namespace {
-
-std::optional<double> parse_real(std::string_view text) {
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 // Removes the pending entry of `number` (swapping the last into its place).
 std::optional<MapPicture> take_pending(std::vector<PendingPicture>& list, std::uint64_t number) {
@@ -78,9 +70,9 @@ std::optional<ov_world::MapIndex> parse_index(std::string_view bytes) {
     if (space == std::string_view::npos) continue;
     const std::string_view key = line.substr(0, space);
     const std::string_view value = ov_base::trim(line.substr(space + 1));
-    if (key == "origin") origin = parse_real(value);
-    if (key == "size") size = parse_real(value);
-    if (key == "mpp") mpp = parse_real(value);
+    if (key == "origin") origin = ov_base::parse_f64(value);
+    if (key == "size") size = ov_base::parse_f64(value);
+    if (key == "mpp") mpp = ov_base::parse_f64(value);
     if (key == "levels") levels = ov_base::parse_int<std::uint32_t>(value);
     if (key == "tile") tile = ov_base::parse_int<std::uint32_t>(value);
   }

@@ -42,6 +42,11 @@ TEST(MapIndexText, KeysAreReadAndTheIndexChecked) {
   EXPECT_EQ(read->levels, 4u);
   EXPECT_EQ(read->tile, 128u);
   EXPECT_EQ(parse_index("levels +3\norigin 0\nsize 1\nmpp 1\ntile 1")->levels, 3u);
+  // The reals take the game's float text: a leading "+", an infinity in any case.
+  const auto signed_reals = parse_index("origin +12.5\nsize INF\nmpp +0.25\nlevels 1\ntile 1");
+  ASSERT_TRUE(signed_reals.has_value());
+  EXPECT_EQ(signed_reals->origin, 12.5);
+  EXPECT_EQ(signed_reals->mpp, 0.25);
 }
 
 // Asks numbered from 100, decodes numbered from 500; what was asked and decoded is kept.
