@@ -220,6 +220,8 @@ void update_step(GameState& game, UpdateFields& fields, update::native::UpdateSl
     case Kind::Ready:
       fields.busy = true;
       if (!game.restart_into_update) {
+        // The new version starts alone: the online game is left now, as the menu's restart leaves it.
+        online::game::leave_online(game);
         game.quit_requested = true;
         game.restart_into_update = true;
       }

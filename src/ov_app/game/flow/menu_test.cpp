@@ -1,6 +1,7 @@
 #include "ov_app/game/flow/menu.hpp"
 
 #include "ov_app/game/game_state.hpp"
+#include "ov_app/game/online_frame.hpp"
 #include "ov_app/sim_link/party.hpp"
 #include "ov_app/play/saves_profile.hpp"
 #include "ov_audio/mixer.hpp"
@@ -103,9 +104,12 @@ TEST(UpdateStatus, ProgressWhileDownloadingAndOneExitOnceReady) {
   EXPECT_EQ(fields.progress_text, "Updating Ombrevel\u2026 2 of 10 MB");
   EXPECT_TRUE(fields.busy);
 
+  game.online.state = std::make_unique<online::game::OnlineState>(online::game::GameServers{}, "knight-1",
+                                                                   online::game::target::Code{"ABCDEF"});
   slot.status.kind = update::native::UpdateStatus::Kind::Ready;
   update_step(game, fields, slot);
   EXPECT_TRUE(game.quit_requested && game.restart_into_update);
+  EXPECT_FALSE(game.online.state) << "the restart leaves the online game first";
   game.quit_requested = false;
   update_step(game, fields, slot);
   EXPECT_FALSE(game.quit_requested) << "asked once, not every frame";
