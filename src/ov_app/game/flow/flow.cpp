@@ -492,7 +492,11 @@ void panel_hold(Frame& f) {
 // made before a panel opened went to the tick that opened it.)
 bool panel_use_press(const Frame& f) {
   if (!f.panel_open || f.input == nullptr) return false;
-  if ((f.game.controls.presses.actions & input_map::bit(input_map::Action::Interact)) != 0) return true;
+  // Only a key: a click on the panel is the panel's own, and with the use action on a mouse button it would
+  // also take the panel's choice at the pointer.
+  for (const input_map::KeyBinding& b : f.game.key_map[input_map::Action::Interact]) {
+    if (b.kind == 0 && std::ranges::find(f.input->keys_pressed, b.code) != f.input->keys_pressed.end()) return true;
+  }
   const auto& pad = f.input->pad_state;
   return pad && (pad->pressed & ov_app::controls::pad_bits::kY) != 0 &&
          (pad->held & ov_app::controls::pad_bits::kView) == 0;

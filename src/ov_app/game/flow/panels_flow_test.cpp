@@ -192,6 +192,25 @@ TEST_F(PanelsFlowTest, TheBoardPanelOpensForABoardOtherThanTheOneLastOpened) {
   EXPECT_EQ(shown().top(), panels::kWatch) << "the first board opens again after another";
 }
 
+TEST_F(PanelsFlowTest, AKeyOfTheUseActionClosesTheBoardPanelAndItsMouseButtonDoesNot) {
+  // The button is the panel's own pointer press: as the use action it would close the panel under the click.
+  game_->key_map[input_map::Action::Interact] = {input_map::key_binding(Key::KeyE), input_map::mouse_binding(0)};
+  const ov_sim::components::Body body = *ov_sim::find_entity(sim(), host().player)->get<ov_sim::components::Body>();
+  auto& postings = sim().resource_mut<ov_sim::systems::postings::Postings>();
+  postings.visit_stamp += 1;
+  postings.board_visits.insert_or_assign(
+      host().player,
+      ov_sim::systems::postings::BoardVisit{.x = body.x, .z = body.z, .place = 0, .stamp = postings.visit_stamp});
+  frame();
+  ASSERT_EQ(shown().top(), panels::kWatch);
+  game_->input.buttons_pressed = 1;
+  frame();
+  game_->input.buttons_pressed = 0;
+  EXPECT_EQ(shown().top(), panels::kWatch) << "the use action's mouse button";
+  frame({Key::KeyE});
+  EXPECT_FALSE(shown().top().has_value()) << "the use action's key";
+}
+
 TEST_F(PanelsFlowTest, APadsShoulderButtonSwitchesBetweenTheSheetAndTheItems) {
   open_sheet_screen(game_->screens.sheet, "K", ov_platform::input::InputDevice::Gamepad);
   game_->input.pad_state = ov_platform::input::pads_native::PadState{};
