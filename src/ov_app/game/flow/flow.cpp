@@ -46,6 +46,7 @@
 #include "ov_sim/game.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/lookups.hpp"
+#include "ov_sim/records/item_commands.hpp"
 #include "ov_sim/records/postings.hpp"
 #include "ov_sim/records/trader.hpp"
 #include "ov_sim/run.hpp"
@@ -567,6 +568,22 @@ void map_pictures(Frame& f, float width, float height) {
   if (result.close) f.game.controls.actions.held = 0;
 }
 
+// The quick item's keys and the touch item button (a tap uses, a swipe cycles) use and cycle the quick item at
+// once, as the items screen's choices do, so that they work in a paused game too; both in one frame use first.
+void item_commands(Frame& f) {
+  if (f.play.mode != AppMode::Play || !f.controls) return;
+  const ov_app::controls::action_input::ScreenPresses& keys = f.game.controls.presses;
+  const touch_input::TouchPresses& touch = f.game.controls.touch_presses;
+  using ov_sim::systems::items::Command;
+  for (const auto& [wanted, command] : {std::pair{keys.use_item || touch.use_item, Command::UseQuick},
+                                        std::pair{keys.next_item || touch.next_item, Command::NextQuick}}) {
+    if (!wanted) continue;
+    ov_sim::resources::PlayerInput record = tick_input::neutral_record(f.host.player);
+    record.command = static_cast<std::uint8_t>(command);
+    issue_command(f.game, record, f.play.frame_events);
+  }
+}
+
 // The map, the items screen and the sheet opened (or closed) by their keys. The map opens over the running
 // simulation; once open it closes itself.
 void screen_openings(Frame& f) {
@@ -922,6 +939,7 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
   play_screen_log(f);
   play.frame_events.clear();
   play.frame_events.swap(play.late_events);
+  item_commands(f);
   // A knight kept from an earlier run sleeps at his spot while the game loads; once the ground about it is in,
   // the loading asks for the one tick in which he wakes and is put down there.
   if (std::exchange(game.loading.flags.wake_now, false)) play.single_step = true;

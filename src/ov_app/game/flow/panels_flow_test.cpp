@@ -1,7 +1,7 @@
 // The panels the play flow opens from where the knight stands: the travelling trader's panel on a use press
 // within his reach, closed again when the knight leaves him or mounts; the notice board's panel for a board
 // other than the one last opened; the pad's shoulder buttons between the sheet and the items screen; and the frame in
-// which the knight has no view, which ends after the sound.
+// which the knight has no view, which ends after the sound. Beside the panels: the quick item's keys.
 #include "ov_app/game/flow/flow.hpp"
 
 #include "ov_app/controls/action_input.hpp"
@@ -12,6 +12,7 @@
 #include "ov_app/testing/in_play.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_sim/components.hpp"
+#include "ov_sim/fighting.hpp"
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/records/postings.hpp"
 #include "ov_sim/records/trade_sites.hpp"
@@ -209,6 +210,25 @@ TEST_F(PanelsFlowTest, AKeyOfTheUseActionClosesTheBoardPanelAndItsMouseButtonDoe
   EXPECT_EQ(shown().top(), panels::kWatch) << "the use action's mouse button";
   frame({Key::KeyE});
   EXPECT_FALSE(shown().top().has_value()) << "the use action's key";
+}
+
+TEST_F(PanelsFlowTest, TheQuickItemKeysCycleAndUseTheQuickItem) {
+  const auto knight = [&] { return *ov_sim::find_entity_mut(sim(), host().player); };
+  const auto gear = [&]() -> ov_sim::fighting::Gear& { return *knight().get_mut<ov_sim::fighting::Gear>(); };
+  for (ov_rules::items::ItemStack& stack : gear().bag) stack = ov_rules::items::ItemStack::empty();
+  ASSERT_GE(gear().bag.size(), 2u);
+  gear().bag[0] = {ov_rules::items::StackState::Loose, 0, 2, ov_rules::items::kHealthPotion};
+  gear().bag[1] = {ov_rules::items::StackState::Loose, 0, 1, ov_rules::items::kTonic};
+  gear().quick_item = 1;
+  ov_sim::components::Health& health = *knight().get_mut<ov_sim::components::Health>();
+  health.current = health.maximum / 2.0;
+
+  frame({Key::KeyR});
+  EXPECT_EQ(gear().quick_item, 0) << "the next item key moves the quick item on";
+  frame({Key::KeyF});
+  EXPECT_EQ(gear().bag[0].count, 1u) << "the use item key drinks the quick potion";
+  frames(2);
+  EXPECT_EQ(gear().bag[0].count, 1u) << "once a press";
 }
 
 TEST_F(PanelsFlowTest, APadsShoulderButtonSwitchesBetweenTheSheetAndTheItems) {
