@@ -848,6 +848,12 @@ void shell_flags(Frame& f) {
 
 }  // namespace
 
+void open_frame_events(PlayState& play) {
+  play.late_events.insert(play.late_events.end(), play.frame_events.begin(), play.frame_events.end());
+  play.frame_events.clear();
+  play.frame_events.swap(play.late_events);
+}
+
 std::string screen_line(AppMode mode, std::optional<MenuPage> top) {
   return fmt::format("screen: {} {}", mode_name(mode), top ? fmt::format("Some({})", page_name(*top)) : "None");
 }
@@ -937,8 +943,7 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
   map_pictures(f, width, height);
   screen_openings(f);
   play_screen_log(f);
-  play.frame_events.clear();
-  play.frame_events.swap(play.late_events);
+  open_frame_events(play);
   item_commands(f);
   // A knight kept from an earlier run sleeps at his spot while the game loads; once the ground about it is in,
   // the loading asks for the one tick in which he wakes and is put down there.

@@ -76,6 +76,11 @@ struct LocalGame {
 // play after loading.
 void start_local_game(GameState& game, const LocalGame& chosen = {});
 
+// The frame's event list as its ticks find it: the late events of the last frame (commands issued after its
+// notices had read its events), then the events of the commands this frame issued before its ticks (the map's),
+// in that order. The late list is left empty.
+void open_frame_events(PlayState& play);
+
 // "screen: Play None", "screen: Menu Some(Main)".
 std::string screen_line(AppMode mode, std::optional<MenuPage> top);
 
