@@ -73,6 +73,9 @@ HudScales hud_scales(std::array<float, 2> surface, std::array<float, 2> logical,
   out.height = surface[1] / out.p;
   const float sl = std::min(logical[0] / 1280.0f, logical[1] / 720.0f);
   out.m = (sl > 1.0f ? std::min(std::pow(std::pow(sl, 0.75f), 0.75f), 1.3f) : 1.0f) * out.e;
+  const float screen_grow = out.s > 1.0f ? std::min(std::pow(grow, 0.75f), 1.3f) : 1.0f;
+  out.screens = ov_base::max_num(ov_base::max_num(grow * static_cast<float>(hud_scale), 0.25f) * screen_grow, 0.25f) *
+                out.e;
   return out;
 }
 

@@ -43,7 +43,9 @@
 namespace ov_app::game {
 
 // The step's scales: pixels per logical unit e, the surface's size against 1280 × 720 s, the HUD's pixels per
-// unit p, the screen in HUD units, and the menu trees' scale m (from the window's logical size).
+// unit p, the screen in HUD units, the menu trees' scale m (from the window's logical size), and the pixels per
+// unit of the full screens over play (the items screen and the character sheet), which grow on a large window
+// by the menus' factor too: a screen that fills the window reads as small as the HUD's corner rows otherwise.
 struct HudScales {
   float e = 1.0f;
   float s = 1.0f;
@@ -51,6 +53,7 @@ struct HudScales {
   float width = 1280.0f;
   float height = 720.0f;
   float m = 1.0f;
+  float screens = 1.0f;
 };
 HudScales hud_scales(std::array<float, 2> surface, std::array<float, 2> logical, double hud_scale);
 

@@ -28,14 +28,17 @@ TEST(HudScalesTest, FollowTheSurfaceTheWindowAndTheHudScale) {
     const char* name;
     std::array<float, 2> surface, logical;
     double hud_scale;
-    float e, s, p, m;
+    float e, s, p, m, screens;
   };
+  // The full screens grow by min(p^0.75, 1.3) past 1280 x 720: 2^0.75 = 1.6817929, and its 0.75th power 1.4768 is
+  // held at 1.3.
   const Case cases[] = {
-      {"2560 x 1440 at e = 1", {2560, 1440}, {2560, 1440}, 1.0, 1.0f, 2.0f, 1.6817929f, 1.3f},
-      {"1280 x 720", {1280, 720}, {1280, 720}, 1.0, 1.0f, 1.0f, 1.0f, 1.0f},
-      {"a window of 1280 on 2560 pixels", {2560, 1440}, {1280, 720}, 1.0, 2.0f, 1.0f, 2.0f, 2.0f},
-      {"no window size yet", {1280, 720}, {0, 0}, 1.0, 1.0f, 1.0f, 1.0f, 1.0f},
-      {"a tiny HUD scale holds at 0.25", {1280, 720}, {1280, 720}, 0.1, 1.0f, 1.0f, 0.25f, 1.0f},
+      {"2560 x 1440 at e = 1", {2560, 1440}, {2560, 1440}, 1.0, 1.0f, 2.0f, 1.6817929f, 1.3f, 1.6817929f * 1.3f},
+      {"1600 x 900 at e = 1", {1600, 900}, {1600, 900}, 1.0, 1.0f, 1.25f, 1.1821770f, 1.1337359f, 1.3402765f},
+      {"1280 x 720", {1280, 720}, {1280, 720}, 1.0, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f},
+      {"a window of 1280 on 2560 pixels", {2560, 1440}, {1280, 720}, 1.0, 2.0f, 1.0f, 2.0f, 2.0f, 2.0f},
+      {"no window size yet", {1280, 720}, {0, 0}, 1.0, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f},
+      {"a tiny HUD scale holds at 0.25", {1280, 720}, {1280, 720}, 0.1, 1.0f, 1.0f, 0.25f, 1.0f, 0.25f},
   };
   for (const Case& c : cases) {
     const HudScales h = hud_scales(c.surface, c.logical, c.hud_scale);
@@ -43,6 +46,7 @@ TEST(HudScalesTest, FollowTheSurfaceTheWindowAndTheHudScale) {
     EXPECT_FLOAT_EQ(h.s, c.s) << c.name;
     EXPECT_NEAR(h.p, c.p, 1e-5) << c.name;
     EXPECT_NEAR(h.m, c.m, 1e-5) << c.name;
+    EXPECT_NEAR(h.screens, c.screens, 1e-4) << c.name;
     EXPECT_FLOAT_EQ(h.width, c.surface[0] / h.p) << c.name;
     EXPECT_FLOAT_EQ(hud_pixel_scale(c.surface, c.logical, c.hud_scale), h.p) << c.name;
   }

@@ -309,8 +309,8 @@ void draw_hud_frame(GameState& game, ov_render::overlay::QuadList& overlay, std:
     const ui::screens::chat::ChatPanel& chat = game.controls.chat_panel;
     if (frame.mode != 1 && chat.shown && !chat.tree.nodes.empty()) ui::draw::draw_tree(chat.tree, overlay, scales.p);
     play::panels_play::draw_panels(game, overlay, scales.p);
-    play::items_play::draw_items(game, overlay, scales.p);
-    play::sheet_play::draw_sheet(game, overlay, scales.p);
+    play::items_play::draw_items(game, overlay, scales.screens);
+    play::sheet_play::draw_sheet(game, overlay, scales.screens);
     if (frame.mode != 1) play::hud::draw_pause_banner(ctx, hud.pause, play::hud::pause_banner(ctx, hud.pause));
     if (frame.paused) play::hud::draw_pause_word(ctx);
   }

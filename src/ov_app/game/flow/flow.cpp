@@ -2,6 +2,7 @@
 
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/game/graphics_status.hpp"
+#include "ov_app/game/hud_step.hpp"
 #include "ov_app/game/loading.hpp"
 #include "ov_app/game/sync_hud.hpp"
 #include "ov_app/game/sync_portraits.hpp"
@@ -973,13 +974,13 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
   }
   notices_frame::hud_frame(game, host, {.dt = dt, .device = f.device, .ticked = f.outcome.ticks > 0, .ready = !f.suppressed});
   const std::size_t read_events = play.frame_events.size();
-  const float hud_scale = game::hud_pixel_scale({width, height}, game.logical_size, game.settings.hud_scale);
+  const game::HudScales scales = game::hud_scales({width, height}, game.logical_size, game.settings.hud_scale);
   const bool panel_shown = f.panel_open || !play.hud.panels.stack.empty();
-  panels_play::panels_frame(game, host, input, {width, height}, hud_scale, panel_use_press(f));
+  panels_play::panels_frame(game, host, input, {width, height}, scales.p, panel_use_press(f));
   bag_switch(f);
   const bool screen_was_open = game.screens.items.open || game.screens.sheet.open;
-  items_play::items_frame(game, host, input, {width, height}, hud_scale);
-  sheet_play::sheet_frame(game, host, input, {width, height}, hud_scale, dt);
+  items_play::items_frame(game, host, input, {width, height}, scales.screens);
+  sheet_play::sheet_frame(game, host, input, {width, height}, scales.screens, dt);
   const bool screen_closed = screen_was_open && !game.screens.items.open && !game.screens.sheet.open;
   if (screen_closed || (panel_shown && play.hud.panels.stack.empty())) take_controls_back(f);
   camera_stage(f);
