@@ -32,7 +32,9 @@ emitters::EmitterValues bed(std::uint32_t preset, float level, float level_time,
   return v;
 }
 
-float channel(const SceneRecord& scene, std::size_t c) { return scene.has_mix ? scene.mix[c] : 1.0f; }
+// The beds follow the soundscape's blended mix, not the scene's: a region change fades in like the region beds.
+// Without a scene mix the blended one is the defaults, whose day, night and wind scales are 1.
+float channel(const SoundscapeState& s, std::size_t c) { return s.mix[c]; }
 
 }  // namespace
 
@@ -74,14 +76,14 @@ void update_beds(SoundscapeState& s, const ListenerRecord& l, const SceneRecord&
 
   const float wet =
       static_cast<float>(ov_base::round_half_away(50.0 * std::min(0.6f * (l.rain + l.storm), 1.0f)) / 50.0);
-  a.night_target = (1.0f - 0.8f * wet) * cos_n * std::min(channel(scene, 13), 1.0f);
-  a.day_target = (1.0f - wet) * sin_n * std::min(channel(scene, 12), 1.0f);
+  a.night_target = (1.0f - 0.8f * wet) * cos_n * std::min(channel(s, 13), 1.0f);
+  a.day_target = (1.0f - wet) * sin_n * std::min(channel(s, 12), 1.0f);
   const auto k = static_cast<float>(1.0 - std::exp(-l.dt / 0.35));
   a.night = approach(a.night, a.night_target, k);
   a.day = approach(a.day, a.day_target, k);
 
   const auto wind = static_cast<float>(std::clamp(l.wind, 0.0, 1.0));
-  const float m = channel(scene, 14);
+  const float m = channel(s, 14);
   const float t = unit(l.tree_cover);
   set_emitter(client, 0, bed(0, (0.1f * wind + 0.025f) * m, 0.08f, 700.0f * wind + 230.0f, 0.08f));
   const float leaves = std::min(0.9f * t * static_cast<float>(l.gust_open) + wind * wind, 1.0f);
@@ -132,7 +134,7 @@ void update_beds(SoundscapeState& s, const ListenerRecord& l, const SceneRecord&
     const float u = draw(a.rng);
     const float u2 = draw(a.rng);
     const double gap = u < 0.25f ? 0.4 + 0.8 * u2 : 1.5 + 4.5 * u2;
-    a.next_day_call += gap / std::max(channel(scene, 12), 0.5f);
+    a.next_day_call += gap / std::max(channel(s, 12), 0.5f);
   }
   if (scene.shore.present && scene.shore.distance < 35.0 && now >= a.next_lap) {
     Sound c;

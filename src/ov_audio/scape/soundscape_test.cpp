@@ -263,6 +263,21 @@ TEST(Ambience, WithoutAMixTheRegionBedsStopAtOnceAndTheRestGoesOn) {
   EXPECT_FLOAT_EQ(h.emitter(0).tone, 700.0f * 0.5f + 230.0f);
 }
 
+TEST(Ambience, TheWindBedsFollowTheBlendedMixNotTheScenesAtOnce) {
+  Harness h;
+  h.scene.has_mix = true;
+  h.scene.mix = ov_audio::places::default_mix();
+  h.scene.mix[14] = 0.4f;
+  h.listener.wind = 0.5;
+  h.run(1.0 / 60.0);
+  EXPECT_FLOAT_EQ(h.emitter(0).level, (0.1f * 0.5f + 0.025f) * 0.4f) << "the first mix is taken whole";
+  h.scene.mix[14] = 2.0f;
+  h.run(1.0 / 60.0);
+  const float blended = 0.4f + (2.0f - 0.4f) * static_cast<float>(1.2 / 60.0);
+  EXPECT_FLOAT_EQ(h.emitter(0).level, (0.1f * 0.5f + 0.025f) * blended);
+  EXPECT_FLOAT_EQ(h.emitter(1).level, (0.5f * 0.5f * 0.02f + 0.002f) * blended);
+}
+
 TEST(AmbienceLayers, EventCountsFollowTheirRatesAndGapsStayBounded) {
   Harness h;
   h.scene.has_mix = true;
