@@ -107,6 +107,15 @@ std::optional<std::uint32_t> UiTree::find(std::uint64_t key) const {
   return std::nullopt;
 }
 
+bool pointer_outside(const UiTree& t, std::uint64_t key) {
+  if (!t.last_pointer) return false;
+  const std::optional<std::uint32_t> index = t.find(key);
+  if (!index) return false;
+  const std::array<float, 4>& r = t.node(*index).rect;
+  const auto [px, py] = *t.last_pointer;
+  return px < r[0] || py < r[1] || px >= r[0] + r[2] || py >= r[1] + r[3];
+}
+
 ScrollState* UiTree::scroll_state(std::uint64_t key) {
   for (ScrollState& s : scrolls) {
     if (s.key == key) return &s;

@@ -372,6 +372,10 @@ struct UiTree {
 
 // This frame's first event of `kind` on the control keyed `key`; null for key 0 or none.
 const UiEvent* event_of(const UiTree& t, std::uint64_t key, EventKind kind);
+// Whether the pointer of the last input step lies outside the first laid-out node keyed `key`: its left and
+// top edges count as inside, its right and bottom edges as outside. False without a pointer (none, or grabbed)
+// or without such a node. A pop-up closes on a press that this finds outside it.
+bool pointer_outside(const UiTree& t, std::uint64_t key);
 using Tree = UiTree;
 
 // The handle a screen builds through, returned by `UiTree::begin`. Composite builders enter their container

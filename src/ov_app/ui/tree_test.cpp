@@ -180,6 +180,39 @@ TEST(UiTreeTest, OutsideTextIsMadeFit) {
   EXPECT_TRUE(cut.ends_with("…"));
 }
 
+TEST(UiTreeTest, PointerOutsideCountsTheLeftAndTopEdgesInside) {
+  UiTree tree;
+  Builder b = tree.begin({400, 300}, {});
+  const std::uint64_t box = named_key(b.key, "box");
+  b.push(box, NodeKind::Box, UiStyle{});
+  b.last_node().rect = {100, 50, 200, 80};
+  const std::uint64_t twin = named_key(b.key, "twin");  // a second node under the key, elsewhere: not read
+  b.push(twin, NodeKind::Box, UiStyle{});
+  b.last_node().key = box;
+  b.last_node().rect = {0, 0, 10, 10};
+  struct Case {
+    const char* name;
+    std::optional<std::array<float, 2>> pointer;
+    std::uint64_t key;
+    bool outside;
+  } cases[] = {
+      {"inside", std::array<float, 2>{150, 90}, box, false},
+      {"on the left edge", std::array<float, 2>{100, 90}, box, false},
+      {"on the top edge", std::array<float, 2>{150, 50}, box, false},
+      {"on the right edge", std::array<float, 2>{300, 90}, box, true},
+      {"on the bottom edge", std::array<float, 2>{150, 130}, box, true},
+      {"left of it", std::array<float, 2>{99.5f, 90}, box, true},
+      {"above it", std::array<float, 2>{150, 49.5f}, box, true},
+      {"inside the second node only", std::array<float, 2>{5, 5}, box, true},
+      {"no pointer", std::nullopt, box, false},
+      {"a key no node has", std::array<float, 2>{5, 5}, named_key(kRootKey, "none"), false},
+  };
+  for (const Case& c : cases) {
+    tree.last_pointer = c.pointer;
+    EXPECT_EQ(pointer_outside(tree, c.key), c.outside) << c.name;
+  }
+}
+
 TEST(UiTreeDeathTest, RangesOffBoundariesStop) {
   UiTree tree;
   Builder b = tree.begin({100, 100}, {});

@@ -249,14 +249,8 @@ ChatResult chat_panel(ChatPanel& c, const UiInput* input, std::array<float, 2> r
     if (!line.empty()) r.text = std::move(line);
     return r;
   }
-  bool outside = false;
-  if ((st.buttons_pressed & ov_platform::input::kLeftButton) != 0 && st.pointer) {
-    if (const auto at = c.tree.find(c.chat_key)) {
-      const auto& r = c.tree.node(*at).rect;
-      const float px = (*st.pointer)[0] / input->pixel_scale, py = (*st.pointer)[1] / input->pixel_scale;
-      outside = px < r[0] || py < r[1] || px > r[0] + r[2] || py > r[1] + r[3];
-    }
-  }
+  const bool outside =
+      (st.buttons_pressed & ov_platform::input::kLeftButton) != 0 && tree::pointer_outside(c.tree, c.chat_key);
   if (c.tree.back || outside) {
     close(c);
     return {.text = std::nullopt, .quick = std::nullopt, .closed = true};

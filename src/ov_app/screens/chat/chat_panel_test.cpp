@@ -138,5 +138,29 @@ TEST(ChatPanel, AClickOutsideClosesWithoutSending) {
   EXPECT_FALSE(chat.open);
 }
 
+// The box's left and top edges are the box; its right and bottom edges are outside it.
+TEST(ChatPanel, APressOnTheBoxsFarEdgesClosesAndOnItsNearEdgesDoesNot) {
+  struct Case {
+    const char* name;
+    bool far_edge;
+    bool closed;
+  } cases[] = {{"the right edge", true, true}, {"the left edge", false, false}};
+  for (const Case& c : cases) {
+    ChatPanel chat;
+    chat.open = true;
+    ov_platform::input::InputFrame frame;
+    const UiInput in{frame, 1.0f, 0.016f};
+    chat_panel(chat, &in, kChatRoot, {.method = 1, .typing = false});
+    const auto at = chat.tree.find(chat.chat_key);
+    ASSERT_TRUE(at) << c.name;
+    const std::array<float, 4> r = chat.tree.node(*at).rect;
+    frame.pointer = ov_platform::input::Vec2{c.far_edge ? r[0] + r[2] : r[0], r[1] + r[3] * 0.5f};
+    frame.buttons_pressed = frame.buttons_held = ov_platform::input::kLeftButton;
+    const ChatResult result = chat_panel(chat, &in, kChatRoot, {.method = 1, .typing = false});
+    EXPECT_EQ(result.closed, c.closed) << c.name;
+    EXPECT_EQ(chat.open, !c.closed) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace ov_app::ui::screens::chat
