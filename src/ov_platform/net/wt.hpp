@@ -78,6 +78,7 @@ struct WtSettings {
   std::chrono::milliseconds connect_time{10'000};  // resolve, handshake, CONNECT and the stream, together
   std::chrono::milliseconds close_wait{50};        // for the peer's own close after a stream failure
   std::chrono::milliseconds close_time{3'000};     // for the server to take the stream's end after our close
+  std::chrono::milliseconds linger_time{1'000};    // at most, for the closed connection's closing exchange
   TlsSettings tls;                                 // the roots used when no certificate hashes are given
   internal::ThreadStarter start_thread = internal::start_thread;
 };

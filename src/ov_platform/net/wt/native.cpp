@@ -102,6 +102,7 @@ class Session final : public quic::Handler {
   bool up() const { return wt_stream_.has_value(); }
   std::optional<Ended> check_running();
   Ended close_gracefully(std::uint16_t code, const std::string& reason);
+  void linger();
   Ended await_connection_close(LinkError error);
 
   internal::Receiver<WtCommand>& commands_;
@@ -396,7 +397,25 @@ Ended Session::run(ClientTls tls, const quic::UdpSocket& socket, const quic::Add
 
   for (;;) {
     pass(Clock::now() + std::chrono::hours(1), true);
-    if (auto ended = check_running()) return *std::move(ended);
+    if (auto ended = check_running()) {
+      linger();
+      return *std::move(ended);
+    }
+  }
+}
+
+// The closed connection's closing exchange, for at most the linger time: the socket stays, and what the server
+// still sends is read, so that a server that missed our close gets it again (and the draining period after
+// its own close passes quietly). The early ends of a connection that never opened do not wait.
+void Session::linger() {
+  const std::uint64_t most = quic::now_ns() + static_cast<std::uint64_t>(
+                                                  std::chrono::nanoseconds(settings_.linger_time).count());
+  const std::uint64_t until = std::min(conn_->closing_until(), most);
+  for (std::uint64_t now = quic::now_ns(); now < until; now = quic::now_ns()) {
+    pollfd fd{socket_->fd(), POLLIN, 0};
+    const auto wait = static_cast<int>(std::min<std::uint64_t>((until - now + 999'999) / 1'000'000, 1'000));
+    if (::poll(&fd, 1, wait) < 0 && errno != EINTR) return;
+    while (const auto got = socket_->receive(packet_)) conn_->read(got->second, {packet_.data(), got->first});
   }
 }
 

@@ -25,6 +25,8 @@ constexpr const char* kPriority =
     "%DISABLE_TLS13_COMPAT_MODE:NORMAL:-VERS-ALL:+VERS-TLS1.3:-CIPHER-ALL:+AES-128-GCM:+AES-256-GCM:"
     "+CHACHA20-POLY1305:+AES-128-CCM:-GROUP-ALL:+GROUP-X25519:+GROUP-SECP256R1:+GROUP-SECP384R1";
 constexpr std::size_t kCidLength = 18;
+// The most times a closing connection sends its close again, whatever the peer keeps sending.
+constexpr std::uint32_t kMaxCloseResends = 16;
 constexpr std::size_t kPacketBuffer = 1500;  // above kMaxPayload, the largest packet we write
 
 void random_bytes(std::uint8_t* dest, std::size_t length) {
@@ -339,7 +341,16 @@ std::expected<std::unique_ptr<Connection>, std::string> Connection::server(
 }
 
 void Connection::read(const Address& from, std::span<const std::uint8_t> packet) {
-  if (closure_) return;
+  if (closure_) {
+    // A peer that still sends in our closing period has not seen our close: it gets it again, a bounded
+    // number of times (each answer is one packet for a packet, never more than the peer sends).
+    if (!close_packet_.empty() && now_ns() < closing_until_ && close_resends_ < kMaxCloseResends &&
+        !(from < remote_) && !(remote_ < from)) {
+      ++close_resends_;
+      send_packet(close_packet_);
+    }
+    return;
+  }
   const ngtcp2_path path{addr_of(socket_.local()), addr_of(from), nullptr};
   ngtcp2_pkt_info info{};
   const int rv = ngtcp2_conn_read_pkt(conn_, &path, &info, packet.data(), packet.size(), now_ns());
@@ -373,6 +384,8 @@ void Connection::end_with_peer_close() {
       break;
   }
   closure_ = std::move(closure);
+  // The draining period: nothing is sent, and what the peer still sends is dropped.
+  closing_until_ = now_ns() + 3 * ngtcp2_conn_get_pto(conn_);
 }
 
 void Connection::fail(int liberr, std::string description) {
@@ -384,12 +397,7 @@ void Connection::fail(int liberr, std::string description) {
   } else {
     ngtcp2_connection_close_error_set_transport_error_liberr(&error, liberr, nullptr, 0);
   }
-  ngtcp2_path_storage ps;
-  ngtcp2_path_storage_zero(&ps);
-  ngtcp2_pkt_info info{};
-  const ngtcp2_ssize n =
-      ngtcp2_conn_write_connection_close(conn_, &ps.path, &info, packet_.data(), packet_.size(), &error, now_ns());
-  if (n > 0) send_packet({packet_.data(), static_cast<std::size_t>(n)});
+  write_close(error);
 }
 
 void Connection::close(std::uint64_t code, std::span<const std::uint8_t> reason) {
@@ -397,12 +405,20 @@ void Connection::close(std::uint64_t code, std::span<const std::uint8_t> reason)
   closure_ = Closure{Closure::Kind::Local, code, {}, {}};
   ngtcp2_connection_close_error error{};
   ngtcp2_connection_close_error_set_application_error(&error, code, reason.data(), reason.size());
+  write_close(error);
+}
+
+void Connection::write_close(const ngtcp2_connection_close_error& error) {
   ngtcp2_path_storage ps;
   ngtcp2_path_storage_zero(&ps);
   ngtcp2_pkt_info info{};
+  const std::uint64_t now = now_ns();
   const ngtcp2_ssize n =
-      ngtcp2_conn_write_connection_close(conn_, &ps.path, &info, packet_.data(), packet_.size(), &error, now_ns());
-  if (n > 0) send_packet({packet_.data(), static_cast<std::size_t>(n)});
+      ngtcp2_conn_write_connection_close(conn_, &ps.path, &info, packet_.data(), packet_.size(), &error, now);
+  if (n <= 0) return;
+  close_packet_.assign(packet_.begin(), packet_.begin() + n);
+  closing_until_ = now + 3 * ngtcp2_conn_get_pto(conn_);
+  send_packet(close_packet_);
 }
 
 std::uint64_t Connection::expiry() const { return closure_ ? UINT64_MAX : ngtcp2_conn_get_expiry(conn_); }

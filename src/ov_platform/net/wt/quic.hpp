@@ -25,6 +25,7 @@
 
 struct ngtcp2_conn;
 struct ngtcp2_pkt_hd;
+struct ngtcp2_connection_close_error;
 
 namespace ov_platform::net::wt::quic {
 
@@ -132,10 +133,16 @@ class Connection {
   void send_datagram(std::vector<std::uint8_t> bytes);
   // The largest datagram frame payload the peer takes, as it told in its transport parameters (0: none yet).
   std::size_t max_datagram_payload() const;
-  // Closes with an application code and reason and writes the close packet; the connection is then over.
+  // Closes with an application code and reason and writes the close packet; the connection is then over,
+  // but stays in its closing period: a packet of the peer that arrives then gets the close packet again, so
+  // that a peer whose copy was lost still learns the end (see `closing_until`).
   void close(std::uint64_t code, std::span<const std::uint8_t> reason);
   // How it ended, once it has.
   const std::optional<Closure>& closure() const { return closure_; }
+  // The end (steady clock, ns) of the closing or draining period that follows the connection's end: three
+  // probe timeouts after it, as QUIC asks; 0 when it ended without one (an idle time-out). Until then its
+  // owner keeps the socket and feeds it what arrives.
+  std::uint64_t closing_until() const { return closing_until_; }
 
   struct Callbacks;
 
@@ -158,6 +165,8 @@ class Connection {
   Connection(const UdpSocket& socket, const Address& remote, Handler& handler);
   void fail(int liberr, std::string description);
   void end_with_peer_close();
+  // Writes and sends the close packet of `error`, keeping it for the closing period.
+  void write_close(const ngtcp2_connection_close_error& error);
   bool write_datagram(std::uint64_t now);
   bool write_streams(std::uint64_t now);
   void send_packet(std::span<const std::uint8_t> packet);
@@ -175,6 +184,9 @@ class Connection {
   bool handshake_done_ = false;
   std::optional<Closure> closure_;
   std::vector<std::uint8_t> packet_;
+  std::vector<std::uint8_t> close_packet_;  // our close, sent again to a peer heard in the closing period
+  std::uint64_t closing_until_ = 0;
+  std::uint32_t close_resends_ = 0;
 };
 
 // The steady clock in ngtcp2's nanoseconds.
