@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -491,6 +492,30 @@ TEST(WebTransportSession, DroppingTheHandleClosesWith1000) {
   link.reset();
   ASSERT_TRUE(testing::eventually([&] { return server.client_close().has_value(); }));
   EXPECT_EQ(server.client_close(), (std::pair<std::uint64_t, std::string>{1000, ""}));
+}
+
+// The path loses the stream's end and the close: the session keeps its socket through the closing period,
+// so the server's next packet gets the close again, well before the server's own idle timeout.
+TEST(WebTransportSession, AServerThatLostTheCloseGetsItAgainInTheClosingPeriod) {
+  std::atomic<bool> lossy{false};
+  WtTestServer server({.cert = wt_ca().localhost(), .lose = [&lossy] { return lossy.load(); }});
+  WtSettings settings = trusting_test_ca();
+  settings.close_time = std::chrono::milliseconds(20);  // the lost stream's end is waited for this long
+  auto link = open_to(server.url(), {}, settings);
+  ASSERT_NE(link, nullptr);
+  lossy = true;
+  link->close(4005, "lost");
+  // The close went out about 20 ms after the command and was lost; the closing period lasts three probe
+  // timeouts past it, at least 75 ms on this path.
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  ASSERT_FALSE(server.client_close().has_value()) << "the close was lost";
+  ASSERT_TRUE(server.act([&lossy](WtServerSession& s) {
+    lossy = false;
+    s.send_datagram({1});
+  }));
+  EXPECT_TRUE(testing::eventually([&] { return server.client_close().has_value(); }, std::chrono::seconds(2)));
+  EXPECT_EQ(server.client_close(), (std::pair<std::uint64_t, std::string>{4005, "lost"}));
+  EXPECT_EQ(ended(*link).code, 4005);
 }
 
 TEST(WebTransportSession, AServerThatWithholdsRoomStillGetsTheCloseInTime) {

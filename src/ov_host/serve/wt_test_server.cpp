@@ -460,7 +460,7 @@ void WtTestServer::State::run() {
         std::lock_guard lock(mutex);
         ++packets;
       }
-      if (options.silent) continue;
+      if (options.silent || (options.lose && options.lose())) continue;
       const std::span<const std::uint8_t> bytes(packet.data(), got->first);
       auto it = conns.find(got->second);
       if (it == conns.end()) {

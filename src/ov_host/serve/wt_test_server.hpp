@@ -114,6 +114,9 @@ class WtTestServer {
     // rows of a datagram socket (`owner_in_table`) are the kernel's only answer for an unconnected client.
     // None: nobody is asked.
     PeerOwnerLookup peer_owner = kernel_peer_owner;
+    // Asked for every packet of a client before it is read: true loses it on the way (a lossy path). None:
+    // nothing is lost.
+    std::function<bool()> lose = nullptr;
   };
 
   explicit WtTestServer(Options options);
