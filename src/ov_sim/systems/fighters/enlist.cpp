@@ -185,9 +185,15 @@ void leave_horse(combat::FightParam& fight, HorsesQuery& horses, ov_ecs::Entity 
   const auto horse = horses.get(found->second);
   if (!horse) return;
   auto& [horse_body, state, reins] = *horse;
+  // Let go as a player's dismount lets it go: no gait or turn of the rider's left running, and its wandering
+  // starts where it stands, not where it was taken.
   state.rider = 0;
-  state.anchor_x = horse_body.x;
-  state.anchor_z = horse_body.z;
+  state.gait = 0;
+  state.shown_gait = 0;
+  state.asked_gait = 0;
+  state.turn_rate = 0.0;
+  state.anchor_x = state.target_x = horse_body.x;
+  state.anchor_z = state.target_z = horse_body.z;
   reins = riding::Reins{};
   const auto foe = fight.foes.get(fighter);
   if (!foe) return;

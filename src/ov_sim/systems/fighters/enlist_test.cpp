@@ -293,7 +293,15 @@ TEST(LeaveHorse, LetsTheHorseLooseAndStandsTheFighterBesideIt) {
       components::Id{horse_id}, components::Body{.x = 5.0, .z = 5.0, .heading = 0.0, .radius = 0.6, .on_ground = 1},
       riding::Horse::at(1.0, 1.0), riding::Reins{.mode = riding::kReinsHeading, .x = 0.5, .gallop = true});
   t.world().resource_mut<ids::Ids>().map[horse_id] = horse;
-  t.world().get_mut<riding::Horse>(horse)->rider = id;
+  {
+    // A galloping, turning horse whose wandering target lies back where it was taken.
+    riding::Horse& ridden = *t.world().get_mut<riding::Horse>(horse);
+    ridden.rider = id;
+    ridden.gait = 3;
+    ridden.shown_gait = 3;
+    ridden.asked_gait = 4;
+    ridden.turn_rate = 0.4;
+  }
   t.get<PersonFight>(id)->horse = horse_id;
   const ov_ecs::Entity e = t.entity(id);
   t.with([&](FightersParam& fp, combat::FightParam& f) { leave_horse(f, fp.horses, e); });
@@ -302,6 +310,13 @@ TEST(LeaveHorse, LetsTheHorseLooseAndStandsTheFighterBesideIt) {
   EXPECT_EQ(h.rider, 0u);
   EXPECT_DOUBLE_EQ(h.anchor_x, 5.0);
   EXPECT_DOUBLE_EQ(h.anchor_z, 5.0);
+  // Let go, it stands where it was left rather than walking back to where it was taken.
+  EXPECT_DOUBLE_EQ(h.target_x, 5.0);
+  EXPECT_DOUBLE_EQ(h.target_z, 5.0);
+  EXPECT_EQ(h.gait, 0);
+  EXPECT_EQ(h.shown_gait, 0);
+  EXPECT_EQ(h.asked_gait, 0);
+  EXPECT_DOUBLE_EQ(h.turn_rate, 0.0);
   EXPECT_EQ(*t.world().get<riding::Reins>(horse), riding::Reins{});
   const components::Body& body = *t.get<components::Body>(id);
   EXPECT_DOUBLE_EQ(body.x, 5.0 - 0.9);
