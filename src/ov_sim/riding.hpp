@@ -34,7 +34,7 @@ struct HorseStall {
   double x = 0.0;              // the standing spot, world metres
   double z = 0.0;
   bool taken = false;     // a player has had it 30 m or more from its spot; never removed by the stalls then
-  bool reserved = false;  // false at spawn; nothing sets or reads it
+  bool reserved = false;  // the home's kind: false for a stall's own horse, true for a watch rider's; no rule reads it
   friend bool operator==(const HorseStall&, const HorseStall&) = default;
 };
 

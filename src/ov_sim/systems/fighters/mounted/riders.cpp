@@ -185,7 +185,9 @@ void mount(RidersRun& run, const NotedHunt& noted, std::uint32_t person, const p
   const std::uint32_t rider_id = ids::next_id(ids);
 
   riding::Horse horse = riding::Horse::at(walker.x, walker.z);
-  horse.stall = riding::HorseStall{.place = noted.place, .building = post.stable, .x = walker.x, .z = walker.z};
+  // The second flag of the home tells a rider's horse from a stall's own; the peers receive it with the horse.
+  horse.stall = riding::HorseStall{
+      .place = noted.place, .building = post.stable, .x = walker.x, .z = walker.z, .taken = false, .reserved = true};
   horse.rider = rider_id;
   horse.mode = riding::kModeRidden;
   const ov_ecs::Entity horse_entity =

@@ -256,6 +256,14 @@ TEST(MountedRiders, AWatchmanMountsWithin3MetresOfTheGatheringPoint) {
     EXPECT_EQ(b.w.get<riding::Horse>(horse).rider, next + 1) << c.name;
     EXPECT_EQ(b.w.get<riding::Horse>(horse).mode, riding::kModeRidden) << c.name;
     EXPECT_EQ(b.w.get<riding::Reins>(horse), riding::Reins{}) << c.name;
+    // The horse's home is the stable it was taken from, marked as a rider's horse, not a stall horse.
+    const std::optional<riding::HorseStall>& home = b.w.get<riding::Horse>(horse).stall;
+    ASSERT_TRUE(home.has_value()) << c.name;
+    EXPECT_EQ(home->building, 1u) << c.name;
+    EXPECT_DOUBLE_EQ(home->x, -20.0 + c.off) << c.name;
+    EXPECT_DOUBLE_EQ(home->z, 34.2) << c.name;
+    EXPECT_FALSE(home->taken) << c.name;
+    EXPECT_TRUE(home->reserved) << c.name;
     EXPECT_EQ(b.w.get<riding::Rider>(rider).horse, next) << c.name;
     const PersonFight& pf = b.w.get<PersonFight>(rider);
     EXPECT_EQ(pf.mode, kModeMounted) << c.name;
