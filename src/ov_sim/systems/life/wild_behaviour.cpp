@@ -71,6 +71,11 @@ double ground_height(const ground::WorldAccess& g, double x, double z) {
 double stand_height(const ground::WorldAccess& g, double x, double z, double y) {
   return g.raise_by_deck(x, z, g.floor_height(x, z, y), std::nullopt);
 }
+// As `stand_height`, but a deck lifts the body only when its feet are near the deck's top: a leaping frog
+// passes under a jetty instead of landing on its boards.
+double stand_height_at(const ground::WorldAccess& g, double x, double z, double y) {
+  return g.raise_by_deck(x, z, g.floor_height(x, z, y), y);
+}
 double swim_height(const ground::WorldAccess& g, double x, double z) {
   const double h = g.height_at(x, z);
   const auto w = g.water_level_at(x, z);
@@ -156,7 +161,7 @@ bool leap(WildAnimal& a, WildStepContext& ctx) {
   a.z += a.vel_z / 30;
   const double s = a.state_time / 0.7;
   const bool fish = a.kind == WildKind::Fish;
-  const double base = fish ? swim_height(g, a.x, a.z) : stand_height(g, a.x, a.z, a.y);
+  const double base = fish ? swim_height(g, a.x, a.z) : stand_height_at(g, a.x, a.z, a.y);
   a.y = base + std::max(4 * s * (1 - s), 0.0) * (fish ? 1.2 : 0.6);
   if (a.state_time < 0.7) return true;
   const auto level = g.water_level_at(a.x, a.z);

@@ -207,6 +207,39 @@ TEST(WildBehaviour, TheOwlLeavesAtDawnAndItsSlotRests) {
   EXPECT_EQ(w.wildlife.rosters.at(CellKey{0, 0})[0].rest_left, 120);
 }
 
+// The pond with a jetty: a deck 1.5 m above the ground over the shore and the water by x = -60. A body is
+// lifted onto the deck only from within 0.6 m below its top, or when no height of its own is given.
+struct JettyPond : PondWorld {
+  static constexpr double kDeck = 1.5;
+  static bool on_jetty(double x, double z) { return x > -63 && x < -56 && std::fabs(z) < 2; }
+  std::optional<double> raised_top_at(double x, double z, std::optional<double>) const override {
+    return on_jetty(x, z) ? std::optional(kDeck) : std::nullopt;
+  }
+  double raise_by_deck(double x, double z, double h, std::optional<double> body) const override {
+    const std::optional<double> top = raised_top_at(x, z, body);
+    return top && *top > h && (!body || *body >= *top - 0.6) ? *top : h;
+  }
+};
+
+TEST(WildBehaviour, AFrogLeapsUnderAJettyNotOntoIt) {
+  WildWorld w(std::make_unique<JettyPond>());
+  w.wildlife.rosters[CellKey{-2, 0}] = {WildSlot{.x = -59, .z = 0, .kind = WildKind::Frog}};
+  WildAnimal frog = animal(WildKind::Frog, -59, 0);
+  frog.cell = CellKey{-2, 0};
+  double highest = frog.y;
+  // A person on foot 2 m inland sends it leaping for the water.
+  const std::vector<Threat> threats{Threat{.x = -57, .z = 0}};
+  w.fight([&](combat::FightParam& f) {
+    WildStepContext ctx{.fight = f, .wildlife = w.wildlife, .threats = threats, .solids = w.scratch.solids};
+    ASSERT_TRUE(step_animal(frog, ctx));
+    ASSERT_EQ(frog.state, WildState::Leaping);
+    EXPECT_LT(frog.vel_x, 0) << "toward the pond";
+    while (step_animal(frog, ctx)) highest = std::max(highest, frog.y);
+  });
+  // From the shore's ground the arc rises 0.6 m at most, well below the deck over it.
+  EXPECT_LT(highest, 0.61);
+}
+
 TEST(WildWounds, SharesBleedingAndMeat) {
   WildWorld w;
   w.wildlife.rosters[CellKey{0, 0}] = {WildSlot{.x = 10, .z = 10, .kind = WildKind::Deer}};
