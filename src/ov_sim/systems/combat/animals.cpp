@@ -24,8 +24,6 @@ std::pair<double, double> threat_point(const FightParam& fight, std::uint32_t at
   return {x + 1.0, z};
 }
 
-std::int64_t ticks_of(double seconds) { return static_cast<std::int64_t>(std::round(seconds * kTicksPerSecond)); }
-
 }  // namespace
 
 bool strikable(const life::WildAnimal& animal) {
@@ -178,11 +176,11 @@ void hit_beast(FightParam& fight, Beasts& beasts, const world_data::Realm& realm
   life::HerdState& state = herd->second;
   if (state.alarm && now_tick < state.alarm->until - 30) return;
   // Draw order: the alarm's length, then one start per living member in slot order.
-  state.alarm = life::HerdAlarm{tx, tz, now_tick + ticks_of(3.5 + 2.0 * ov_sim::draw(beasts.rng))};
+  state.alarm = life::HerdAlarm{tx, tz, now_tick + life::secs_to_ticks(3.5 + 2.0 * ov_sim::draw(beasts.rng))};
   for (const std::uint32_t id : state.ids) {
     const auto member = beasts.beasts.find(id);
     if (member == beasts.beasts.end() || member->second.state == life::BeastState::Dead) continue;
-    member->second.next_think = now_tick + ticks_of(0.25 * ov_sim::draw(beasts.rng));
+    member->second.next_think = now_tick + life::secs_to_ticks(0.25 * ov_sim::draw(beasts.rng));
   }
 }
 
