@@ -14,6 +14,7 @@ enum class TalkMode : std::uint8_t {
   Opened = 0,       // the greeting of a talk just opened
   Answer = 1,       // an answer to an ask
   ThroughDoor = 2,  // said through a shut door
+  Closed = 3,       // a keeper pressed at is shut for the night or asleep: no words, and no talk opens
   Ends = 4,         // the talk ends with it
   TradeOpened = 5,  // trade is opened
 };

@@ -18,15 +18,12 @@ bool keeper_heedless(const people::Person& person) {
          person.mode == people::mode_code(people::HeedMode::Held);
 }
 
-// The keeper of a closed shop tells the player it is shut; no talk opens.
-void say_shut(talk::TalkParam& param, const TradeTables& tables, std::uint32_t player, std::uint32_t keeper,
-              const fighting::Gear& gear) {
-  Talk shut;
-  shut.person = keeper;
-  if (const TradeSite* site = tables.keeper_site(keeper)) shut.site = site->site_id;
-  shut.mode = talk::talk_mode_of(param, keeper, player);
-  const talk::TalkContext context = talk::build_talk_context(param, tables, keeper, gear, shut.mode);
-  talk::say_line(param, tables, player, shut, TalkKey::TradeShut, context, TalkMode::Ends, 0, 0, 0);
+// A keeper shut for the night, or asleep, does not come to speak: the line carries no words, only who was
+// pressed at and that he is shut, which the screen shows as his being asleep. No talk opens, and one the
+// player holds goes on untouched.
+void say_shut(events::Events& events, std::uint32_t player, std::uint32_t keeper) {
+  events::send(events,
+               TalkLine{.player = player, .person = keeper, .talk_mode = static_cast<std::uint8_t>(TalkMode::Closed)});
 }
 
 // Opens the talk of `player` with `person`, or carries on the one the player has with that person, and has
@@ -86,7 +83,7 @@ void talk_to_keepers(talk::TalkParam param, ov_ecs::ResMut<UseFor> use_for, ov_e
     const people::Person& person = param.people->persons[*slot];
     if (person.gone != 0) continue;
     if (keeper_closed(person, param.clock->day_phase)) {
-      keeper_checks::say_shut(param, *tables, player, keeper, gear);
+      keeper_checks::say_shut(*param.events, player, keeper);
       continue;
     }
     if (keeper_checks::keeper_heedless(person)) continue;

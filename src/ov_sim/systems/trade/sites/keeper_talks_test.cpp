@@ -87,11 +87,12 @@ struct KeeperTown {
 
 enum class Answer { None, Closed, Talk };
 
-// A closed keeper says the shop is shut and ends the talk there; an open one greets the player.
+// A closed keeper answers with the closed form, which the screen turns into "… is asleep"; an open one greets
+// the player.
 Answer answer_of(const std::vector<TalkLine>& said) {
   if (said.empty()) return Answer::None;
   EXPECT_EQ(said.size(), 1u);
-  return said[0].talk_mode == static_cast<std::uint8_t>(TalkMode::Ends) ? Answer::Closed : Answer::Talk;
+  return said[0].talk_mode == static_cast<std::uint8_t>(TalkMode::Closed) ? Answer::Closed : Answer::Talk;
 }
 
 TEST(KeeperTalks, HourOfDayWrapsAtMidnight) {
@@ -139,9 +140,8 @@ TEST(KeeperTalks, KeepersAnswerByHoursSleepAndHeed) {
     const std::vector<TalkLine> said = town.run();
     EXPECT_EQ(answer_of(said), c.expected);
     if (c.expected == Answer::Closed && said.size() == 1) {
-      EXPECT_EQ(said[0].player, town.knight);
-      EXPECT_EQ(said[0].person, 0u);
-      EXPECT_TRUE(said[0].choices.empty());
+      // No words, no choices, nothing seen or rumoured, and the plain mode: only who and that it is shut.
+      EXPECT_EQ(said[0], (TalkLine{.player = town.knight, .person = 0, .talk_mode = 3}));
       EXPECT_TRUE(town.talks().empty());
     }
     EXPECT_EQ(town.talks().contains(town.knight), c.expected == Answer::Talk);
