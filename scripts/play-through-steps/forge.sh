@@ -6,14 +6,16 @@
 # front (the sample town lays its smithy into the drawn house at 28 -37, whose front with its doors lies at
 # z -40 and faces -z), walks up to its door until a door's prompt shows, and either opens it, walks in and is
 # served by the smith where the probe's site has him (his talk, then his shop), or, at a barred door, knocks
-# with E: the answer is the smith's own words through the door (the probe's said, whose speaker must be the
-# site's keeper) or his talk through it (the probe's talk, the keeper again); the feed's line of the door is told
-# beside it. Words of anyone else are no answer of his.
+# with E. The smith answers knocks at the Forge's door at any hour, asleep or not: the feed's line of the door
+# is "You knock", and he lets the knight into a talk held through the door, which offers his trade (the talk
+# panel with him, its trade reply). A knock nobody answers, or one he turns away, opens the same panel with no
+# trade in it; a press that reached the sleeping smith himself rather than the door gets only "… is asleep",
+# and words said face to face come from no one behind a shut door: none of these is his answer.
 forge_x=28
 forge_front=-40
 forge_says() { forge_result=$1; forge_text=$2; }
 forge_step() {
-  local sx sz said0 feed0 talks answer door_line door id dx dz nx nz ix iz prompt smith other=""
+  local sx sz said0 feed0 talks answer door_line door id dx dz nx nz ix iz prompt smith reply asleep other=""
   forge_says fail "no forge step was played"
   if ! put_at "$forge_x" "$(awk -v f="$forge_front" 'BEGIN { print f - 1.4 }')" 3.14159; then
     forge_says fail "could not stand him before the Forge's front at $forge_x $forge_front: $put_refused"
@@ -57,33 +59,38 @@ forge_step() {
       read -r _ _ smith _ <<<"$(field 'site The Forge')"
       talks=$(count_log 'panel: Talk')
       keys e
-      # The keeper's answer is his talk through the door (its panel) or his words; the feed's line of the
-      # door itself comes first and is kept beside it.
+      # The feed's line of the door comes first; the talk through the door, the knock's answer, after it.
+      reply=none
+      asleep=""
       answer=""
       door_line=""
       for _ in $(seq 20); do
         fresh_probe
-        [ -z "$door_line" ] && [ "$(field feed)" != "$feed0" ] && door_line=$(field feed)
+        if [ "$(field feed)" != "$feed0" ]; then
+          [ -z "$door_line" ] && door_line=$(field feed)
+          [[ "$(field feed)" == *" is asleep" ]] && asleep=$(field feed)
+        fi
         if [ "$(field said)" != "$said0" ]; then
-          if [[ "$(field said)" == *" #$smith: "* ]]; then
-            answer="the smith $smith: \"$(field said)\""
-            break
-          fi
           other="${other:+$other; }$(field said)"
           said0=$(field said)
         fi
         if [ "$(count_log 'panel: Talk')" -gt "$talks" ] && [ "$(field talk)" = "$smith" ]; then
+          reply=$(field reply)
           answer="the smith $smith's talk through the door opened ($(grep -F 'panel: Talk' "$log" | tail -n 1 | sed 's/.*panel: //'))"
-          break
+          [ "$reply" != none ] && break
         fi
       done
-      [ -n "$door_line" ] && answer="${answer:-no word from inside}; the feed: \"$door_line\""
-      [[ "$answer" == "no word from inside"* ]] && answer=""
       shot forge
-      if [ -n "$answer" ]; then
-        forge_says ok "at midnight (day $(field day)) the Forge's door $id is \"$prompt\"; E knocked, and the answer came through it: $answer"
+      if [ -n "$answer" ] && [ "$reply" != none ] && [ "$door_line" = "You knock" ]; then
+        forge_says ok "at midnight (day $(field day)) the Forge's door $id is \"$prompt\"; E knocked (the feed: \"$door_line\"), and the answer came through it: $answer, his trade its reply $reply"
+      elif [ -n "$asleep" ]; then
+        forge_says fail "E at the Forge's \"$prompt\" door $id at midnight reached the smith ${smith:-?} himself, not the door: the feed says \"$asleep\"${door_line:+ (its first line: \"$door_line\")}"
+      elif [ -n "$answer" ] && [ "$reply" = none ]; then
+        forge_says fail "E knocked at the Forge's \"$prompt\" door $id at midnight: $answer, but with no trade in it (nobody answered, or he turned the knight away)${door_line:+; the feed: \"$door_line\"}"
+      elif [ -n "$answer" ]; then
+        forge_says fail "E knocked at the Forge's \"$prompt\" door $id at midnight and $answer, but the feed's line of the door is \"${door_line:-none}\", not \"You knock\""
       else
-        forge_says fail "E knocked at the Forge's \"$prompt\" door $id at midnight and the smith ${smith:-?} did not answer${other:+ (words of others: $other)}${door_line:+; the feed: \"$door_line\"}"
+        forge_says fail "E knocked at the Forge's \"$prompt\" door $id at midnight and the smith ${smith:-?} did not answer through it${other:+ (words said face to face: $other)}${door_line:+; the feed: \"$door_line\"}"
       fi
       close_panels
       back_to_game
