@@ -71,6 +71,7 @@ struct BodiesTown {
     ground::insert_ground(world, std::move(plain));
     world.insert_resource(Tuning{});
     world.insert_resource(ground::OpenDoors{});
+    world.insert_resource(systems::law::Gatehouses{});
     world.insert_resource(ids::Ids{});
     world.insert_resource(events::Events{});
     world.insert_resource(systems::collision::FallHurts{});

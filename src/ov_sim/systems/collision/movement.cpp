@@ -107,6 +107,41 @@ void keep_out_of_deep_water(const ground::WorldAccess& world, const Tuning& tuni
   }
 }
 
+// A shut gate holds a body this far beyond its own side of the gate line, besides its radius.
+constexpr double kGateClearance = 0.12;
+// The gate line lies this far along the gate's axis from its centre.
+constexpr double kGateLine = 2.1;
+
+// Step 12: every shut gate near the body keeps it on the side of the line it stood on before the step, and
+// takes away the part of its velocity that runs toward the line. Each gate sees the position the last left.
+void hold_at_gates(const ground::OpenDoors& open_doors, const law::Gatehouses& gates, components::Body& body,
+                   double x0, double z0) {
+  const double r = body.radius;
+  for (const law::GateEntry& gate : *gates.list) {
+    // The set of open doors holds a gate's id while the gate is shut: a gate stands open at rest, a door shut.
+    if (!(std::fabs(body.x - gate.x) <= 9.0 && std::fabs(body.z - gate.z) <= 9.0)) continue;
+    if (!open_doors.ids.contains(gate.door)) continue;
+    const double c = gate.cos;
+    const double s = gate.sin;
+    const double lat = (body.x - gate.x) * c - (body.z - gate.z) * s;
+    if (std::fabs(lat) > r + 2.7) continue;
+    const double along = (body.x - gate.x) * s + (body.z - gate.z) * c;
+    if (std::fabs(along - kGateLine) > 3.0) continue;
+    const double side = (x0 - gate.x) * s + (z0 - gate.z) * c < kGateLine ? -1.0 : 1.0;
+    const double target = side * (r + kGateClearance) + kGateLine;
+    if ((along - target) * side >= 0.0) continue;
+    body.x = gate.x + c * lat + s * target;
+    body.z = gate.z - s * lat + c * target;
+    const double nx = side * s;
+    const double nz = side * c;
+    const double toward = nx * body.vx + nz * body.vz;
+    if (toward < 0.0) {
+      body.vx -= nx * toward;
+      body.vz -= nz * toward;
+    }
+  }
+}
+
 struct BodyRow {
   ov_ecs::Entity entity;
   const components::Id& id;
@@ -120,8 +155,8 @@ struct BodyRow {
 };
 
 void move_one(const Tuning& tuning, const ground::WorldAccess& world, const ground::OpenDoors& open_doors,
-              const ov_world::waves::WaveState* waves, events::Events& events, FallHurts& hurts,
-              MoveScratch& scratch, const BodyRow& row) {
+              const law::Gatehouses& gates, const ov_world::waves::WaveState* waves, events::Events& events,
+              FallHurts& hurts, MoveScratch& scratch, const BodyRow& row) {
   components::Body& body = row.body;
   Footing& footing = row.footing;
   const std::uint8_t kind = row.kind.code;
@@ -130,7 +165,9 @@ void move_one(const Tuning& tuning, const ground::WorldAccess& world, const grou
 
   // Preparation.
   const bool swam_before = person && footing.swimming;
-  const bool refuses = row.refuses_deep_water || (row.horse != nullptr && row.horse->rider == 0);
+  // A loose horse keeps out of deep water, but not one called to its owner, who may stand across it.
+  const bool refuses = row.refuses_deep_water ||
+                       (row.horse != nullptr && row.horse->rider == 0 && row.horse->mode != riding::kModeCome);
   const bool ridden = row.horse != nullptr && row.horse->rider != 0;
   const double h = body_height(tuning, row.kind, ridden);
   const double x0 = body.x;
@@ -259,6 +296,8 @@ void move_one(const Tuning& tuning, const ground::WorldAccess& world, const grou
 
   footing.in_cave = !on_plain(x1, z1, body.y) && world.under_roof(x1, z1, body.y) ? 1 : 0;
 
+  hold_at_gates(open_doors, gates, body, x0, z0);
+
   if (row.horse != nullptr) {
     if ((vx0 != 0.0 || vz0 != 0.0) && body.vx == 0.0 && body.vz == 0.0) row.horse->speed = 0.0;
     if (landing > 0.0 && row.horse->rider != 0 && !footing.swimming) {
@@ -330,15 +369,17 @@ double measure_fall(const ground::WorldAccess& world, const Tuning& tuning, cons
 }
 
 void move_all(const Tuning& tuning, const ground::WorldAccess& world, const ground::OpenDoors& open_doors,
-              const boating::WaterWaves* waves, const ids::Ids& ids, events::Events& events, FallHurts& hurts,
-              const MovedBodies& bodies, MoveScratch& scratch) {
+              const law::Gatehouses& gates, const boating::WaterWaves* waves, const ids::Ids& ids,
+              events::Events& events, FallHurts& hurts, const MovedBodies& bodies, MoveScratch& scratch) {
   hurts.list.clear();
   std::optional<ov_world::waves::WaveState> wave_state;
   if (waves != nullptr) wave_state = boating::wave_state(*waves, scratch.lakes);
   for (const auto& [id, entity] : ids.map) {
     auto item = bodies.get(entity);
     if (!item) continue;
-    auto [e, sim_id, kind, body, footing, stationary, refuses, combat, rider, aboard, horse, climber] = *item;
+    auto [e, sim_id, kind, body, footing, stationary, refuses, combat, rider, aboard, horse, climber, own_motion] =
+        *item;
+    if (own_motion) continue;                                         // a vaulting fighter moves itself
     if (climber != nullptr && climber->climb.has_value()) continue;  // the climbing system places it
     if (rider != nullptr && rider->horse != 0) continue;
     if (aboard != nullptr && aboard->aboard != 0) continue;
@@ -349,16 +390,18 @@ void move_all(const Tuning& tuning, const ground::WorldAccess& world, const grou
       footing.in_cave = world.under_roof(body.x, body.z, body.y) ? 1 : 0;
       continue;
     }
-    move_one(tuning, world, open_doors, wave_state ? &*wave_state : nullptr, events, hurts, scratch,
+    move_one(tuning, world, open_doors, gates, wave_state ? &*wave_state : nullptr, events, hurts, scratch,
              BodyRow{e, sim_id, kind, body, footing, stationary, refuses, combat, horse});
   }
 }
 
 void move_bodies(ov_ecs::Res<Tuning> tuning, ov_ecs::Res<ground::Ground> ground,
                  ov_ecs::Res<ground::OpenDoors> open_doors, ov_ecs::Res<ids::Ids> ids,
-                 ov_ecs::Option<ov_ecs::Res<boating::WaterWaves>> waves, ov_ecs::ResMut<events::Events> events,
-                 ov_ecs::ResMut<FallHurts> hurts, MovedBodies bodies, ov_ecs::Local<MoveScratch> scratch) {
-  move_all(*tuning, **ground, *open_doors, waves ? &*waves : nullptr, *ids, *events, *hurts, bodies, *scratch);
+                 ov_ecs::Res<law::Gatehouses> gates, ov_ecs::Option<ov_ecs::Res<boating::WaterWaves>> waves,
+                 ov_ecs::ResMut<events::Events> events, ov_ecs::ResMut<FallHurts> hurts, MovedBodies bodies,
+                 ov_ecs::Local<MoveScratch> scratch) {
+  move_all(*tuning, **ground, *open_doors, *gates, waves ? &*waves : nullptr, *ids, *events, *hurts, bodies,
+           *scratch);
 }
 
 }  // namespace ov_sim::systems::collision

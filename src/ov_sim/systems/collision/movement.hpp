@@ -14,6 +14,8 @@
 #include "ov_sim/ids.hpp"
 #include "ov_sim/records/climb.hpp"
 #include "ov_sim/records/collision.hpp"
+#include "ov_sim/records/fights.hpp"
+#include "ov_sim/records/gates.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/tuning.hpp"
 
@@ -39,7 +41,7 @@ using MovedBodies =
                   ov_ecs::Has<components::Stationary>, ov_ecs::Has<RefusesDeepWater>,
                   ov_ecs::Option<const fighting::Combat&>, ov_ecs::Option<const riding::Rider&>,
                   ov_ecs::Option<const boating::Aboard&>, ov_ecs::Option<riding::Horse&>,
-                  ov_ecs::Option<const climb::Climber&>>;
+                  ov_ecs::Option<const climb::Climber&>, ov_ecs::Has<fighters::OwnMotion>>;
 
 // The solid list the movement refills for every body, kept between runs.
 struct MoveScratch {
@@ -52,12 +54,13 @@ struct MoveScratch {
 // Place: set `Move`, first of its chain, before the fall harm.
 void move_bodies(ov_ecs::Res<Tuning> tuning, ov_ecs::Res<ground::Ground> ground,
                  ov_ecs::Res<ground::OpenDoors> open_doors, ov_ecs::Res<ids::Ids> ids,
-                 ov_ecs::Option<ov_ecs::Res<boating::WaterWaves>> waves, ov_ecs::ResMut<events::Events> events,
-                 ov_ecs::ResMut<FallHurts> hurts, MovedBodies bodies, ov_ecs::Local<MoveScratch> scratch);
+                 ov_ecs::Res<law::Gatehouses> gates, ov_ecs::Option<ov_ecs::Res<boating::WaterWaves>> waves,
+                 ov_ecs::ResMut<events::Events> events, ov_ecs::ResMut<FallHurts> hurts, MovedBodies bodies,
+                 ov_ecs::Local<MoveScratch> scratch);
 
 // The same pass on plain values, for code outside a schedule. Without `waves` the water lies still.
 void move_all(const Tuning& tuning, const ground::WorldAccess& world, const ground::OpenDoors& open_doors,
-              const boating::WaterWaves* waves, const ids::Ids& ids, events::Events& events, FallHurts& hurts,
-              const MovedBodies& bodies, MoveScratch& scratch);
+              const law::Gatehouses& gates, const boating::WaterWaves* waves, const ids::Ids& ids,
+              events::Events& events, FallHurts& hurts, const MovedBodies& bodies, MoveScratch& scratch);
 
 }  // namespace ov_sim::systems::collision

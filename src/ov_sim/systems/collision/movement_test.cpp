@@ -58,6 +58,7 @@ struct MoveWorld {
     ground::insert_ground(world, std::move(plain));
     world.insert_resource(Tuning{});
     world.insert_resource(ground::OpenDoors{});
+    world.insert_resource(law::Gatehouses{});
     world.insert_resource(ids::Ids{});
     events::Events events;
     events::listen<Landed>(events);
@@ -219,6 +220,74 @@ TEST(MoveBodies, AWalkerStopsAtTheFootOfATerrainWallSteeperThanOneInOne) {
   for (int tick = 0; tick < 30; ++tick) w.tick();
   EXPECT_LT(w.body(e).x, 29.5);
   EXPECT_LT(w.body(e).y, 0.1);  // at most the foot of the rise
+}
+
+// A gate across z at (20, 20): its line runs along x at z = 22.1, shut while its id is among the open doors.
+struct GateCase {
+  const char* name;
+  bool shut;
+  double x;   // where the walker starts, at z = `z`
+  double z;
+  double vz;  // his pace across the line, held every tick
+  double low;  // where he may end along z, after two seconds
+  double high;
+};
+
+TEST(MoveBodies, AShutGateHoldsBodiesOnTheirOwnSideOfItsLine) {
+  constexpr std::uint32_t kGate = 7 * 131072 + 2 * 64 + 63;
+  const GateCase cases[] = {
+      {"shut, from the near side", true, 20.0, 19.0, 5.0, 19.0, 22.1 - 0.52},
+      {"shut, from the far side", true, 20.0, 25.0, -5.0, 22.1 + 0.52, 25.0},
+      {"open", false, 20.0, 19.0, 5.0, 26.0, 40.0},
+      {"shut, beside its band", true, 23.2, 19.0, 5.0, 26.0, 40.0},
+  };
+  for (const GateCase& c : cases) {
+    MoveWorld w(ledge_chunk(0.0));
+    w.world.resource_mut<law::Gatehouses>().list = std::make_shared<const std::vector<law::GateEntry>>(
+        std::vector<law::GateEntry>{{.x = 20.0, .z = 20.0, .cos = 1.0, .sin = 0.0, .place = 7, .building = 2,
+                                     .door = kGate}});
+    if (c.shut) w.world.resource_mut<ground::OpenDoors>().ids.insert(kGate);
+    const auto e = w.spawn(1, Body{.x = c.x, .y = 0.0, .z = c.z, .radius = 0.4, .on_ground = 1});
+    for (int tick = 0; tick < 60; ++tick) {
+      w.world.get_mut<Body>(e)->vz = c.vz;
+      w.tick();
+    }
+    EXPECT_GE(w.body(e).z, c.low - 1e-9) << c.name;
+    EXPECT_LE(w.body(e).z, c.high + 1e-9) << c.name;
+    if (c.shut && c.x == 20.0) EXPECT_EQ(w.body(e).vz, 0.0) << c.name;  // the push toward the line is gone
+  }
+}
+
+TEST(MoveBodies, LeavesAFighterThatMovesItselfWhereItIs) {
+  MoveWorld w(ledge_chunk(0.0));
+  const Body start{.x = 20.0, .y = 1.0, .z = 20.0, .vx = 4.0, .radius = 0.4};
+  const auto e = w.spawn(1, start, {}, 4);
+  w.world.insert(e, fighters::OwnMotion{});
+  w.tick();
+  EXPECT_EQ(w.body(e), start);
+}
+
+TEST(MoveBodies, ALooseHorseStopsAtDeepWaterUnlessCalledToItsOwner) {
+  // Dry ground up to column 30, then a pool 1.6 m deep.
+  const auto pool = [] { return terrain_chunk([](double c) { return c < 30 ? 0.5 : -1.0; }, 0.6); };
+  struct Case {
+    std::uint8_t mode;
+    bool in_water;
+  };
+  for (const Case c : {Case{riding::kModeStand, false}, Case{riding::kModeWalk, false},
+                       Case{riding::kModeCome, true}}) {
+    MoveWorld w(pool());
+    const auto e = w.spawn(1, Body{.x = 27.0, .y = 0.5, .z = 20.0, .radius = 0.6, .on_ground = 1}, {}, 3);
+    riding::Horse horse = riding::Horse::at(27.0, 20.0);
+    horse.mode = c.mode;
+    horse.owner = c.in_water ? 9 : 0;
+    w.world.insert(e, horse);
+    for (int tick = 0; tick < 45; ++tick) {
+      w.world.get_mut<Body>(e)->vx = 4.0;
+      w.tick();
+    }
+    EXPECT_EQ(w.body(e).x > 30.5, c.in_water) << int(c.mode);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // This file defines the law's state: `Law`, everything the law knows and remembers (crime reports, one
 // `LawRecord` per player, the realm caches, household containers, holds); the inboxes other systems fill
-// and every law tick drains (`LawNotes` from the fighting behaviour, `Robs` from searched bodies); the city
-// gates of the realm (`Gatehouses`); and `LawNotice`, the notice the law sends a player's interface. The crime
-// kinds with their words and the player's law view are records/law.hpp, where the presentation reads them.
+// and every law tick drains (`LawNotes` from the fighting behaviour, `Robs` from searched bodies); and
+// `LawNotice`, the notice the law sends a player's interface. The crime kinds with their words and the
+// player's law view are records/law.hpp, where the presentation reads them; the city gates of the realm
+// (`Gatehouses`) are records/gates.hpp, where the body movement reads them.
 //
 // Names: a line the law has a person say (the law's "LawSaid") is the people's `events::PersonCall`, one
 // event of log variant 0x52 (`voice` is its `kind`, `player` its `body`); the law's `offence` event is
@@ -12,6 +13,7 @@
 #pragma once
 
 #include "ov_realm/realm.hpp"
+#include "ov_sim/records/gates.hpp"
 #include "ov_sim/records/law.hpp"
 #include "ov_sim/systems/law/building_index.hpp"
 
@@ -276,23 +278,6 @@ struct RobEntry {
 // The searches of this tick; every law tick with a realm empties it.
 struct Robs {
   std::vector<RobEntry> list;
-};
-
-// A city gate of the realm.
-struct GateEntry {
-  double x = 0.0;
-  double z = 0.0;
-  double cos = 1.0;
-  double sin = 0.0;
-  std::uint32_t place = 0;
-  std::uint32_t building = 0;  // within the place
-  std::uint32_t door = 0;      // place × 131072 + building × 64 + 63
-  friend bool operator==(const GateEntry&, const GateEntry&) = default;
-};
-
-// The city gates, shared with their readers; replaced whole when the realm changes.
-struct Gatehouses {
-  std::shared_ptr<const std::vector<GateEntry>> list = std::make_shared<const std::vector<GateEntry>>();
 };
 
 }  // namespace ov_sim::systems::law
