@@ -243,7 +243,7 @@ TEST(KeepAboard, AStaleSeatEndsTheRide) {
 
 TEST(SteerBoats, TheRowerRowsAndThePassengerOnlyLooks) {
   testing::RidingWorld w;
-  const auto rower = w.player(3, {}, fighting::Combat{.sprinting = true});
+  const auto rower = w.player(3, {}, fighting::Combat{.sprinting = true, .sheathed = true});
   const auto passenger = w.player(4, {});
   *w.world.get_mut<boating::Aboard>(rower) = boating::Aboard{.aboard = 1, .seat = 0};
   *w.world.get_mut<boating::Aboard>(passenger) = boating::Aboard{.aboard = 1, .seat = 1};
@@ -263,6 +263,43 @@ TEST(SteerBoats, TheRowerRowsAndThePassengerOnlyLooks) {
   w.run<&steer_boats>();
   EXPECT_EQ(w.world.resource<boating::Boats>().list[0].stroke, 0.0) << "no input stops the rowing";
   EXPECT_EQ(w.body(rower).heading, 1.0) << "and keeps the last view";
+}
+
+TEST(SteerBoats, ARowerRowsOnlyWithHisWeaponsPutAway) {
+  using fighting::ActState;
+  struct Case {
+    const char* name;
+    ActState state;
+    bool sheathed;
+    bool next_sheathed;
+    bool idle;
+  };
+  const Case cases[] = {
+      {"weapon out", ActState::Idle, false, false, true},
+      {"weapon away", ActState::Idle, true, true, false},
+      {"drawing: still away, going out", ActState::Switch, true, false, true},
+      {"putting away: already away", ActState::Switch, true, true, false},
+      {"putting away: still out", ActState::Switch, false, true, true},
+  };
+  for (const Case& c : cases) {
+    testing::RidingWorld w;
+    const auto rower = w.player(3, {}, fighting::Combat{.state = fighting::code(c.state), .sheathed = c.sheathed,
+                                                        .next_sheathed = c.next_sheathed});
+    *w.world.get_mut<boating::Aboard>(rower) = boating::Aboard{.aboard = 1, .seat = 0};
+    w.world.resource_mut<boating::Boats>().list = {Boat{.seats = {3, 0}}};
+    w.world.resource_mut<resources::Inputs>().list = {{.player = 3, .move_x = 0.3, .move_y = 1.0}};
+    w.run<&steer_boats>();
+    const Boat& boat = w.world.resource<boating::Boats>().list[0];
+    EXPECT_EQ(boat.oars_idle, c.idle) << c.name;
+    EXPECT_EQ(boat.stroke, c.idle ? 0.0 : 1.0) << c.name;
+    EXPECT_EQ(boat.steer, c.idle ? 0.0 : 0.3) << c.name;
+
+    // Without an input the oars stop either way, idle as the hands are.
+    w.world.resource_mut<resources::Inputs>().list.clear();
+    w.run<&steer_boats>();
+    EXPECT_EQ(w.world.resource<boating::Boats>().list[0].oars_idle, c.idle) << c.name << ", no input";
+    EXPECT_EQ(w.world.resource<boating::Boats>().list[0].stroke, 0.0) << c.name << ", no input";
+  }
 }
 
 }  // namespace

@@ -15,6 +15,13 @@ void stop_oars(boating::Boat& boat) {
   boat.steer = 0.0;
 }
 
+// Whether the rower's hands are off the oars: rowing needs the weapons put away, and while they are being
+// changed the oars follow the state they are changing to.
+bool oars_idle(const fighting::Combat& combat) {
+  if (!combat.sheathed) return true;
+  return combat.state == fighting::code(fighting::ActState::Switch) && !combat.next_sheathed;
+}
+
 }  // namespace
 
 std::array<double, 3> seat_position(const boating::Boat& boat, std::uint8_t seat) {
@@ -42,18 +49,21 @@ void steer_boats(ov_ecs::Res<resources::Inputs> inputs, ov_ecs::Res<ids::Ids> id
     combat.sprinting = false;
     combat.blocking = false;
     const resources::PlayerInput* input = horse::internal::input_of(*inputs, player_id.value);
-    // `Combat` keeps no weapon-away flag yet: the rower's hands count as free.
     if (input != nullptr && combat.state <= fighting::kCombatKnockedDown) {
       body.heading = input->yaw;
       player.pitch = ov_base::clamp(input->pitch, -kPitchLimit, kPitchLimit);
       if (aboard.seat != 0) continue;
-      boat.oars_idle = false;
-      boat.stroke = ov_base::clamp(input->move_y, -1.0, 1.0);
-      boat.steer = ov_base::clamp(input->move_x, -1.0, 1.0);
+      boat.oars_idle = oars_idle(combat);
+      if (boat.oars_idle) {
+        stop_oars(boat);
+      } else {
+        boat.stroke = ov_base::clamp(input->move_y, -1.0, 1.0);
+        boat.steer = ov_base::clamp(input->move_x, -1.0, 1.0);
+      }
       continue;
     }
     if (aboard.seat != 0) continue;
-    boat.oars_idle = false;
+    boat.oars_idle = oars_idle(combat);
     stop_oars(boat);
   }
 }
