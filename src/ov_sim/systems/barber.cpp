@@ -36,6 +36,7 @@ void cut(const Tuning& tuning, bool site_ready, events::Events& events, std::uin
     events::send(events, BarberResult{.player = player, .price = 0, .result = BarberOutcome::Refused});
     return;
   }
+  // A refusal for want of coins still marks the purse looked at, as every request answered here does.
   fighting::Gear& purse = *gear;
   if (purse.gold < *price) {
     events::send(events, BarberResult{.player = player, .price = 0, .result = BarberOutcome::TooPoor});
@@ -94,8 +95,6 @@ void barber_system(ov_ecs::Res<resources::Inputs> inputs, ov_ecs::Res<ids::Ids> 
     const auto talk = trade->talks.find(id);
     const bool ready =
         barber_site_ready(*trade_data, *people, talk == trade->talks.end() ? nullptr : &talk->second);
-    // A refusal for want of coins still marks the purse looked at, as every answered request does.
-    if (ready && combat.state <= fighting::kCombatKnockedDown) gear.set_changed();
     cut(*tuning, ready, *events, id, combat, gear, looks, *input);
   }
 }

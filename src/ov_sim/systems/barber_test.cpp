@@ -136,6 +136,20 @@ TEST(Barber, IgnoresRequestsThatChangeNothingOrCostNothing) {
   EXPECT_EQ(w.looks(p).fields[kHairCut], 1);
 }
 
+TEST(Barber, ARequestThatChangesNothingLeavesThePurseUnmarked) {
+  BarberWorld w;
+  const std::uint32_t p = w.customer(100, true);
+  const ov_ecs::Entity e = w.entity(p);
+  ov_ecs::Schedule s = w.schedule<&barber_system>();
+  s.run(w.world);
+  const ov_ecs::Tick gear_before = w.world.component_ticks<fighting::Gear>(e)->changed;
+  w.ask(p, 1, 2, 3);  // the looks the customer already has
+  w.clear_events();
+  s.run(w.world);
+  EXPECT_EQ(w.events_raised(), 0u);
+  EXPECT_EQ(w.world.component_ticks<fighting::Gear>(e)->changed, gear_before);
+}
+
 TEST(Barber, TooFewCoinsKeepTheOldLooksButMarkThePurse) {
   BarberWorld w;
   const std::uint32_t p = w.customer(34, true);
