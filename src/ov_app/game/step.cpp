@@ -128,7 +128,8 @@ void update(GameState& game, double dt) {
   world.resource_mut<air::Flashing>().strength = game.settings.reduce_flashing ? 0.2f : 1.0f;
   voice::voice_frame(game, dt);
   if (game.ui_pictures) {
-    world.resource_mut<ov_world::settle::Pending>().add(ui::pictures::pictures_frame(*game.ui_pictures));
+    const std::uint32_t pictures = ui::pictures::pictures_frame(*game.ui_pictures);
+    world.resource_mut<ov_world::settle::Pending>().add(pictures + ui::screens::map::pending_work(game.screens.map));
   }
   if (game.set_up_requested) {
     game.set_up_requested = false;

@@ -116,4 +116,10 @@ Extent world_extent(const MapScreen& map);
 // The view of the map area as the geometry helpers take it.
 math::View view_of(const MapScreen& map);
 
+// What the open map still waits for, which the loading count holds play back for: the picture files asked for
+// and not yet come (the index, the icons and the tiles), the tiles being decoded, the decoded tiles the frame
+// sync has not yet handed on, and 1 while the fog picture is not idle (one being made, one waiting to be
+// written, or a new one due). 0 while the map is closed.
+std::uint64_t pending_work(const MapScreen& map);
+
 }  // namespace ov_app::ui::screens::map
