@@ -57,14 +57,18 @@ void init_terrain_jobs(Build& b) { present::ground::install(b.at(present::BuildS
 // 5: a local simulation from the start, so that the play world never lacks a host, and the play feed's state
 // over its own reader with the next game's options.
 void init_sim_host_and_feed(Build& b) {
-  const ov_sim::WorldOptions options = ov_sim::WorldOptions::menu_scene();
+  // The first simulation keeps its own two options: no health regeneration and kicks by vote; the next game
+  // the feed builds takes the menu scene's options whole.
+  ov_sim::WorldOptions first = ov_sim::WorldOptions::menu_scene();
+  first.healthRegen = false;
+  first.kicks = ov_sim::Kicks::Vote;
   play::sim_host::SimHost host = play::sim_host::new_sim_host(
-      {.seed = 0, .options = options}, {ov_sim::kMenuScenePlayerX, ov_sim::kMenuScenePlayerY, ov_sim::kMenuScenePlayerZ},
+      {.seed = 0, .options = first}, {ov_sim::kMenuScenePlayerX, ov_sim::kMenuScenePlayerY, ov_sim::kMenuScenePlayerZ},
       static_cast<double>(static_cast<float>(ov_sim::kMenuScenePlayerHeading)));
   ov_sim::ground::insert_ground(host.sim.world, ov_sim::PlainWorld{});
   b.world().insert_resource(std::move(host));
   play::feed::FeedState feed(b.open_asset_reader());
-  feed.options = options;
+  feed.options = ov_sim::WorldOptions::menu_scene();
   b.world().insert_resource(std::move(feed));
 }
 
@@ -203,8 +207,7 @@ struct StepRow {
   void (*run)(Build&);
 };
 
-// The build's order. Places missing here belong to modules still to come, which take their place in it:
-// 1 the world itself (the game state's); and the shares still to come of 16 (effects) and 17 (ice).
+// The build's order. Place 1, the empty world itself, is the game state's own.
 constexpr std::array<StepRow, 23> kSteps{{
     {{2, "world streaming"}, &install_world_streaming},
     {{3, "frame time, clock and quality knobs"}, &init_frame_resources},

@@ -232,7 +232,13 @@ TEST(BuildPlayWorld, LeavesTheResourcesTheCameraAndTheRequestsWithNoSystemRun) {
   EXPECT_EQ(host.current.entities[0].heading, static_cast<double>(-0.782f));
   EXPECT_EQ(host.current.entities[1].pos[0], 2701.8);
   EXPECT_EQ(host.current.entities[1].pos[2], -206.4);
+  // Its options are the menu scene's but for two; the next game's are the menu scene's whole.
+  ov_sim::WorldOptions first = ov_sim::WorldOptions::menu_scene();
+  first.healthRegen = false;
+  first.kicks = ov_sim::Kicks::Vote;
+  EXPECT_EQ(host.sim.world.resource<ov_sim::WorldOptions>(), first);
   const auto& feed = world.resource<play::feed::FeedState>();
+  EXPECT_EQ(feed.options, ov_sim::WorldOptions::menu_scene());
   EXPECT_FALSE(feed.exploration_request || feed.waves_request);
   EXPECT_TRUE(feed.fed.empty());
   EXPECT_TRUE(feed.new_game);
