@@ -14,7 +14,10 @@ namespace ov_sim::local_game {
 void install_realm_parts(ov_ecs::World& world, const std::shared_ptr<const ov_realm::Realm>& realm) {
   install_interiors_world(world, realm);
   install_realm(world, realm);
-  if (replica::get_replica(world) != nullptr) net::replica::install_replica_trade_data(world);
+  if (replica::get_replica(world) != nullptr) {
+    net::replica::install_replica_trade_data(world);
+    net::replica::install_replica_gates(world);
+  }
 }
 
 LocalGame build_local_game(std::shared_ptr<const ov_realm::Realm> realm, Simulation sim, bool ground_kept,

@@ -15,6 +15,7 @@
 #include "ov_sim/systems/collision/movement.hpp"
 #include "ov_sim/systems/collision/separation.hpp"
 #include "ov_sim/systems/horse/reins.hpp"
+#include "ov_sim/systems/law/law.hpp"
 #include "ov_sim/systems/player/actions.hpp"
 #include "ov_sim/systems/player/controls.hpp"
 #include "ov_sim/systems/trade/sites/build.hpp"
@@ -99,6 +100,12 @@ void install_replica_trade_data(ov_ecs::World& world) {
   if (world.resource<sites::TradeData>().tables != tables) {
     world.resource_mut<sites::TradeData>().tables = std::move(tables);
   }
+}
+
+void install_replica_gates(ov_ecs::World& world) {
+  const std::shared_ptr<const ov_realm::Realm>& realm = world.resource<world_data::Realm>().realm;
+  world.resource_mut<systems::law::Gatehouses>().list = std::make_shared<const std::vector<systems::law::GateEntry>>(
+      realm ? systems::law::realm_gates(*realm) : std::vector<systems::law::GateEntry>{});
 }
 
 void start_replica(ov_ecs::World& world, std::uint32_t own_id) {

@@ -34,6 +34,12 @@ Simulation build_schedule(const OptionsRecord& record, std::uint32_t own_id);
 // The play feed calls it whenever it installs a realm into a replica.
 void install_replica_trade_data(ov_ecs::World& world);
 
+// Lists the city gates of the realm installed in a replica world (`world_data::Realm`) in its `Gatehouses`, as
+// the law lists them on a local game's first tick, or none without a realm. The replica runs no law, yet its
+// body movement holds the local player at a gate the snapshots say is shut. The play feed calls it beside
+// `install_replica_trade_data`.
+void install_replica_gates(ov_ecs::World& world);
+
 // What makes a world built as a local one's the replica world of the player `own_id`: local ids from
 // `kLocalIdBase`, a fresh `Replica`, and the player's entity. `build_schedule` ends with it.
 void start_replica(ov_ecs::World& world, std::uint32_t own_id);

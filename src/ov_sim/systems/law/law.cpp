@@ -76,6 +76,27 @@ double hour_of_day(double t) {
   return std::fmod(h + 24.0, 24.0);
 }
 
+std::vector<GateEntry> realm_gates(const ov_realm::Realm& r) {
+  const ov_realm::RealmWords& words = r.words();
+  std::vector<GateEntry> gates;
+  if (words.city_gate == ov_realm::RealmWords::kNoWord) return gates;
+  for (std::uint32_t p = 0; p < r.places.size(); ++p) {
+    const ov_realm::RealmPlace& place = r.places[p];
+    for (std::uint32_t within = 0; within < place.building_count; ++within) {
+      const ov_realm::RealmBuilding& b = r.buildings[std::size_t{place.first_building} + within];
+      if (b.trade != words.city_gate) continue;
+      gates.push_back({.x = b.origin.x,
+                       .z = b.origin.z,
+                       .cos = b.rot_cos,
+                       .sin = b.rot_sin,
+                       .place = p,
+                       .building = within,
+                       .door = p * 131072u + within * 64u + 63u});
+    }
+  }
+  return gates;
+}
+
 void rebuild_realm_caches(Law& law, Gatehouses& gates, law_word::LawWord& word,
                           const std::shared_ptr<const ov_realm::Realm>& realm) {
   law.realm = realm;
@@ -86,21 +107,11 @@ void rebuild_realm_caches(Law& law, Gatehouses& gates, law_word::LawWord& word,
     law.town_of_place.push_back(law_word::nearest_town(r, place.centre.x, place.centre.z));
   }
   const ov_realm::RealmWords& words = r.words();
-  std::vector<GateEntry> gate_list;
   std::vector<GateWardens> wardens;
   for (std::uint32_t p = 0; p < r.places.size(); ++p) {
     const ov_realm::RealmPlace& place = r.places[p];
     for (std::uint32_t within = 0; within < place.building_count; ++within) {
       const ov_realm::RealmBuilding& b = r.buildings[std::size_t{place.first_building} + within];
-      if (words.city_gate != ov_realm::RealmWords::kNoWord && b.trade == words.city_gate) {
-        gate_list.push_back({.x = b.origin.x,
-                             .z = b.origin.z,
-                             .cos = b.rot_cos,
-                             .sin = b.rot_sin,
-                             .place = p,
-                             .building = within,
-                             .door = p * 131072u + within * 64u + 63u});
-      }
       if (!gate_or_fort(r.text(b.kind))) continue;
       GateWardens keep{.guards = {}, .place = p, .building = within};
       if (p < r.places_households.size()) {
@@ -116,7 +127,7 @@ void rebuild_realm_caches(Law& law, Gatehouses& gates, law_word::LawWord& word,
       if (!keep.guards.empty()) wardens.push_back(std::move(keep));
     }
   }
-  gates.list = std::make_shared<const std::vector<GateEntry>>(std::move(gate_list));
+  gates.list = std::make_shared<const std::vector<GateEntry>>(realm_gates(r));
   law.gate_wardens = std::make_shared<const std::vector<GateWardens>>(std::move(wardens));
   word.towns = std::make_shared<const law_word::TownMap>(law.town_of_place, realm);
 }

@@ -182,6 +182,8 @@ double hour_ticks_of(ov_rules::options::DayLength day_length);
 // The hour of day 0 ≤ h < 24 at time of day `t` (0.73 is midnight).
 double hour_of_day(double t);
 
+// The city gates of `realm`: every building of the "cityGate" trade, in place and building order.
+std::vector<GateEntry> realm_gates(const ov_realm::Realm& realm);
 // Rebuilds the realm caches, `Gatehouses` and `LawWord::towns` for `realm`.
 void rebuild_realm_caches(Law& law, Gatehouses& gates, law_word::LawWord& word,
                           const std::shared_ptr<const ov_realm::Realm>& realm);
