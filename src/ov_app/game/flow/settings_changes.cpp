@@ -161,9 +161,9 @@ void fill_settings_view(const GameState& game, ui::screens::settings::SettingsVi
   for (const auto& d : game.sound.device_lists.outputs) devices.outputs.emplace_back(d.id, d.name);
   devices.input = audio.input;
   devices.output = audio.output;
-  devices.output_missing = audio.output && std::ranges::none_of(game.sound.device_lists.outputs, [&](const auto& d) {
-    return d.id == *audio.output;
-  });
+  // What the output thread found at its last open, not the lists: before the first listing the lists are
+  // empty, and a device listed again is only playing once the thread has reopened it.
+  devices.output_missing = game.sound.output_missing;
   // The world's health rule while a world is played; the pause rule for the host of an online game.
   view.health_regen = 2;
   if (game.play.mode == AppMode::Play) {
