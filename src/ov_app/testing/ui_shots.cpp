@@ -435,6 +435,9 @@ UiShot settings_shot(std::string_view name, std::uint32_t width, std::uint32_t h
     screen.tab = 5;
     view.pausing = 1;
     shot.words = {"Third person view", "Pausing"};
+  } else if (page == "credits") {
+    // The Display page scrolled to its end: the vendors' notices under "Show frame rate".
+    shot.words = {"Show frame rate", "NVIDIA Corporation", "FidelityFX"};
   } else {
     shot.words = page == "short" ? std::vector<std::string>{"Graphics card", "Shadow detail"}
                                  : std::vector<std::string>{"Graphics card", "Quality", "Settings"};
@@ -454,6 +457,13 @@ UiShot settings_shot(std::string_view name, std::uint32_t width, std::uint32_t h
     }
     const std::uint64_t test = screen.row_keys[ui::kit::row_index(ui::kit::SettingsRow::TestMicrophone)];
     t.focus = test;
+  }
+  if (page == "credits") {
+    std::uint32_t last = 0;
+    for (std::uint32_t i = 0; i < t.nodes.size(); ++i) {
+      if (t.nodes[i].kind == NodeKind::Label) last = i;
+    }
+    ui::focus_node(t, last);
   }
   if (page == "input") {
     // A capture of Jump's first slot under way, a notice on Dodge's row, and the rows scrolled into view.
@@ -596,7 +606,7 @@ std::vector<std::string_view> ui_shot_names() {
       "hud-touch",     "hud-small",      "wheel",          "message",        "frame",
       "map",           "map-edge",       "settings-display", "settings-sound", "settings-input",
       "settings-controls", "settings-access", "settings-gameplay", "settings-short",
-      "title", "title-in", "pause", "run-end", "games", "join",
+      "settings-credits", "title", "title-in", "pause", "run-end", "games", "join",
       "account-signin", "account-yours", "account-play", "account-boards"};
   for (const std::string_view name : panel_shot_names()) names.push_back(name);
   for (const std::string_view name : front_shot_names()) names.push_back(name);

@@ -250,6 +250,9 @@ void graphics_page(Builder& b, kit::PageContext& ctx, const SettingsView& v, std
     kit::choice_row(b, ctx, SettingsRow::Window, "Window", kBrowserWindows, window_option);
   }
   kit::toggle_row(b, ctx, SettingsRow::ShowFps, "Show frame rate", p.show_fps);
+  if (v.native) {
+    for (const std::string_view credit : kVendorCredits) note(b, credit);
+  }
 }
 
 }  // namespace ov_app::ui::screens::settings

@@ -27,6 +27,15 @@ std::vector<HelpTable> help_tables(const KeyMap& map, ov_platform::input::InputD
 void build_page(tree::Builder& b, kit::PageContext& ctx, const SettingsView& view, std::uint8_t tab,
                 SettingsScreen& screen);
 
+// The vendors' notices that end the Display page on the desktop, one line each: shown whether or not their
+// add-ons are present, since the game ships with them.
+inline constexpr std::array<std::string_view, 4> kVendorCredits = {
+    "DLSS, Reflex and Streamline: \xC2\xA9 NVIDIA Corporation. All rights reserved.",
+    "NVIDIA, DLSS and Reflex are trademarks of NVIDIA Corporation in the U.S. and other countries.",
+    "XeSS: \xC2\xA9 Intel Corporation. Intel and XeSS are trademarks of Intel Corporation or its subsidiaries.",
+    "The upscaler and frame generation are ported from AMD FidelityFX, under the terms of the MIT licence.",
+};
+
 // The Display page.
 void graphics_page(tree::Builder& b, kit::PageContext& ctx, const SettingsView& view,
                    std::string_view detect_message);

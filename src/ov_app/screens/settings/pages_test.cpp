@@ -313,6 +313,28 @@ TEST(SettingsGraphicsPageTest, DesktopBrowserAndShortScreens) {
   EXPECT_EQ(p.labels(2).back(), "Low latency: the browser paces the frames");
 }
 
+// The vendors' notices end the desktop page, after "Show frame rate", as muted notes that a short screen keeps;
+// a browser shows none.
+TEST(SettingsGraphicsPageTest, VendorCreditsEndTheDesktopPage) {
+  SettingsProbe p;
+  SettingsView v;
+  for (const std::array<float, 2> size : {std::array<float, 2>{1280, 720}, std::array<float, 2>{800, 480}}) {
+    p.page(v, kDisplay, size);
+    const std::vector<std::string> texts = p.texts();
+    const auto show_fps = std::find(texts.begin(), texts.end(), "Show frame rate");
+    ASSERT_NE(show_fps, texts.end());
+    const std::vector<std::string> after(show_fps + 1, std::min(show_fps + 1 + kVendorCredits.size(), texts.end()));
+    EXPECT_EQ(after, std::vector<std::string>(kVendorCredits.begin(), kVendorCredits.end())) << size[1];
+    const std::vector<std::string> muted = p.labels(2);
+    for (const std::string_view credit : kVendorCredits) {
+      EXPECT_NE(std::find(muted.begin(), muted.end(), credit), muted.end()) << credit;
+    }
+  }
+  v.native = false;
+  p.page(v, kDisplay);
+  for (const std::string_view credit : kVendorCredits) EXPECT_FALSE(p.shows(credit)) << credit;
+}
+
 TEST(SettingsGraphicsPageTest, UpscalerRowWithVendorNotes) {
   SettingsProbe p;
   SettingsView v;
