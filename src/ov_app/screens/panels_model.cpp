@@ -119,7 +119,7 @@ void shop_buy_rows(const PanelState& s, const ShopView& shop, const std::optiona
     if (s.barber) {
       PanelRow barber;
       barber.title = "Barber";
-      barber.detail = "A new cut, colour or beard, seen to in the inn\u2019s back room.";
+      barber.detail = "A new cut, colour or beard, seen to in the inn's back room.";
       barber.command = {.kind = CommandKind::OpenBarber};
       barber.dimmed = !open || shop.after_hours;
       m.rows.push_back(std::move(barber));

@@ -143,6 +143,7 @@ TEST(PanelModel, AnInnListsBedStrongboxAndBarber) {
   EXPECT_FALSE(s.model.rows[0].dimmed);  // 12 g with 12 carried
   EXPECT_EQ(s.model.rows[1].detail, "7 gold and 1 of 40 stacks put by: safe from a death, kept at every inn.");
   EXPECT_EQ(s.model.rows[2].command.kind, CommandKind::OpenBarber);
+  EXPECT_EQ(s.model.rows[2].detail, "A new cut, colour or beard, seen to in the inn's back room.");
   s.shop->after_hours = true;
   build_model(s);
   EXPECT_TRUE(s.model.rows[2].dimmed);
