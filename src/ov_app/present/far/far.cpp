@@ -112,7 +112,8 @@ void update_far_meshes(ov_ecs::ResMut<FarMeshes> meshes_param, ov_ecs::Res<FarMa
   FarMeshes& meshes = *meshes_param;
   const FarMap& map = *map_param;
   take_results(meshes);
-  // The far trees stand in for the canopy once they are loaded; until their presenter says so, tiles carry it.
+  // The far trees stand in for the tiles' canopy once they are loaded; until their presenter says so, tiles
+  // carry it.
   const std::uint8_t canopy = meshes.canopy;
   meshes.drawn.clear();
 
@@ -189,7 +190,9 @@ void update_far_meshes(ov_ecs::ResMut<FarMeshes> meshes_param, ov_ecs::Res<FarMa
     }
     if (meshes.pending.contains(key)) continue;
     if (meshes.lane.in_flight() >= slots) continue;
-    FarMeshRequest request{std::move(c.map), std::move(c.beyond), c.corner_x, c.corner_z, c.index, c.level, canopy};
+    // The far trees stand only on the tiles, so the blocks keep their canopy; a beyond map has none to add.
+    const std::uint8_t with_canopy = tile ? canopy : 1;
+    FarMeshRequest request{std::move(c.map), std::move(c.beyond), c.corner_x, c.corner_z, c.index, c.level, with_canopy};
     const std::uint64_t job = meshes.lane.spawn_on(meshes.start_job, std::move(request), &run_far_mesh_job);
     meshes.pending.insert_or_assign(key, PendingMesh{job, c.corner_x, c.corner_z});
   }

@@ -214,6 +214,35 @@ TEST(UpdateFarMeshes, QuietSquareAndNoFocusChangeNothingAndNoCoarseMapReleasesAl
   EXPECT_TRUE(p.meshes().pending.empty());
 }
 
+TEST(UpdateFarMeshes, LoadedFarTreesTakeTheCanopyOffTheTileLevelsAlone) {
+  // Every map carries a canopy 5 m over ground 10 m high. The far trees stand only on the tiles, so the
+  // coarse blocks keep their canopy once the trees are in.
+  const auto with_canopy = [](std::shared_ptr<const FarTerrain> flat) {
+    FarTerrain m = *flat;
+    m.quarter_values.assign(m.heights.size(), 5.0f);
+    return std::make_shared<const FarTerrain>(std::move(m));
+  };
+  struct Case {
+    std::uint8_t canopy;  // what the far trees presenter left
+    float tile_top, block_top;
+  };
+  for (const Case c : {Case{1, 15.0f, 15.0f}, Case{0, 10.0f, 15.0f}}) {
+    Presenter p;
+    FarMap& map = p.world.resource_mut<FarMap>();
+    map.coarse.state = TileState::Loaded{with_canopy(flat_map(257, 32, 0, 0))};
+    map.insert_fine({0, 0}, TileState{TileState::Loaded{with_canopy(flat_map(129, 8, 1024, 1024))}});
+    p.world.resource_mut<FarMeshes>().canopy = c.canopy;
+    p.move(1536, 1536);
+    p.frame();
+    p.run_jobs();
+    p.frame();
+    const auto& built = p.meshes().built;
+    ASSERT_TRUE(built.contains(far_key(KeyClass::Fine, 0, 0)));
+    EXPECT_EQ(built.at(far_key(KeyClass::Fine, 0, 0)).mesh->max_height, c.tile_top) << int{c.canopy};
+    EXPECT_EQ(built.at(far_key(KeyClass::Coarse, 0, 0)).mesh->max_height, c.block_top) << int{c.canopy};
+  }
+}
+
 TEST(UpdateFarMeshes, BeyondMapsComeLastAndAnEmptyListAddsNothing) {
   Presenter p;
   p.move(1536, 1536);
