@@ -291,18 +291,16 @@ void boat_wake(const BoatWakeInput& boat, std::vector<WakeSource>& out) {
   const float strength = 1.2f * smooth((speed - 0.8f) / 2.2f);
   const float radius = static_cast<float>(0.55 * boat.width);
   const double reach = 0.35 * boat.length;
-  const auto hull = [&](double along, float foam) {
+  // Bow, middle and stern alike: the whole hull churns the water as it goes.
+  for (const double along : {reach, 0.0, -reach}) {
     out.push_back({.x = boat.position[0] + along * boat.forward[0],
                    .z = boat.position[2] + along * boat.forward[1],
                    .vel = {vx, vz},
                    .radius = radius,
                    .press = 0.06f,
                    .drag = 3.0f,
-                   .foam = foam});
-  };
-  hull(reach, strength);
-  hull(0.0, 0.0f);
-  hull(-reach, 0.0f);
+                   .foam = strength});
+  }
   for (const Oar& oar : boat.oars) {
     if (oar.present != 1) continue;
     const float bx = static_cast<float>(oar.velocity[0]);

@@ -110,7 +110,7 @@ TEST(WakeBoats, HullAndOars) {
     double speed;
     int oars;
     std::size_t sources;
-    float bow_foam;
+    float hull_foam;  // on each of the three hull splats
   };
   const Case cases[] = {{0.0, 0, 3, 0.0f}, {3.0, 0, 3, 1.2f}, {4.0, 1, 4, 1.2f}, {1.9, 2, 5, 1.2f * smooth_of(0.5f)}};
   for (const Case& c : cases) {
@@ -127,9 +127,7 @@ TEST(WakeBoats, HullAndOars) {
     EXPECT_DOUBLE_EQ(out[1].z, 51.4);
     EXPECT_DOUBLE_EQ(out[2].z, 50.0);
     EXPECT_DOUBLE_EQ(out[3].z, 48.6);
-    EXPECT_FLOAT_EQ(out[1].foam, c.bow_foam);
-    EXPECT_EQ(out[2].foam, 0.0f);
-    EXPECT_EQ(out[3].foam, 0.0f);
+    for (std::size_t k = 1; k <= 3; ++k) EXPECT_FLOAT_EQ(out[k].foam, c.hull_foam) << c.speed << " splat " << k;
     EXPECT_FLOAT_EQ(out[1].radius, 0.55f);
     for (std::size_t k = 4; k < out.size(); ++k) {
       EXPECT_FLOAT_EQ(out[k].radius, 0.22f);
