@@ -47,7 +47,7 @@ const std::vector<std::string> kPlayOrder = {
     "ov_app::far_buildings::build_far_buildings",
     "ov_app::lights::load_lights",
     "ov_app::lights::select_lamps",
-    "ov_app::interiors::update_interiors",
+    "ov_app::interiors::index_interiors",
     "ov_app::textures::load_ground_textures",
     "ov_app::places::load_places",
     "ov_app::water::load_rivers",
@@ -89,7 +89,7 @@ TEST(PresenterInstall, TheLightsAreAPairNotAChainAndEachFollowsItsOwnWorldSystem
   constexpr std::string_view kLoad = "ov_app::lights::load_lights", kSelect = "ov_app::lights::select_lamps";
   EXPECT_TRUE(play.runs_before("ov_world::settle::count_pending", kLoad));
   EXPECT_TRUE(play.runs_before("ov_world::origin::move_origin", kSelect));
-  EXPECT_TRUE(play.runs_before("ov_world::settle::count_pending", "ov_app::interiors::update_interiors"));
+  EXPECT_TRUE(play.runs_before("ov_world::settle::count_pending", "ov_app::interiors::index_interiors"));
   // Nothing orders one lights system after the other: a file read this frame is picked from in the next.
   EXPECT_FALSE(play.runs_before(kLoad, kSelect));
   EXPECT_FALSE(play.runs_before(kSelect, kLoad));

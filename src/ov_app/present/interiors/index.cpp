@@ -38,7 +38,7 @@ void enter_chunk(Interiors& state, ov_ecs::Entity chunk, ov_world::ChunkCoord co
   ++state.version;
 }
 
-void update_interiors(ov_ecs::ResMut<Interiors> state_param,
+void index_interiors(ov_ecs::ResMut<Interiors> state_param,
                      ov_ecs::RemovedComponents<ov_world::chunk_data::ChunkContent> removed, ChangedInsides changed) {
   Interiors& state = *state_param;
   for (const ov_ecs::Entity chunk : removed.read()) forget_chunk(state, chunk);

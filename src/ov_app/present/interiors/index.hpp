@@ -1,5 +1,5 @@
 // This file defines the interiors index, the part of `Interiors` (interiors.hpp) that says which loaded
-// chunk holds which building and interior: `update_interiors` re-indexes every chunk whose content arrived or
+// chunk holds which building and interior: `index_interiors` re-indexes every chunk whose content arrived or
 // was replaced and forgets every chunk whose content went, and marks each newly indexed chunk `fresh` for the
 // presenter to build once. When two loaded chunks list one id, the one indexed last owns it; forgetting the
 // other leaves it in place. The play schedule runs it after the world has counted the chunks still pending, so
@@ -26,7 +26,7 @@ using ChangedInsides = ov_ecs::Query<ov_ecs::Entity, const ov_world::streaming::
                                      ov_ecs::Changed<ov_world::chunk_data::ChunkContent>>;
 
 // The system: removed contents first, in event order, then changed ones in query order.
-void update_interiors(ov_ecs::ResMut<Interiors> state,
+void index_interiors(ov_ecs::ResMut<Interiors> state,
                      ov_ecs::RemovedComponents<ov_world::chunk_data::ChunkContent> removed, ChangedInsides changed);
 
 }  // namespace ov_app::interiors

@@ -17,7 +17,7 @@ ChunkData with_insides(std::initializer_list<std::uint32_t> keys) {
 struct IndexWorld {
   IndexWorld() {
     world.insert_resource(Interiors{});
-    schedule.add_systems(ov_ecs::system<update_interiors>());
+    schedule.add_systems(ov_ecs::system<index_interiors>());
     if (!schedule.initialize(world)) ADD_FAILURE();
   }
   ov_ecs::Entity chunk(ov_world::ChunkCoord coord, ChunkData data) {

@@ -9,7 +9,7 @@ namespace ov_app::present::interiors {
 void install(const Installing& in) {
   if (in.step == BuildStep::LightsAndPresenters) in.world.insert_resource(ov_app::interiors::Interiors{});
   if (in.step == BuildStep::CoverClears) {
-    in.schedule.add_systems(ov_ecs::system<ov_app::interiors::update_interiors>().after(&ov_world::settle::count_pending));
+    in.schedule.add_systems(ov_ecs::system<ov_app::interiors::index_interiors>().after(&ov_world::settle::count_pending));
   }
 }
 
