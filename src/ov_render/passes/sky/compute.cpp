@@ -275,6 +275,10 @@ Air compute(const SkyInput& in) {
   float rays = h > 0.0f ? smooth((h - 0.02f) / 0.13f) * (1.0f - 0.4f * smooth((h - 0.6f) / 0.3f))
                         : 0.4f * smooth((-0.1f - h) / 0.15f) * smooth((mh - 0.35f) / 0.25f);
   float overhead = 0.0f;  // the cloud cover between the view and the key light
+  // The rays are hidden only by the cloud they cross on their way down from the sun: a view above the
+  // layer sees them, and the moon's rays are not looked up (the cover is sampled towards the sun), even
+  // under a closed sky, which still dims the key light.
+  float ray_cover = 0.0f;
   if (clouds_on && h > 0.02f && in.view_height <= base) {
     if (threshold < -0.5f) {
       overhead = 1.0f;
@@ -282,10 +286,11 @@ Air compute(const SkyInput& in) {
       const double reach = (static_cast<double>(base) - in.view_height) / h;
       overhead = update(cloud_parameters, in.view_x + sun[0] * reach, in.view_z + sun[2] * reach);
     }
+    ray_cover = overhead;
   } else if (clouds_on && threshold < -0.5f) {
     overhead = 1.0f;
   }
-  rays *= 1.0f - smooth(overhead / 0.12f);
+  rays *= 1.0f - smooth(ray_cover / 0.12f);
   // How much the cloud before the key light veils its shadows: the scattered clouds of fair weather are
   // thin, a closing sky's thick.
   const float veil = overhead * (0.2f + 0.8f * smooth((cover - 0.2f) / 0.5f));

@@ -203,6 +203,40 @@ TEST(SkyCompute, CloudCoverFollowsTheWeather) {
   EXPECT_EQ(above.sky[row(offsetof(View, snow))][1], 1000.0f);
 }
 
+TEST(SkyCompute, AnOvercastSkyHidesTheRaysOnlyFromBelowItsBaseByDay) {
+  const auto smooth = [](float x) {
+    const float c = std::clamp(x, 0.0f, 1.0f);
+    return c * c * (3.0f - 2.0f * c);
+  };
+  // The ray strength before any cloud: the sun's by day, the high moon's by night.
+  const auto open_rays = [&](float time) {
+    const float h = sun_direction(time)[1];
+    if (h > 0.0f) return smooth((h - 0.02f) / 0.13f) * (1.0f - 0.4f * smooth((h - 0.6f) / 0.3f));
+    return 0.4f * smooth((-0.1f - h) / 0.15f) * smooth((moon_direction(time)[1] - 0.35f) / 0.25f);
+  };
+  struct Case {
+    const char* name;
+    float time;
+    float view_height;  // the overcast base lies near 1 km
+    bool rays;
+  };
+  const Case cases[] = {{"noon under the clouds", 0.23f, 0.0f, false},
+                        {"noon above the clouds", 0.23f, 5000.0f, true},
+                        {"the moon high over the clouds' night", 0.73f, 0.0f, true}};
+  for (const Case& c : cases) {
+    SkyInput in = default_input();
+    in.time_of_day = c.time;
+    in.weather = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    in.view_height = c.view_height;
+    const Air air = compute(in);
+    ASSERT_EQ(air.sky[row(offsetof(View, cloud_form))][0], -1.0f) << c.name;  // overcast
+    ASSERT_GT(open_rays(c.time), 0.1f) << c.name;
+    const float expected = c.rays ? open_rays(c.time) * in.look.values[0] : 0.0f;
+    EXPECT_FLOAT_EQ(air.tail.sun_rays[0], expected) << c.name;
+    EXPECT_FLOAT_EQ(air.sky[row(offsetof(View, sun_rays))][0], expected) << c.name;
+  }
+}
+
 // The region's water tints: blue-green by day, from the region's own values; dark at night; greyer and
 // darker under a closed, rainy sky.
 TEST(SkyCompute, WaterTintsComeFromTheDayKeysAndTheLook) {
@@ -317,8 +351,8 @@ TEST(SkyCompute, RepeatsBitForBitAndIsPinned) {
     for (std::size_t j = i + 1; j < digests.size(); ++j) EXPECT_NE(digests[i], digests[j]);
   }
   const std::vector<std::uint64_t> pinned = {0xe1220c96a75d6e63ull, 0x17fc7d2b66397efcull, 0x1508d91573988307ull,
-                                             0x1e6ad8a89e39a6bcull, 0xa59851e1168f626cull, 0x6561938eccfd9ebcull,
-                                             0xb8cd2bb39953b1b1ull, 0x411a8f60aa8564a9ull};
+                                             0x1e6ad8a89e39a6bcull, 0xa59851e1168f626cull, 0x700303fbec13462aull,
+                                             0x2136f4e89bbdc015ull, 0x411a8f60aa8564a9ull};
   EXPECT_EQ(digests, pinned);
 }
 
