@@ -327,9 +327,10 @@ TEST_F(PresentersFeed, TheKnightsSplashFadesWithinHalfASecondAndTheSwimmerPresse
   EXPECT_GT(swimming, 60u);
 }
 
-// The drifting boat: three sources on its bow axis, 0.35 of its length apart, pressing 0.06, foam only at the
-// bow, 1.2 × smooth((speed − 0.8) / 2.2): the full 1.2 while it still makes 3 m/s, less as it slows.
-TEST_F(PresentersFeed, TheDriftingBoatStirsBowMiddleAndSternWithBowFoamByItsSpeed) {
+// The drifting boat: three sources on its bow axis at the bow, the middle and the stern, 0.35 of its length
+// apart, pressing 0.06, each foaming 1.2 × smooth((speed − 0.8) / 2.2): the full 1.2 while it still makes
+// 3 m/s, less as it slows.
+TEST_F(PresentersFeed, TheDriftingBoatStirsBowMiddleAndSternWithHullFoamByItsSpeed) {
   std::size_t fast = 0, slower = 0;
   for (int f = 1; f < kFrames; ++f) {
     const Seen& s = (*frames)[static_cast<std::size_t>(f)];
@@ -339,19 +340,20 @@ TEST_F(PresentersFeed, TheDriftingBoatStirsBowMiddleAndSternWithBowFoamByItsSpee
     ASSERT_EQ(hull.size(), 3u) << "frame " << f;
     const float speed = static_cast<float>(std::hypot(b.vx, b.vz));
     const float u = std::clamp((speed - 0.8f) / 2.2f, 0.0f, 1.0f);
-    std::size_t foaming = 0;
+    std::vector<double> along;
     for (const rw::Splat& splat : hull) {
       EXPECT_EQ(splat.press, 0.06f);
-      if (splat.foam == 0.0f) continue;
-      ++foaming;
       EXPECT_NEAR(splat.foam, 1.2f * u * u * (3.0f - 2.0f * u), 1e-4f) << "frame " << f;
-      // The bow lies ahead along (−sin h, −cos h).
+      // Ahead is along (−sin h, −cos h).
       const double bx = static_cast<double>(splat.pos[0]) + static_cast<double>(s.window[0]) - b.pos[0];
       const double bz = static_cast<double>(splat.pos[1]) + static_cast<double>(s.window[1]) - b.pos[2];
-      EXPECT_NEAR(bx * -std::sin(b.heading) + bz * -std::cos(b.heading), 0.35 * 3.9368, 0.05);
+      along.push_back(bx * -std::sin(b.heading) + bz * -std::cos(b.heading));
     }
-    EXPECT_LE(foaming, 1u);
-    fast += speed >= 3.0f && foaming == 1 && std::fabs(hull[0].foam + hull[1].foam + hull[2].foam - 1.2f) < 1e-6f ? 1 : 0;
+    std::sort(along.begin(), along.end());
+    EXPECT_NEAR(along[0], -0.35 * 3.9368, 0.05) << "frame " << f;
+    EXPECT_NEAR(along[1], 0.0, 0.05) << "frame " << f;
+    EXPECT_NEAR(along[2], 0.35 * 3.9368, 0.05) << "frame " << f;
+    fast += speed >= 3.0f && std::fabs(hull[0].foam + hull[1].foam + hull[2].foam - 3.6f) < 1e-5f ? 1 : 0;
     slower += speed < 2.5f ? 1 : 0;
   }
   EXPECT_GT(fast, 0u) << "pushed off at 3.5 m/s";
