@@ -180,6 +180,16 @@ quality::Preset machine_preset(ov_render::DeviceType type, bool low_end) {
   return type == ov_render::DeviceType::DiscreteGpu ? quality::Preset::High : quality::Preset::Medium;
 }
 
+std::string_view adapter_name(const ov_render::AdapterInfo& adapter) {
+  if (!adapter.name.empty()) return adapter.name;
+  switch (adapter.power) {
+    case ov_render::PowerPreference::None: return "the browser's default GPU";
+    case ov_render::PowerPreference::LowPower: return "the browser's power-saving GPU";
+    case ov_render::PowerPreference::HighPerformance: return "the browser's fast GPU";
+  }
+  ov_base::fatal("adapter_name: power preference {}", static_cast<int>(adapter.power));
+}
+
 bool check_adapter(GraphicsSettings& settings, std::string_view adapter, ov_render::DeviceType type, bool low_end) {
   if (!settings.loaded || settings.adapter_seen == adapter) return false;
   settings.adapter_seen = std::string(adapter);

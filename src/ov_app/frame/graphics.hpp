@@ -115,6 +115,11 @@ bool read_graphics_file(GraphicsSettings& settings);
 // rasteriser), high on a discrete GPU, medium on any other device.
 quality::Preset machine_preset(ov_render::DeviceType type, bool low_end);
 
+// The name the settings and the probe know an adapter by: its own, or for an adapter that gives none (as a
+// web GPU does) "the browser's " + "default", "power-saving" or "fast" by the preference it was asked for + " GPU".
+// The view is `adapter`'s own name or a constant: taken each frame, it allocates nothing.
+std::string_view adapter_name(const ov_render::AdapterInfo& adapter);
+
 // The adapter check of a frame, once the file is loaded. When `adapter` is not the one met last it is
 // remembered with its device type and, unless the settings in force hold a lost device: an adapter the file was not
 // made for (or no file; a file naming no adapter is taken as made for any) resets the settings in force to the

@@ -229,6 +229,24 @@ TEST(CheckAdapter, ANewAdapterTakesTheMachinesDefaultsAndAsksForAProbeOnce) {
   }
 }
 
+TEST(AdapterName, AnAdapterWithoutANameIsNamedByThePreferenceItWasAskedFor) {
+  using ov_render::PowerPreference;
+  const struct {
+    std::string own;
+    PowerPreference power;
+    std::string_view expected;
+  } cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", PowerPreference::LowPower, "llvmpipe (LLVM 15.0.6, 256 bits)"},
+      {"", PowerPreference::None, "the browser's default GPU"},
+      {"", PowerPreference::LowPower, "the browser's power-saving GPU"},
+      {"", PowerPreference::HighPerformance, "the browser's fast GPU"},
+  };
+  for (const auto& c : cases) {
+    const ov_render::AdapterInfo adapter{.name = c.own, .power = c.power};
+    EXPECT_EQ(adapter_name(adapter), c.expected) << static_cast<int>(c.power);
+  }
+}
+
 TEST(CheckAdapter, RemembersTheKindOfTheAdapterItMetWhateverTheSettingsDo) {
   GraphicsSettings settings = loaded_settings("preset ultra\nadapter llvmpipe\n");
   EXPECT_EQ(settings.adapter_kind, std::nullopt) << "none before an adapter is met";

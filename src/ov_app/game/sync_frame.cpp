@@ -439,12 +439,13 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   // The adapter check: a file made for another adapter (or none) gives way to this machine's preset, in force
   // this frame. Touch input mode is not known here; the device type alone chooses.
   const ov_render::AdapterInfo& adapter = ov_render::adapter_info(renderer);
-  if (check_adapter(game.graphics, adapter.name, adapter.device_type, false)) [[unlikely]] {
+  const std::string_view name = adapter_name(adapter);
+  if (check_adapter(game.graphics, name, adapter.device_type, false)) [[unlikely]] {
     sync_graphics(game);
   }
   // The probe measures the game's view: it starts once the loading screen is down and the world is drawn.
   const bool ready = ov_render::world_ready(renderer);
-  probe_frame_start(game, adapter.name, ready && !game.loading.flags.loading_shown, false,
+  probe_frame_start(game, name, ready && !game.loading.flags.loading_shown, false,
                     &std::chrono::steady_clock::now);
   // The renderer offers no vendor upscaler on this platform: the automatic choice keeps the own one.
   choose_upscaler(game.graphics, VendorUpscalers{});

@@ -12,6 +12,10 @@ namespace ov_render {
 
 enum class DeviceType : std::uint8_t { Other, IntegratedGpu, DiscreteGpu, VirtualGpu, Cpu };
 
+// The power preference an adapter was asked for with: high performance for the first construction, low power
+// for the rebuild after a lost or stalled device.
+enum class PowerPreference : std::uint8_t { None, LowPower, HighPerformance };
+
 // What an adapter says of itself.
 struct AdapterInfo {
   std::string name{};
@@ -20,6 +24,7 @@ struct AdapterInfo {
   DeviceType device_type = DeviceType::Other;
   std::string driver{};
   std::string backend = "Vulkan";
+  PowerPreference power = PowerPreference::None;  // what the renderer asked for, not what the adapter says
 };
 
 enum class PresentMode : std::uint8_t {

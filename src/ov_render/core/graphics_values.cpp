@@ -26,6 +26,15 @@ AdapterInfo adapter_info_of(const ov_gpu::AdapterInfo& info) {
           .backend = info.backend};
 }
 
+PowerPreference power_preference_of(ov_gpu::PowerPreference preference) {
+  switch (preference) {
+    case ov_gpu::PowerPreference::None: return PowerPreference::None;
+    case ov_gpu::PowerPreference::LowPower: return PowerPreference::LowPower;
+    case ov_gpu::PowerPreference::HighPerformance: return PowerPreference::HighPerformance;
+  }
+  ov_base::fatal("power preference {}", static_cast<std::uint64_t>(preference));
+}
+
 PresentMode present_mode_of(ov_gpu::PresentMode mode) {
   switch (mode) {
     case ov_gpu::PresentMode::AutoVsync: return PresentMode::AutoVsync;

@@ -10,6 +10,7 @@ namespace ov_render {
 
 DeviceType device_type_of(ov_gpu::DeviceType type);
 AdapterInfo adapter_info_of(const ov_gpu::AdapterInfo& info);
+PowerPreference power_preference_of(ov_gpu::PowerPreference preference);
 PresentMode present_mode_of(ov_gpu::PresentMode mode);
 ov_gpu::PresentMode gpu_present_mode(PresentMode mode);
 

@@ -184,6 +184,7 @@ std::expected<void, std::string> open_gpu(Renderer& renderer, const device::Devi
   if (!adapter) return std::unexpected(std::string("no GPU adapter (WebGPU unavailable?): no adapter listed"));
   renderer.adapter = *adapter;
   renderer.adapter_info = adapter_info_of(adapter->info());
+  renderer.adapter_info.power = power_preference_of(power);
   const std::string description = adapter_description(adapter->info());
   ov_base::log(ov_base::LogLevel::Info, kTarget, "adapter ({}): {}", power_name(power), description);
   if (adapter->info().device_type == ov_gpu::DeviceType::Cpu) {

@@ -216,6 +216,7 @@ TEST(RendererNew, ALaterAttemptAsksForALowPowerAdapter) {
   auto made = renderer_new(FakeWindow(64, 48), 64, 48, 1, on_lavapipe(std::make_shared<ov_gpu::SurfaceConfiguration>()));
   ASSERT_TRUE(made.has_value()) << made.error();
   EXPECT_THAT(logger.records(), Contains(StartsWith("INFO ov_render: adapter (LowPower): llvmpipe")));
+  EXPECT_EQ((*made)->adapter_info.power, PowerPreference::LowPower) << "kept for the application's adapter name";
   EXPECT_EQ((*made)->depth.size().width, 64u);
 }
 
