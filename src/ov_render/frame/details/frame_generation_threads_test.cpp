@@ -119,18 +119,18 @@ TEST(FrameGenerationFrames, AWorkerPresentsEachFrameNPlusOneTimesAndGivesTheSurf
   frame(r, FrameInput{});
   ASSERT_EQ(w.surface->presents.load(), 1);
 
-  set_frame_generation(r, 1);  // own 3x: two made frames per real one
+  set_frame_generation(r, 1);  // own 3x, run as own 2x: one made frame per real one
   ASSERT_TRUE(r.framegen.running);
   ASSERT_TRUE(r.framegen.running->thread);
   ASSERT_TRUE(r.output.presenting_link);
   framegen::FramegenState* s = r.framegen.running.get();
-  EXPECT_EQ(s->made_frames, 2u);
+  EXPECT_EQ(s->made_frames, 1u);
   ASSERT_TRUE(run_until([&] { return s->last_handed_over >= 3; }, [&] {
     queue_interface(r);
     frame(r, FrameInput{});
   }));
-  ASSERT_TRUE(run_until([&] { return w.surface->presents.load() >= 1 + 9; }, [] {}));
-  EXPECT_EQ(w.surface->presents.load(), 1 + 9);  // nothing presented by the renderer itself
+  ASSERT_TRUE(run_until([&] { return w.surface->presents.load() >= 1 + 6; }, [] {}));
+  EXPECT_EQ(w.surface->presents.load(), 1 + 6);  // nothing presented by the renderer itself
 
   // A resize is configured by the worker; frames wait for it, then carry on at the new size.
   const int configures = w.surface->configures.load();

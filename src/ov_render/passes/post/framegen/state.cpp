@@ -46,7 +46,7 @@ std::string_view mode_name(std::uint8_t mode) {
   return mode < kNames.size() ? kNames[mode] : std::string_view{};
 }
 
-std::uint32_t made_frames_of(std::uint8_t mode) { return mode < 3 ? mode + 1u : 1u; }
+std::uint32_t made_frames_of(std::uint8_t) { return 1; }
 
 FramegenState::~FramegenState() {
   stop_worker(*this);

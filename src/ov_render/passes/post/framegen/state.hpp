@@ -32,7 +32,8 @@ namespace ov_render::framegen {
 
 // "Ombrevel 2x" .. "DLSS Dynamic", "off" for 255, "" for other bytes.
 std::string_view mode_name(std::uint8_t mode);
-// Made frames per real frame of an own mode byte (byte + 1); 1 for the vendor's.
+// Made frames per real frame of a mode byte: 1 for every one. Own 3x and 4x run as own 2x and keep their
+// requested byte, so the frame sync shows the fallback; the vendor's generation makes its own.
 std::uint32_t made_frames_of(std::uint8_t mode);
 
 // The vendor's options for a DLSS mode byte (3..7): mode value 1 with 1, 2, 3, 5 frames to generate, or 3

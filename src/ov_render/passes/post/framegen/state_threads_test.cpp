@@ -161,7 +161,7 @@ TEST_F(FramegenModes, ASwitchWaitsForTheOldWorkerAndTheLastRequestWins) {
   ASSERT_NE(modes_.running, nullptr);
   EXPECT_EQ(modes_.running->requested, 1);
   EXPECT_EQ(modes_.running->effective, 0);
-  EXPECT_EQ(modes_.running->made_frames, 2u);
+  EXPECT_EQ(modes_.running->made_frames, 1u);
   wait_ready();
   ASSERT_TRUE(render_frame());
   while (!render_frame()) std::this_thread::yield();
@@ -184,7 +184,8 @@ TEST_F(FramegenModes, ASwitchWaitsForTheOldWorkerAndTheLastRequestWins) {
   while (!finish_switch(modes_, host_)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(modes_.running, nullptr);
   EXPECT_EQ(renderer_configures_, 1);
-  EXPECT_GT(surface_->presents.load(), 4);
+  // The first worker's two real frames, each presented n + 1 = 2 times; the second's may follow.
+  EXPECT_GE(surface_->presents.load(), 2 * (1 + 1));
 }
 
 TEST_F(FramegenModes, AVendorRequestRunsTheOwnGenerationWithAWarning) {
@@ -358,7 +359,8 @@ TEST(FramegenModeNames, TheTable) {
   EXPECT_EQ(mode_name(7), "DLSS Dynamic");
   EXPECT_EQ(mode_name(255), "off");
   EXPECT_EQ(made_frames_of(0), 1u);
-  EXPECT_EQ(made_frames_of(2), 3u);
+  EXPECT_EQ(made_frames_of(1), 1u) << "own 3x runs as own 2x";
+  EXPECT_EQ(made_frames_of(2), 1u) << "own 4x runs as own 2x";
   EXPECT_EQ(made_frames_of(5), 1u);
 }
 
