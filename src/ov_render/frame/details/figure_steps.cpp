@@ -34,14 +34,6 @@ void prepare_figures(Renderer& renderer, const PlanView& view) {
   prepare(renderer.figures, renderer.device, renderer.queue, view);
 }
 
-void record_depth_figures(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
-  if (renderer.models || !has_camera_items(renderer.figures)) return;
-  ov_gpu::RenderPass pass =
-      begin_scene_pass(renderer, "depth figures", encoder, renderer.hdr_scene_view, {.clear = false});
-  draw_camera(renderer.figures, pass, CameraPass::Depth);
-  pass.end();
-}
-
 void record_figures_alone(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
   if (renderer.models) return;
   record_figures_pass(scene_context(renderer), encoder, renderer.figures);

@@ -22,9 +22,9 @@ Figures& renderer_figures(Renderer& renderer);
 void take_figures(Renderer& renderer);
 
 // The renderer's frame steps for figures: `prepare` before the passes (nothing until the figure pipelines are
-// made), and the depth prepass and the pass "figures" when no model record draws them in its own passes.
+// made), and the pass "figures" when no model record draws them in its own passes (the depth prepass draws
+// them in either case).
 void prepare_figures(Renderer& renderer, const PlanView& view);
-void record_depth_figures(Renderer& renderer, ov_gpu::CommandEncoder& encoder);
 void record_figures_alone(Renderer& renderer, ov_gpu::CommandEncoder& encoder);
 
 // The passes "figures", "viewmodel" and "velocity held" over the renderer's scene context and figure record

@@ -72,18 +72,6 @@ void record_clear(Renderer& renderer, ov_gpu::CommandEncoder& encoder, const Fra
   pass.end();
 }
 
-// Before the world passes draw, the "hdr scene" and the depth start each frame as sky: black, depth 0.
-void record_scene_clear(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
-  auto writes = timing::scope_begin(renderer.timer ? &*renderer.timer : nullptr, "scene clear");
-  ov_gpu::RenderPass pass = encoder.begin_render_pass(
-      {"scene clear",
-       {{renderer.hdr_scene_view, ov_gpu::LoadOp::Clear, ov_gpu::StoreOp::Store, {0, 0, 0, 1}}},
-       ov_gpu::RenderPassDepthStencilAttachment{renderer.depth_view, ov_gpu::LoadOp::Clear, ov_gpu::StoreOp::Store,
-                                                0.0f},
-       writes});
-  pass.end();
-}
-
 // The light shafts over the world's reduced targets, their groups remade after the targets were.
 void record_world_rays(Renderer& renderer, ov_gpu::CommandEncoder& encoder, const FrameInput& input, bool shadows) {
   world::WorldTargets& t = renderer.world.targets;
@@ -214,15 +202,8 @@ void frame(Renderer& renderer, const FrameInput& input) {
   // Step 16.
   if (world_ready) mirror::record_mirror(renderer, encoder, main_view, plan ? &*plan : nullptr);
   clock.span("mirror");
-  if (world_ready) {
-    record_depth_ground(renderer, encoder);
-  } else {
-    record_scene_clear(renderer, encoder);
-  }
-  record_depth_models(renderer, encoder, world_ready, main_view.view_proj);
-  figures::record_depth_figures(renderer, encoder);
-  // Step 19's scenery.
-  if (world_ready) record_depth_rest(renderer, encoder);
+  // Steps 17 to 19.
+  record_depth_prepass(renderer, encoder, world_ready, main_view.view_proj);
   // Step 20.
   gtao::record_ao(renderer, encoder, input);
   if (world_ready) record_ground(renderer, encoder);

@@ -8,6 +8,7 @@
 #include "ov_render/passes/studio/studio.hpp"
 #include "ov_render/core/timing.hpp"
 #include "ov_render/frame/details/world.hpp"
+#include "ov_render/frame/details/world_scenery.hpp"
 
 #include <algorithm>
 #include <array>
@@ -89,30 +90,43 @@ void prepare_models(Renderer& renderer, const FrameInput& input, const shadow::C
   models::build_cull_lists(m, renderer.device, renderer.queue, hiz);
 }
 
-void record_depth_models(Renderer& renderer, ov_gpu::CommandEncoder& encoder, bool depth_drawn,
-                         const Mat4& main_view_proj) {
-  if (!renderer.models) return;
-  const models::Models& m = *renderer.models;
+void record_depth_prepass(Renderer& renderer, ov_gpu::CommandEncoder& encoder, bool world_ready,
+                          const Mat4& main_view_proj) {
+  timing::GpuTimer* timer = timer_of(renderer);
   const hiz::CullDecision cull = renderer.cull;
   const ov_gpu::BindGroup& kit = renderer.kit.textures.surfaces;
-  {
-    ov_gpu::RenderPass pass =
-        begin_scene_pass(renderer, "depth models", encoder, renderer.hdr_scene_view, {.clear = !depth_drawn});
-    figures::draw_camera(renderer.figures, pass, figures::CameraPass::Depth);
+  // One pass "depth" for the occluders, or for everything when the cull does not run: a pass per share would
+  // store and load the whole depth target again for each.
+  ov_gpu::RenderPass pass = begin_scene_pass(renderer, "depth", encoder, renderer.hdr_scene_view);
+  if (world_ready) draw_depth_ground(renderer, pass);
+  timing::scope_in_pass(timer, pass, "depth figures");
+  figures::draw_camera(renderer.figures, pass, figures::CameraPass::Depth);
+  if (renderer.models) {
+    const models::Models& m = *renderer.models;
+    timing::scope_in_pass(timer, pass, "depth models");
     models::draw_depth(m, pass, 0, kit, renderer.stones.group,
                        cull.run ? models::DepthSubset::Occluders : models::DepthSubset::All, false);
-    if (!cull.run) renderer.card_draws += models::draw_cards(m, pass, 0, 0, false).draws;
-    pass.end();
+    if (!cull.run) {
+      timing::scope_in_pass(timer, pass, "depth impostors");
+      renderer.card_draws += models::draw_cards(m, pass, 0, 0, false).draws;
+    }
   }
-  if (!cull.run) return;
-  hiz::HiZ& hiz = *renderer.hiz;
-  const auto [width, height] = renderer.scene_size();
-  hiz::record_pyramid(hiz, renderer.queue, encoder, timer_of(renderer), width, height);
-  hiz::write_cull(hiz, renderer.queue, main_view_proj, m.cull_models, m.cull_cards);
-  hiz::record_cull(hiz, encoder, timer_of(renderer), m.cull_models, m.cull_cards);
-  ov_gpu::RenderPass pass = begin_scene_pass(renderer, "depth rest", encoder, renderer.hdr_scene_view, {.clear = false});
-  models::draw_depth(m, pass, 0, kit, renderer.stones.group, models::DepthSubset::Rest, cull.use_culled);
-  renderer.card_draws += models::draw_cards(m, pass, 0, 0, cull.use_culled).draws;
+  // The cull reads the occluders' depth: the pass ends before the pyramid, and "depth rest" goes on from it.
+  if (renderer.models && cull.run) {
+    pass.end();
+    const models::Models& m = *renderer.models;
+    hiz::HiZ& hiz = *renderer.hiz;
+    const auto [width, height] = renderer.scene_size();
+    hiz::record_pyramid(hiz, renderer.queue, encoder, timer, width, height);
+    hiz::write_cull(hiz, renderer.queue, main_view_proj, m.cull_models, m.cull_cards);
+    hiz::record_cull(hiz, encoder, timer, m.cull_models, m.cull_cards);
+    pass = begin_scene_pass(renderer, "depth rest", encoder, renderer.hdr_scene_view, {.clear = false});
+    timing::scope_in_pass(timer, pass, "depth models rest");
+    models::draw_depth(m, pass, 0, kit, renderer.stones.group, models::DepthSubset::Rest, cull.use_culled);
+    timing::scope_in_pass(timer, pass, "depth impostors");
+    renderer.card_draws += models::draw_cards(m, pass, 0, 0, cull.use_culled).draws;
+  }
+  if (world_ready) draw_depth_rest_scenery(renderer, pass);
   pass.end();
 }
 

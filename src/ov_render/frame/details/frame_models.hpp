@@ -26,12 +26,13 @@ models::Models& renderer_models(Renderer& renderer);
 // size in pixels), the cull decision and, when the cull runs, the cull lists.
 void prepare_models(Renderer& renderer, const FrameInput& input, const shadow::CascadePlan* plan);
 
-// The depth prepass's share: the pass "depth models" (cleared when nothing drew depth before it) with the
-// figures, the models (all of them, or the occluders when the cull runs) and, without a cull, the cards;
-// then the pyramid and the cull (for the main view's `main_view_proj`); then "depth rest" with the other
-// models and the cards.
-void record_depth_models(Renderer& renderer, ov_gpu::CommandEncoder& encoder, bool depth_drawn,
-                         const Mat4& main_view_proj);
+// The depth prepass: the pass "depth" over the scene colour and depth, cleared, with the world's ground,
+// cliffs and walls (when it is ready), the figures, the models (all of them, or the occluders when the cull
+// runs) and, without a cull, the cards. When the cull runs the pass ends there; the pyramid and the cull
+// (for the main view's `main_view_proj`) follow, then "depth rest" with the other models and the cards.
+// The world's far tiles and cover (when ready) close whichever of the two passes is open.
+void record_depth_prepass(Renderer& renderer, ov_gpu::CommandEncoder& encoder, bool world_ready,
+                          const Mat4& main_view_proj);
 
 // The shaded passes "models", "figures" (only with camera items) and "impostors" over the prepass's depth.
 void record_models(Renderer& renderer, ov_gpu::CommandEncoder& encoder);

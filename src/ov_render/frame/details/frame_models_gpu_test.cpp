@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace ov_render::frame_models_test {
@@ -89,6 +91,53 @@ TEST(FrameModels, AFrameDrawsItsModelsWithTheCullOffAndOn) {
     EXPECT_GE(prepared.draws, 2u);
     EXPECT_EQ(r->stats.draws, 1 + prepared.draws);
     EXPECT_EQ(r->stats.triangles, 1 + 12 * prepared.draws);
+  }
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+// The GPU timing labels of the frame before the last, in order, a pass's scopes split from its name when the
+// device times them together.
+std::vector<std::string> timed_labels(Renderer& r) {
+  std::vector<std::string> labels;
+  if (!r.timer || !r.timer->latest()) return labels;
+  for (const timing::TimingSpan& span : r.timer->latest()->spans) {
+    std::size_t from = 0;
+    for (std::size_t plus = span.name.find('+'); plus != std::string::npos; plus = span.name.find('+', from)) {
+      labels.push_back(span.name.substr(from, plus - from));
+      from = plus + 1;
+    }
+    labels.push_back(span.name.substr(from));
+  }
+  return labels;
+}
+
+// The depth prepass is one pass "depth" for everything when the cull does not run, and for the occluders when
+// it does, ending there for the pyramid and the cull; "depth rest" then draws the other models and the cards.
+TEST(FrameModels, TheDepthPrepassIsOnePassUntilTheCullSplitsIt) {
+  std::unique_ptr<Renderer> r = ov_render::testing::offscreen_renderer(kFrameSide, kFrameSide);
+  if (!r->timer) GTEST_SKIP() << "no timestamp queries on this device";
+  cube_model(*r);
+  const FrameInput in = looking_at_the_cube();
+  const struct {
+    bool culled;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {false, {"depth", "depth figures", "depth models", "depth impostors"}},
+      {true, {"depth", "depth figures", "depth models", "hiz", "cull", "depth rest", "depth models rest",
+              "depth impostors"}},
+  };
+  for (const auto& c : cases) {
+    r->hiz->gate.worthwhile = c.culled;
+    frame(*r, in);
+    r->device.poll(ov_gpu::PollType::Wait);
+    frame(*r, in);  // reads the timings of the frame before
+    // From the prepass's first label to the first of the passes after it.
+    const std::vector<std::string> labels = timed_labels(*r);
+    const auto first = std::find(labels.begin(), labels.end(), "depth");
+    const auto after = std::find_if(first, labels.end(), [](const std::string& label) {
+      return label == "ao depth" || label == "ground" || label == "models";
+    });
+    EXPECT_EQ(std::vector<std::string>(first, after), c.labels) << c.culled;
   }
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }

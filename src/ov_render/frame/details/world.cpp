@@ -98,16 +98,20 @@ void share_stone_maps(Renderer& renderer) {
   renderer.world.passes().cliff_faces.stone_group = renderer.stones.group;
 }
 
-void record_depth_ground(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
+void draw_depth_ground(Renderer& renderer, ov_gpu::RenderPass& pass) {
   timing::GpuTimer* timer = renderer.timer ? &*renderer.timer : nullptr;
   const world::WorldPasses& w = renderer.world.passes();
-  ov_gpu::RenderPass pass = begin_scene_pass(renderer, "depth", encoder, renderer.hdr_scene_view);
   timing::scope_in_pass(timer, pass, "depth ground");
   terrain::draw_chunks(pass, w.terrain, w.terrain.depth_only, w.terrain.main_visible, w.cliffs.group);
   if (w.solids.depth && w.terrain.stone_group.impl()) {
     terrain::draw_solids(pass, w.terrain, *w.solids.depth, w.terrain.main_visible);
   }
   draw_depth_scenery(renderer, pass);
+}
+
+void record_depth_ground(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
+  ov_gpu::RenderPass pass = begin_scene_pass(renderer, "depth", encoder, renderer.hdr_scene_view);
+  draw_depth_ground(renderer, pass);
   pass.end();
 }
 

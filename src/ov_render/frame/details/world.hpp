@@ -43,9 +43,11 @@ void apply_world_quality(Renderer& renderer);
 // When ready: the renderer's current stone group goes to the passes that sample the stone maps.
 void share_stone_maps(Renderer& renderer);
 
-// The frame's world recording: step 17's share of the pass "depth" (over the scene colour and depth,
-// cleared) with the scope "depth ground", and step 21's pass "ground" on the prepass's depth, each drawing
-// the main view's visible chunks. Only when ready.
+// The frame's world recording: step 17's share of the pass "depth" (the scopes "depth ground", "depth
+// cliffs" and "depth walls", drawn into the open pass), the same share in a pass "depth" of its own (over
+// the scene colour and depth, cleared; for scenes drawn without the frame), and step 21's pass "ground" on
+// the prepass's depth, each drawing the main view's visible chunks. Only when ready.
+void draw_depth_ground(Renderer& renderer, ov_gpu::RenderPass& pass);
 void record_depth_ground(Renderer& renderer, ov_gpu::CommandEncoder& encoder);
 void record_ground(Renderer& renderer, ov_gpu::CommandEncoder& encoder);
 

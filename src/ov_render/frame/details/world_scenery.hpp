@@ -5,7 +5,7 @@
 //   step 9    `update_horizon` (span "horizon"), `prepare_scenery` (the lists and the cover's treaders, in
 //             span "prepare")
 //   step 17   `draw_depth_scenery`: "depth cliffs", "depth walls" inside the pass "depth"
-//   step 19   `draw_depth_rest_scenery`: "depth far", "depth cover" inside the pass "depth rest"
+//   step 19   `draw_depth_rest_scenery`: "depth far", "depth cover" inside the open one of "depth" and "depth rest"
 //   step 21   `draw_ground_scenery`: "cliffs", "cover" inside the pass "ground"
 //   25 26 31  `record_walls`, `record_far`, `record_glass`: passes of their own
 #pragma once
