@@ -593,5 +593,111 @@ void main() {
   EXPECT_THAT(gpu.errors(), IsEmpty());
 }
 
+// The light of lit panes against its formula: lanterns by the view's lantern strength where their glass is,
+// windows by the night share inside their house's waking hours and the late share outside them, in pools
+// and dimmed on the lead. Per case glow, seed, texel and point in, the light out.
+TEST(ShaderSnippets, GlassGlowFollowsItsFormula) {
+  ov_gpu::testing::Lavapipe gpu = ov_gpu::testing::Lavapipe::open();
+  struct Case {
+    const char* what;
+    float glow, seed;
+    std::array<float, 3> texel, p;
+    float night, hour, late;
+  };
+  const std::vector<Case> cases = {
+      {"no glow", 0.0f, 0.3f, {0.8f, 0.6f, 0.2f}, {0.2f, 1.0f, 0.3f}, 1.0f, 20.0f, 0.5f},
+      {"a glow below 0.01 is none", 0.009f, 0.3f, {0.8f, 0.6f, 0.2f}, {0.2f, 1.0f, 0.3f}, 1.0f, 20.0f, 0.5f},
+      {"a lantern's glass", 1.0f, 0.3f, {0.8f, 0.6f, 0.2f}, {0.2f, 1.0f, 0.3f}, 0.0f, 12.0f, 0.0f},
+      {"a lantern's dim glass", 0.8f, 0.7f, {0.05f, 0.04f, 0.02f}, {0.2f, 1.0f, 0.3f}, 0.0f, 12.0f, 0.0f},
+      {"a lantern's dark frame", 0.9f, 0.7f, {0.01f, 0.01f, 0.01f}, {0.2f, 1.0f, 0.3f}, 1.0f, 20.0f, 1.0f},
+      {"a window by day", 0.5f, 0.3f, {0.8f, 0.6f, 0.2f}, {0.2f, 1.0f, 0.3f}, 0.0f, 12.0f, 0.0f},
+      {"a window at night, awake", 0.5f, 0.3f, {0.8f, 0.6f, 0.2f}, {0.2f, 1.0f, 0.3f}, 0.9f, 20.0f, 0.25f},
+      {"a window's lead", 0.5f, 0.3f, {0.02f, 0.02f, 0.02f}, {0.6f, 0.4f, 0.1f}, 0.9f, 20.0f, 0.25f},
+      {"before six, the late share", 0.5f, 0.3f, {0.8f, 0.6f, 0.2f}, {0.2f, 1.0f, 0.3f}, 0.9f, 5.9f, 0.25f},
+      // bedtime 21.5 + 3.5 fract(7.31 seed + 0.17): seed 0.1 gives 21.5 + 3.5 × 0.901 = 24.65 h
+      {"past its bedtime, the late share", 0.5f, 0.1f, {0.7f, 0.7f, 0.6f}, {0.1f, 0.5f, 0.2f}, 0.9f, 24.7f, 0.25f},
+      {"before its bedtime", 0.5f, 0.1f, {0.7f, 0.7f, 0.6f}, {0.1f, 0.5f, 0.2f}, 0.9f, 24.6f, 0.25f},
+      {"a late share of 0 darkens it", 0.5f, 0.1f, {0.7f, 0.7f, 0.6f}, {0.1f, 0.5f, 0.2f}, 0.9f, 24.7f, 0.0f},
+  };
+  std::vector<std::uint32_t> words;
+  for (const Case& c : cases) {
+    words.push_back(bits(c.glow));
+    words.push_back(bits(c.seed));
+    for (const auto* v : {&c.texel, &c.p}) {
+      for (const float f : *v) words.push_back(bits(f));
+    }
+    words.push_back(bits(c.night));
+    words.push_back(bits(c.hour));
+    words.push_back(bits(c.late));
+    words.resize(words.size() + 5);
+  }
+  constexpr std::string_view kMain = R"(
+layout(local_size_x = 1) in;
+layout(std430, set = 1, binding = 0) buffer Words { float words[]; };
+void main() {
+  uint b = gl_WorkGroupID.x * 16u;
+  vec3 texel = vec3(words[b + 2u], words[b + 3u], words[b + 4u]);
+  vec3 p = vec3(words[b + 5u], words[b + 6u], words[b + 7u]);
+  vec3 glow = glass_glow(words[b], words[b + 1u], texel, p);
+  for (uint k = 0u; k < 3u; ++k) words[b + 11u + k] = glow[k];
+}
+)";
+  using V = std::array<float, 3>;
+  const auto dot = [](V a, V b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+  const auto kit_hash = [](float x, float y) {
+    const float v = std::sin(x * 127.1f + y * 311.7f) * 43758.5453f;
+    return v - std::floor(v);
+  };
+  const auto kit_noise = [&](float x, float y) {
+    const float ix = std::floor(x), iy = std::floor(y);
+    const float fx = x - ix, fy = y - iy;
+    const float ux = fx * fx * (3.0f - 2.0f * fx), uy = fy * fy * (3.0f - 2.0f * fy);
+    const float a = kit_hash(ix, iy) + (kit_hash(ix + 1, iy) - kit_hash(ix, iy)) * ux;
+    const float b = kit_hash(ix, iy + 1) + (kit_hash(ix + 1, iy + 1) - kit_hash(ix, iy + 1)) * ux;
+    return a + (b - a) * uy;
+  };
+  // Each case runs alone, under a view holding its own pane values.
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    View view{};
+    view.windows = {c.night, 0.0f, c.hour, 0.8f};
+    view.windows2 = {c.late, 0.0f, 0.0f, 0.0f};
+    view.cloud_drift = {3.0f, -2.0f, 0.0f, 0.0f};
+    std::vector<std::uint32_t> one(words.begin() + static_cast<std::ptrdiff_t>(i * 16),
+                                   words.begin() + static_cast<std::ptrdiff_t>(i * 16 + 16));
+    const std::vector<std::uint32_t> got = run_compute(gpu, {kit_noise_snippet(), glass_glow_snippet()}, kMain, one, 1, view);
+    ASSERT_THAT(got, SizeIs(16)) << c.what;
+    const V kGlow = {2.0f, 0.8f, 0.18f};
+    const float lum = dot(c.texel, {0.3f, 0.5f, 0.2f});
+    V want{};
+    float tolerance = 1e-5f;
+    if (c.glow < 0.01f) {
+    } else if (c.glow >= 0.75f) {
+      const float most = std::max({c.texel[0], c.texel[1], 0.05f});
+      for (int k = 0; k < 3; ++k) {
+        want[k] = kGlow[k] * 1.35f * view.windows[3] * smoothstep(0.02f, 0.07f, lum) * (0.55f + 0.45f * c.texel[k] / most);
+      }
+    } else {
+      const float turn = 7.31f * c.seed + 0.17f;
+      const float bedtime = 21.5f + 3.5f * (turn - std::floor(turn));
+      const bool awake = c.hour >= 6.0f && c.hour < bedtime;
+      const float share = c.night * (awake ? 1.0f : c.late);
+      if (share >= 0.001f) {
+        const float wx = c.p[0] + view.cloud_drift[0], wy = c.p[1], wz = c.p[2] + view.cloud_drift[1];
+        const float ax = wx + 0.71f * wz, ay = 1.3f * wy + 0.43f * wz - 0.21f * wx;
+        const float pool = 0.3f + 0.75f * kit_noise(ax * 1.6f + 37.0f * c.seed, ay * 1.6f + 37.0f * c.seed);
+        const float lead = 1.0f - smoothstep(0.03f, 0.06f, lum);
+        for (int k = 0; k < 3; ++k) {
+          want[k] = kGlow[k] * share * std::clamp(pool * pool, 0.15f, 1.3f) * (1.0f - 0.85f * lead);
+        }
+        // The hash's sine of a few hundred radians differs in its last bits between the GPU and the CPU.
+        tolerance = 0.02f * want[0];
+      }
+    }
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(as_float(got[11 + k]), want[k], tolerance) << c.what << " " << k;
+  }
+  EXPECT_THAT(gpu.errors(), IsEmpty());
+}
+
 }  // namespace
 }  // namespace ov_render

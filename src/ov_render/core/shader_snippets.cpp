@@ -105,6 +105,41 @@ vec3 carried_light(vec3 albedo, vec3 n, vec3 world, float under) {
 }
 )";
 
+constexpr std::string_view kGlassGlow = R"(// The light a lit pane gives off (`glow`: a lantern's from 0.75, a window's below; `seed` the instance's own in
+// [0, 1)). A lantern glows by the view's lantern strength where its glass is; a window by the night share,
+// which its house keeps from 6 h to its own bedtime (21.5 h to 25 h by the seed) and the late share after, in
+// world-fixed pools and dimmed on the lead between panes.
+const vec3 GLASS_GLOW = vec3(1.0, 0.4, 0.09) * 2.0;
+vec3 glass_glow(float glow, float seed, vec3 texel, vec3 p) {
+  if (glow < 0.01) return vec3(0.0);
+  float lum = dot(texel, vec3(0.3, 0.5, 0.2));
+  if (glow >= 0.75) {
+    return GLASS_GLOW * 1.35 * view.windows.w * smoothstep(0.02, 0.07, lum) *
+           (0.55 + 0.45 * texel / max(max(texel.r, texel.g), 0.05));
+  }
+  float bedtime = 21.5 + 3.5 * fract(7.31 * seed + 0.17);
+  bool awake = view.windows.z >= 6.0 && view.windows.z < bedtime;
+  float share = view.windows.x * (awake ? 1.0 : view.windows2.x);
+  if (share < 0.001) return vec3(0.0);
+  vec3 w = vec3(p.x + view.cloud_drift.x, p.y, p.z + view.cloud_drift.y);
+  vec2 at = vec2(w.x + 0.71 * w.z, 1.3 * w.y + 0.43 * w.z - 0.21 * w.x);
+  float pool = 0.3 + 0.75 * kit_noise(at * 1.6 + 37.0 * seed);
+  float lead = 1.0 - smoothstep(0.03, 0.06, lum);
+  return GLASS_GLOW * share * clamp(pool * pool, 0.15, 1.3) * (1.0 - 0.85 * lead);
+}
+)";
+
+constexpr std::string_view kKitNoise = R"(float kit_hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float kit_noise(vec2 p) {
+  vec2 i = floor(p);
+  vec2 f = p - i;
+  vec2 u = f * f * (3.0 - 2.0 * f);
+  float a = mix(kit_hash(i), kit_hash(i + vec2(1.0, 0.0)), u.x);
+  float b = mix(kit_hash(i + vec2(0.0, 1.0)), kit_hash(i + vec2(1.0, 1.0)), u.x);
+  return mix(a, b, u.y);
+}
+)";
+
 constexpr std::string_view kGlassBands = R"(float glass_bands(vec2 uv) {
   float slant = fract((uv.x + 0.55 * uv.y) * 0.7);
   return smoothstep(0.0, 0.1, slant) * (1.0 - smoothstep(0.2, 0.34, slant)) +
@@ -140,6 +175,8 @@ std::string_view ft_hash_snippet() { return kFtHash; }
 std::string_view wind_snippet() { return kWind; }
 std::string_view ov_bayer_snippet() { return kOvBayer; }
 std::string_view carried_light_snippet() { return kCarriedLight; }
+std::string_view kit_noise_snippet() { return kKitNoise; }
 std::string_view glass_bands_snippet() { return kGlassBands; }
+std::string_view glass_glow_snippet() { return kGlassGlow; }
 
 }  // namespace ov_render

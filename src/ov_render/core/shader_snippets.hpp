@@ -7,8 +7,11 @@
 //   ov_bayer_snippet      `ov_bayer` (4 x 4 ordered dither), `ov_dither_shift`, `ov_hand_over`, `ov_dither`,
 //                       `ov_fade_keeps`; reads `view.params.w`, so it needs the view text before it
 //   carried_light_snippet `CARRIED`, `carried_light` (the viewer's own light); needs the whole prelude
+//   kit_noise_snippet     `kit_hash`, `kit_noise` (value noise over kit_hash), the building kit's noise
 //   glass_bands_snippet   `glass_bands`, `lantern_glass_share`, `pane_sky`, `lantern_tint`, `lantern_sheen`;
 //                       needs the whole prelude
+//   glass_glow_snippet    `GLASS_GLOW`, `glass_glow` (the light of lit lanterns and windows); needs the whole
+//                       prelude and `kit_noise_snippet` before it
 #pragma once
 
 #include <string_view>
@@ -20,6 +23,8 @@ std::string_view ft_hash_snippet();
 std::string_view wind_snippet();
 std::string_view ov_bayer_snippet();
 std::string_view carried_light_snippet();
+std::string_view kit_noise_snippet();
 std::string_view glass_bands_snippet();
+std::string_view glass_glow_snippet();
 
 }  // namespace ov_render

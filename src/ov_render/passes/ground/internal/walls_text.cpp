@@ -7,15 +7,6 @@ namespace ov_render::walls::internal {
 namespace {
 
 constexpr std::string_view kKit = R"(
-float kit_hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
-float kit_noise(vec2 p) {
-  vec2 i = floor(p);
-  vec2 f = p - i;
-  vec2 u = f * f * (3.0 - 2.0 * f);
-  float a = mix(kit_hash(i), kit_hash(i + vec2(1.0, 0.0)), u.x);
-  float b = mix(kit_hash(i + vec2(0.0, 1.0)), kit_hash(i + vec2(1.0, 1.0)), u.x);
-  return mix(a, b, u.y);
-}
 float kit_depth(float depth, float span, float d) {
   return depth / max(span, 0.01) * (1.0 - smoothstep(14.0, 26.0, d));
 }
@@ -333,7 +324,9 @@ void main() {
 
 }  // namespace
 
-std::vector<std::string_view> walls_pieces() { return {kKit, glass_bands_snippet(), kWalls}; }
-std::vector<std::string_view> glass_pieces() { return {kKit, glass_bands_snippet(), kWalls, kGlass}; }
+std::vector<std::string_view> walls_pieces() { return {kit_noise_snippet(), kKit, glass_bands_snippet(), kWalls}; }
+std::vector<std::string_view> glass_pieces() {
+  return {kit_noise_snippet(), kKit, glass_bands_snippet(), kWalls, kGlass};
+}
 
 }  // namespace ov_render::walls::internal

@@ -46,6 +46,7 @@ layout(location = 2) out vec4 v_colour;
 layout(location = 3) out vec2 v_leafy;
 layout(location = 4) flat out vec4 v_cave;
 layout(location = 5) flat out vec4 v_inst;
+layout(location = 6) flat out float v_seed;  // the instance's own seed in [0, 1), for its windows' glow
 void main() {
   vec4 p = vec4(pos, 1.0);
   vec3 world = vec3(dot(r0, p), dot(r1, p), dot(r2, p));
@@ -59,6 +60,7 @@ void main() {
   float kind = (floor(inst.x) > 0.5 ? 1.0 : 0.0) + (tree ? 2.0 : 0.0);
   v_inst = vec4(kind, max(-extra.z, 0.0), inst.y, ov_dither_shift(root));
   v_cave = inst_cave;
+  v_seed = fract(inst.x);
   gl_Position = view.view_proj * vec4(world, 1.0);
 }
 #endif
@@ -77,6 +79,7 @@ layout(location = 2) in vec4 v_colour;
 layout(location = 3) in vec2 v_leafy;
 layout(location = 4) flat in vec4 v_cave;
 layout(location = 5) flat in vec4 v_inst;
+layout(location = 6) flat in float v_seed;
 #define v_world (v_world_u.xyz)
 #define v_uv (vec2(v_world_u.w, v_normal_v.w))
 #define v_glow (v_inst.y)
@@ -119,7 +122,8 @@ vec3 facing_eye(vec3 n, vec3 p) { return dot(n, view.eye.xyz - p) < 0.0 ? -n : n
 // The lean look of a software rasteriser, where the full light of every tree layer made a frame about three
 // times dearer: one filtered tap of the cascade the point falls in (no blocker search, soft filter or cascade
 // blend) under the land's shadow, the sun wrapped over the normal, the sky and ground fill and the lamps (no
-// rim, screen occlusion or wet sheen), the cave glow, the light the player carries under cover, and the air.
+// rim, screen occlusion or wet sheen), the panes' own light, the cave glow, the light the player carries under
+// cover, and the air.
 float flat_shadow(vec3 p, vec3 n) {
   float land = terrain_sun(p);
   float dist = distance(p, view.eye.xyz);
@@ -131,12 +135,12 @@ float flat_shadow(vec3 p, vec3 n) {
   if (!(uv.x > 0.0 && uv.x < 1.0 && uv.y > 0.0 && uv.y < 1.0) || s.z >= 1.0) return land;
   return min(mix(1.0, ov_shadow_compare(vec3(uv, float(i)), s.z - SHADOW_BIAS), view.shadow.x), land);
 }
-vec3 flat_lit(vec3 albedo, vec3 n, vec3 p, float leaf) {
+vec3 flat_lit(vec3 albedo, vec3 n, vec3 p, float leaf, vec3 glow) {
   float nl = dot(n, view.sun_dir.xyz);
   float wrapped = mix(ov_wrap(nl), clamp(0.5 + 0.5 * nl, 0.0, 1.0), leaf);
   float shadow = mix(flat_shadow(p, n), 1.0, 0.3 * leaf);
   vec3 sun = view.sun_color.rgb * sun_reach(p) * (wrapped * shadow);
-  vec3 c = albedo * INV_PI * (sun + sky_fill(n) + terrain_fill(n) + lamp_light(p, n)) * v_cave.x +
+  vec3 c = (albedo * INV_PI * (sun + sky_fill(n) + terrain_fill(n) + lamp_light(p, n)) + glow) * v_cave.x +
            albedo * vec3(0.32, 1.0, 0.78) * 3.2 * INV_PI * abs(v_cave.y) + carried_light(albedo, n, p, 1.0 - v_cave.x);
   return mix(c, world_air(c, p), v_cave.x);
 }
@@ -180,6 +184,7 @@ void main() {
   float leaf = kit_surface() ? 0.0 : v_leafy.x;
   vec3 albedo = mood_leaf(t.rgb, leaf);
   float back = tree_part() ? mix(-1.0, 1.0, leaf) : -1.0;
+  vec3 glow = vec3(0.0);
 #else
   if (!level_keeps()) discard;
   vec4 t = own_texel();
@@ -187,11 +192,12 @@ void main() {
   float leaf = 0.0;
   vec3 albedo = lantern_tint(v_glow, t.rgb);
   float back = -1.0;
+  vec3 glow = glass_glow(v_glow, v_seed, t.rgb, v_world);
 #endif
   vec3 n = normalize(v_normal_v.xyz);
   if (!gl_FrontFacing) n *= back;
   albedo = mix(albedo, OV_SNOW, ov_snow_cover(v_world, n) * smoothstep(0.6, 0.95, v_cave.x));
-  out_colour = vec4(flat_lit(albedo, n, v_world, leaf), 1.0);
+  out_colour = vec4(flat_lit(albedo, n, v_world, leaf, glow), 1.0);
 #elif defined(OV_ENTRY_fs_cutout)
   vec4 t = own_texel();
   if (cutout_drops(t)) discard;
@@ -226,7 +232,7 @@ void main() {
   }
   albedo = mix(albedo, OV_SNOW, ov_snow_cover(v_world, n) * smoothstep(0.6, 0.95, v_cave.x));
   vec3 lit = shade_solid(albedo, n, v_world, sun_shadow(v_world, n, dwx, dwy));
-  lit += lantern_sheen(v_glow, t.rgb, n, v_world);
+  lit += glass_glow(v_glow, v_seed, t.rgb, v_world) + lantern_sheen(v_glow, t.rgb, n, v_world);
   out_colour = vec4(cave_lit(lit, albedo, n, v_world, v_cave.xy, 1.0), 1.0);
 #endif
 }
@@ -239,7 +245,8 @@ void main() {
 std::string_view model_text() { return kModel; }
 
 std::vector<std::string_view> model_pieces() {
-  return {ov_bayer_snippet(), carried_light_snippet(), glass_bands_snippet(), model_text()};
+  return {ov_bayer_snippet(), carried_light_snippet(), glass_bands_snippet(), kit_noise_snippet(), glass_glow_snippet(),
+          model_text()};
 }
 
 }  // namespace ov_render::models::internal

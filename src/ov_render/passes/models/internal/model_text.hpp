@@ -1,19 +1,20 @@
 // This file defines the GLSL of the model pipelines (the text named "model.wgsl"), after the prelude and the
-// `ov_bayer`, `carried_light` and `glass_bands` snippets: `vs_main` over the 48-byte vertex and the 80-byte
+// `ov_bayer`, `carried_light`, `glass_bands`, `kit_noise` and `glass_glow` snippets: `vs_main` over the 48-byte vertex and the 80-byte
 // instance, `vs_velocity` over the 96-byte motion record, and the fragment entries chosen by the pipeline's entry
 // (`fs_opaque`, `fs_cutout`, `fs_depth`, `fs_depth_fading`, `fs_cutout_depth`, `fs_shadow`, `fs_velocity`).
 //
 // The shaded entries light the own texel (base texture × `base_color` × vertex colour) with the prelude's
-// solid and leaf models, lanterns (glow from 0.75) with their dark tinted glass and its sky sheen, and the
-// ice look (`params.w` above 2.5); the kit painting, the stone and stream-stone looks and the window glow are
-// not in this text yet, and a kit surface shows its own texel, as with an empty kit (`info.x` 0).
+// solid and leaf models, lanterns (glow from 0.75) with their dark tinted glass, its sky sheen and its light,
+// lit windows (glow below 0.75) with theirs (`glass_glow`), and the ice look (`params.w` above 2.5); the kit
+// painting and the stone and stream-stone looks are not in this text yet, and a kit surface shows its own
+// texel, as with an empty kit (`info.x` 0).
 // Screen derivatives are taken at the top of every fragment entry, before any discard. The prepass and the
 // "equal" stage share one vertex stage text and compiler, so their positions agree bit for bit without an
 // `invariant` declaration (which glslang puts on a member of gl_PerVertex, where SPIR-V does not allow it).
 //
 // A text that starts with `kFlatModelsDefine` (a software rasteriser's, `terrain::GroundDetail::Flat`) lights
 // the shaded entries the lean way: the same texels, discards and snow, the sun over the normal shaded by the
-// land alone, the sky and ground fill, the lamps, the cave glow, the carried light and the air.
+// land alone, the sky and ground fill, the lamps, the panes' own light, the cave glow, the carried light and the air.
 #pragma once
 
 #include <string_view>
