@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,9 +26,10 @@ constexpr std::uint32_t kFrameSide = 32;
 
 // A cube of half size 1 about the origin, counter-clockwise seen from outside, as slot 0 of the renderer's
 // model table (one part, one level, one white material in the depth prepass); `glow` is its vertices' pane
-// glow (0 none, from 0.75 a lantern's).
-void cube_model(Renderer& r, float glow = 0.0f) {
-  models::Models& m = renderer_models(r);
+// glow (0 none, from 0.75 a lantern's), and `detail` the model record's shading when it is made here (the
+// renderer's own for its adapter without one).
+void cube_model(Renderer& r, float glow = 0.0f, std::optional<terrain::GroundDetail> detail = std::nullopt) {
+  models::Models& m = detail ? renderer_models(r, *detail) : renderer_models(r);
   std::vector<models::ModelVertex> vertices;
   std::vector<std::uint32_t> indices;
   const auto face = [&](Vec3 n, Vec3 u, Vec3 v) {
@@ -147,22 +149,24 @@ TEST(FrameModels, TheDepthPrepassIsOnePassUntilTheCullSplitsIt) {
 // A lantern's glass gives off light by the view's lantern strength: the lit top face of a white lantern cube is
 // brighter by the glow's share than the same cube with the lanterns out.
 TEST(FrameModels, ALanternsGlassGlowsByTheLanternStrength) {
-  std::unique_ptr<Renderer> r = ov_render::testing::offscreen_renderer(kFrameSide, kFrameSide);
-  cube_model(*r, 1.0f);
-  FrameInput in = looking_at_the_cube();
-  std::array<float, 2> middle{};
-  for (const float strength : {0.0f, 1.0f}) {
-    in.light.windows = {0.0f, 0.0f, 12.0f, strength};
-    frame(*r, in);
-    frame(*r, in);
-    const std::vector<std::array<float, 4>> picture = shots::read_rgba16f(*r, r->hdr_scene);
-    ASSERT_EQ(picture.size(), std::size_t{kFrameSide} * kFrameSide);
-    middle[strength > 0.0f ? 1 : 0] = picture[16 * kFrameSide + 16][0];
+  for (const terrain::GroundDetail detail : {terrain::GroundDetail::Full, terrain::GroundDetail::Flat}) {
+    std::unique_ptr<Renderer> r = ov_render::testing::offscreen_renderer(kFrameSide, kFrameSide);
+    cube_model(*r, 1.0f, detail);
+    FrameInput in = looking_at_the_cube();
+    std::array<float, 2> middle{};
+    for (const float strength : {0.0f, 1.0f}) {
+      in.light.windows = {0.0f, 0.0f, 12.0f, strength};
+      frame(*r, in);
+      frame(*r, in);
+      const std::vector<std::array<float, 4>> picture = shots::read_rgba16f(*r, r->hdr_scene);
+      ASSERT_EQ(picture.size(), std::size_t{kFrameSide} * kFrameSide);
+      middle[strength > 0.0f ? 1 : 0] = picture[16 * kFrameSide + 16][0];
+    }
+    // White glass: the dark tint leaves 0.09 of red, and the light adds 2 × 1.35 × (0.55 + 0.45) of it before
+    // the outdoor share and the air, which this view keeps near 1.
+    EXPECT_GT(middle[1], middle[0] + 1.0f) << static_cast<int>(detail) << ": " << middle[0] << " " << middle[1];
+    EXPECT_EQ(r->health->gpu_errors.load(), 0u);
   }
-  // White glass: the dark tint leaves 0.09 of red, and the light adds 2 × 1.35 × (0.55 + 0.45) of it before
-  // the outdoor share and the air, which this view keeps near 1.
-  EXPECT_GT(middle[1], middle[0] + 1.0f) << middle[0] << " " << middle[1];
-  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 
 // The "Detail distance" and "Small things" knobs reach the frame's culling of the cube (radius 1.8, so
