@@ -26,9 +26,10 @@ constexpr std::uint32_t kFrameSide = 32;
 
 // A cube of half size 1 about the origin, counter-clockwise seen from outside, as slot 0 of the renderer's
 // model table (one part, one level, one white material in the depth prepass); `glow` is its vertices' pane
-// glow (0 none, from 0.75 a lantern's), and `detail` the model record's shading when it is made here (the
-// renderer's own for its adapter without one).
-void cube_model(Renderer& r, float glow = 0.0f, std::optional<terrain::GroundDetail> detail = std::nullopt) {
+// glow (0 none, from 0.75 a lantern's), `look` its material's look (0 plain, 1 stone), and `detail` the model
+// record's shading when it is made here (the renderer's own for its adapter without one).
+void cube_model(Renderer& r, float glow = 0.0f, float look = 0.0f,
+                std::optional<terrain::GroundDetail> detail = std::nullopt) {
   models::Models& m = detail ? renderer_models(r, *detail) : renderer_models(r);
   std::vector<models::ModelVertex> vertices;
   std::vector<std::uint32_t> indices;
@@ -53,7 +54,7 @@ void cube_model(Renderer& r, float glow = 0.0f, std::optional<terrain::GroundDet
   slot.meshes[0].index_count = 36;
   const std::array<std::uint8_t, 4> white{255, 255, 255, 255};
   r.queue.write_texture({m.white}, std::as_bytes(std::span(&white, 1)), {0, 4, 1}, {1, 1, 1});
-  slot.materials = {models::material(m.materials, r.device, m.white, m.flat_normal, {}, 0, 1)};
+  slot.materials = {models::material(m.materials, r.device, m.white, m.flat_normal, {.params = {0, 0, 0, look}}, 0, 1)};
   slot.vertices = r.device.create_buffer({"test vertices", vertices.size() * sizeof(models::ModelVertex),
                                           ov_gpu::BufferUsage::Vertex | ov_gpu::BufferUsage::CopyDst});
   slot.indices = r.device.create_buffer(
@@ -151,7 +152,7 @@ TEST(FrameModels, TheDepthPrepassIsOnePassUntilTheCullSplitsIt) {
 TEST(FrameModels, ALanternsGlassGlowsByTheLanternStrength) {
   for (const terrain::GroundDetail detail : {terrain::GroundDetail::Full, terrain::GroundDetail::Flat}) {
     std::unique_ptr<Renderer> r = ov_render::testing::offscreen_renderer(kFrameSide, kFrameSide);
-    cube_model(*r, 1.0f, detail);
+    cube_model(*r, 1.0f, 0.0f, detail);
     FrameInput in = looking_at_the_cube();
     std::array<float, 2> middle{};
     for (const float strength : {0.0f, 1.0f}) {
@@ -167,6 +168,28 @@ TEST(FrameModels, ALanternsGlassGlowsByTheLanternStrength) {
     EXPECT_GT(middle[1], middle[0] + 1.0f) << static_cast<int>(detail) << ": " << middle[0] << " " << middle[1];
     EXPECT_EQ(r->health->gpu_errors.load(), 0u);
   }
+}
+
+// A stone's colour carries the grain of the stone maps: over the renderer's flat placeholder maps (every
+// channel 128/255), 1.06 × (2 × 128/255) × mix(1, 2 × 128/255, 0.6) of the plain look's. (The lean shading of
+// a software rasteriser leaves the grain out.)
+TEST(FrameModels, AStoneTakesTheGrainOfTheStoneMaps) {
+  std::array<float, 2> middle{};
+  for (const float look : {0.0f, 1.0f}) {
+    std::unique_ptr<Renderer> r = ov_render::testing::offscreen_renderer(kFrameSide, kFrameSide);
+    cube_model(*r, 0.0f, look, terrain::GroundDetail::Full);
+    const FrameInput in = looking_at_the_cube();
+    frame(*r, in);
+    frame(*r, in);
+    const std::vector<std::array<float, 4>> picture = shots::read_rgba16f(*r, r->hdr_scene);
+    ASSERT_EQ(picture.size(), std::size_t{kFrameSide} * kFrameSide);
+    middle[look > 0.0f ? 1 : 0] = picture[16 * kFrameSide + 16][1];
+    EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+  }
+  const float flat = 2.0f * 128.0f / 255.0f;
+  ASSERT_GT(middle[0], 0.0f);
+  EXPECT_NEAR(middle[1] / middle[0], 1.06f * flat * (1.0f + (flat - 1.0f) * 0.6f), 0.005f)
+      << middle[0] << " " << middle[1];
 }
 
 // The "Detail distance" and "Small things" knobs reach the frame's culling of the cube (radius 1.8, so

@@ -23,8 +23,10 @@ struct Fixture {
   // The counted commands are per thread: what a test recorded must not reach the next test's frame.
   ~Fixture() { timing::take_frame_counts(); }
   std::unique_ptr<Renderer> r = ov_render::testing::offscreen_renderer(kSide, kSide);
-  models::Models models = models::create_models(r->device, r->queue, r->frame_view_layout, r->stones.layout,
-                                                r->shadow_caster_view_layout, ov_gpu::TextureFormat::Rgba16Float);
+  // The lean model text: its shaded entries read no stone maps, a group the stand-in layouts below leave out.
+  models::Models models =
+      models::create_models(r->device, r->queue, r->frame_view_layout, r->stones.layout, r->shadow_caster_view_layout,
+                            ov_gpu::TextureFormat::Rgba16Float, terrain::GroundDetail::Flat);
   Figures figures;
   ov_gpu::BindGroup first_material;  // the stand-in velocity layout has a material group; the real one not
 

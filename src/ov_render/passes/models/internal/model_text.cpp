@@ -100,6 +100,28 @@ vec4 own_texel() {
   return texture(sampler2D(base_tex, base_sampler), v_uv, ov_mip_bias()) * material.base_color * v_colour;
 }
 
+#if !defined(OV_FLAT_MODELS) && defined(OV_ENTRY_fs_opaque)
+layout(set = 3, binding = 0) uniform texture2D stone_maps;
+layout(set = 3, binding = 1) uniform sampler stone_smp;
+// The three projections' shares for a normal: |n|^4, summing to 1.
+vec3 side_weights(vec3 n) {
+  vec3 w = pow(abs(n), vec3(4.0));
+  return w / (w.x + w.y + w.z);
+}
+// The stone maps seen along x, y and z, at the view's mip bias, blended by the projections' shares `w`.
+vec4 stone_side(vec3 p, vec3 w, float size, float shift) {
+  float bias = ov_mip_bias();
+  return texture(sampler2D(stone_maps, stone_smp), vec2(p.z, -p.y) / size + shift, bias) * w.x +
+         texture(sampler2D(stone_maps, stone_smp), p.xz / size + shift, bias) * w.y +
+         texture(sampler2D(stone_maps, stone_smp), vec2(p.x, -p.y) / size + shift, bias) * w.z;
+}
+// A stone's grain, as a grey factor: the maps' green at two sizes, each doubled so a flat map leaves 1.
+float stone_grain(vec3 p, vec3 n) {
+  vec3 w = side_weights(n);
+  return 1.06 * (2.0 * stone_side(p, w, 1.7, 0.0).g) * mix(1.0, 2.0 * stone_side(p, w, 0.55, 0.37).g, 0.6);
+}
+#endif
+
 // A cut-out texel below the material's threshold, a dissolving instance's pixels past its share, and the
 // ranks a fading level gives up are dropped.
 bool cutout_drops(vec4 t) {
@@ -229,6 +251,10 @@ void main() {
     if (hand_over() >= v_inst.z) discard;
     out_colour = vec4(ice(albedo, facing_eye(normalize(cross(dwx, dwy)), v_world), dwx, dwy), 1.0);
     return;
+  }
+  // Stone (a look from 0.5; stream stones from 1.5 keep their own texel for now).
+  if (material.params.w > 0.5 && material.params.w <= 1.5) {
+    albedo *= stone_grain(v_world, facing_eye(normalize(cross(dwx, dwy)), v_world));
   }
   albedo = mix(albedo, OV_SNOW, ov_snow_cover(v_world, n) * smoothstep(0.6, 0.95, v_cave.x));
   vec3 lit = shade_solid(albedo, n, v_world, sun_shadow(v_world, n, dwx, dwy));

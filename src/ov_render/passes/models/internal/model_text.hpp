@@ -5,9 +5,10 @@
 //
 // The shaded entries light the own texel (base texture × `base_color` × vertex colour) with the prelude's
 // solid and leaf models, lanterns (glow from 0.75) with their dark tinted glass, its sky sheen and its light,
-// lit windows (glow below 0.75) with theirs (`glass_glow`), and the ice look (`params.w` above 2.5); the kit
-// painting and the stone and stream-stone looks are not in this text yet, and a kit surface shows its own
-// texel, as with an empty kit (`info.x` 0).
+// lit windows (glow below 0.75) with theirs (`glass_glow`), the stone look's grain (`params.w` above 0.5, up to
+// 1.5; `stone_grain` over the stone maps of group 3) and the ice look (above 2.5); the kit painting, the stone
+// look's detail and the stream-stone look are not in this text yet, a stream stone and a kit surface show their
+// own texel (a kit as with an empty kit, `info.x` 0), and the lean text below leaves the grain out.
 // Screen derivatives are taken at the top of every fragment entry, before any discard. The prepass and the
 // "equal" stage share one vertex stage text and compiler, so their positions agree bit for bit without an
 // `invariant` declaration (which glslang puts on a member of gl_PerVertex, where SPIR-V does not allow it).
