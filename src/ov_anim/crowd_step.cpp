@@ -516,7 +516,12 @@ void step_figure(CrowdFigure& f, const GroundQuery* ground, const clip::ClipSet&
   f.pose = next_pose();
   if (f.clip_on) {
     if (f.clip_on->model >= bodies.size()) ov_base::fatal("clip-on model {} outside the bodies", f.clip_on->model);
-    skin_into(a, table.rest, f.lean, f.grips, f.clip_on->fit, bodies[f.clip_on->model], f.clip_on_palette);
+    std::optional<std::span<const Mat4>> body_fit;
+    if (f.fit) body_fit = std::span<const Mat4>(*f.fit);
+    std::optional<std::span<const Mat4>> clip_fit;
+    if (f.clip_on->fit) clip_fit = std::span<const Mat4>(*f.clip_on->fit);
+    palette::clip_on_palette(table.rest, a.model, body_fit, bodies[f.body], clip_fit, bodies[f.clip_on->model],
+                             f.grips[1], f.clip_on_palette);
   }
 }
 

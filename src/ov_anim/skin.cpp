@@ -111,4 +111,44 @@ void skin(std::span<const Vec3> rest, const ModelPose& model, std::optional<std:
   }
 }
 
+void clip_on_palette(std::span<const Vec3> rest, const ModelPose& model,
+                     std::optional<std::span<const Mat4>> body_fit, const SkinModel& body,
+                     std::optional<std::span<const Mat4>> fit, const SkinModel& clip_on, float right_grip,
+                     std::span<Mat4> palette) {
+  constexpr std::uint16_t kHand = 14;  // `handR` of the humanoid rig
+  constexpr std::uint16_t kProp = 15;  // `propR`, the right hand's prop bone
+  std::optional<Vec3> offset;
+  const SideFrame& hand = body.hands.sides[1];
+  if (hand.state != kSideAbsent && (hand.presence & 1u) != 0) {
+    Vec3 grip = hand.surface;
+    if (body_fit) {
+      if (body_fit->size() <= kHand) {
+        ov_base::fatal("clip-on: a body fit of {} matrices, no right hand's", body_fit->size());
+      }
+      grip = transform_point((*body_fit)[kHand], grip);
+    }
+    if (rest.size() <= kProp) ov_base::fatal("clip-on: a rest list of {}, no prop bone's", rest.size());
+    offset = (grip - rest[kProp]) * right_grip;
+  }
+  matrices(rest, model, fit, clip_on.joints, palette);
+  if (!offset) return;
+  if (model.rotations.size() <= kProp || model.positions.size() <= kProp || model.scales.size() <= kProp) {
+    ov_base::fatal("clip-on: a pose of {} bones, no prop bone's", model.rotations.size());
+  }
+  const Quat turn = model.rotations[kProp];
+  const float scale = model.scales[kProp];
+  Mat4 held = bone_matrix(turn, scale, model.positions[kProp], rest[kProp]);
+  const Vec3 moved = transform_point(rotation_scale_translation(turn, scale, {}), *offset);
+  held[12] += moved.x;
+  held[13] += moved.y;
+  held[14] += moved.z;
+  if (fit) {
+    if (fit->size() <= kProp) ov_base::fatal("clip-on: a fit of {} matrices, no prop bone's", fit->size());
+    held = multiply(held, (*fit)[kProp]);
+  }
+  for (std::size_t j = 0; j < clip_on.joints.size(); ++j) {
+    if (clip_on.joints[j] == kProp) palette[j] = held;
+  }
+}
+
 }  // namespace ov_anim::palette

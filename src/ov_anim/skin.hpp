@@ -54,4 +54,16 @@ std::expected<void, std::string> check_skin_model(const SkinModel& skin, std::si
 void skin(std::span<const Vec3> rest, const ModelPose& model, std::optional<std::span<const Mat4>> fit,
           const SkinModel& skin, float pitch, float roll, std::array<float, 2> grips, std::span<Mat4> palette);
 
+// Fills `palette` (one entry per joint of `clip_on`), the palette of a model carried on a figure's skeleton:
+// the plain palette of `matrices` with the clip-on's own `fit`, nothing curled or leaned. When the figure's
+// `body` has a right hand (state not 2) with its grip point, that point, carried through the body's fit of
+// bone 14 (`handR`) when there is one, gives the offset right_grip × (point − rest of bone 15), and every joint
+// driven by bone 15 (`propR`) becomes [R·s | p − R·s·rest₁₅ + R·s·offset] of that bone's model pose (times the
+// clip-on's fit of bone 15): the held item's grip comes into the palm as the hand closes. Lists too short for
+// bones 14 and 15 are a broken invariant.
+void clip_on_palette(std::span<const Vec3> rest, const ModelPose& model,
+                     std::optional<std::span<const Mat4>> body_fit, const SkinModel& body,
+                     std::optional<std::span<const Mat4>> fit, const SkinModel& clip_on, float right_grip,
+                     std::span<Mat4> palette);
+
 }  // namespace ov_anim::palette

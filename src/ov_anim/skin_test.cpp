@@ -111,6 +111,76 @@ TEST(Skin, SkinningAllocatesNothing) {
   EXPECT_EQ(ov_base::testing::allocations() - before, 0u);
 }
 
+// A held item of three joints: the prop bone's, the right hand's and the root's.
+SkinModel held_item() {
+  SkinModel item;
+  item.joints = {15, 14, 0};
+  return item;
+}
+
+std::vector<Mat4> clip_on(const Figure& figure, const SkinModel& item, float grip, bool body_fit) {
+  std::vector<Mat4> out(item.joints.size());
+  std::optional<std::span<const Mat4>> fit;
+  if (body_fit) fit = std::span<const Mat4>(figure.fit_list);
+  clip_on_palette(figure.rig.rest, figure.model, fit, figure.skin, std::nullopt, item, grip, out);
+  return out;
+}
+
+std::vector<Mat4> plain_item(const Figure& figure, const SkinModel& item) {
+  std::vector<Mat4> out(item.joints.size());
+  matrices(figure.rig.rest, figure.model, std::nullopt, item.joints, out);
+  return out;
+}
+
+void expect_near(Vec3 a, Vec3 b) {
+  EXPECT_NEAR(a.x, b.x, 1e-5f);
+  EXPECT_NEAR(a.y, b.y, 1e-5f);
+  EXPECT_NEAR(a.z, b.z, 1e-5f);
+}
+
+TEST(ClipOnPalette, AClosedRightHandBringsTheItemsGripIntoThePalm) {
+  const SkinModel item = held_item();
+  const Vec3 grip_point = Figure().skin.hands.sides[1].surface;
+  {
+    // At rest the prop bone's rest point, where the item's grip sits, lands on the hand's grip point.
+    const Figure figure(false);
+    const std::vector<Mat4> out = clip_on(figure, item, 1.0f, false);
+    expect_near(transform_point(out[0], figure.rig.rest[15]), grip_point);
+    // Half closed, half way there.
+    const std::vector<Mat4> half = clip_on(figure, item, 0.5f, false);
+    expect_near(transform_point(half[0], figure.rig.rest[15]), (figure.rig.rest[15] + grip_point) * 0.5f);
+  }
+  {
+    // Posed, the offset turns with the prop bone.
+    const Figure figure;
+    const std::vector<Mat4> out = clip_on(figure, item, 1.0f, false);
+    const Vec3 offset = grip_point - figure.rig.rest[15];
+    expect_near(transform_point(out[0], figure.rig.rest[15]),
+                figure.model.positions[15] + rotate(figure.model.rotations[15], offset) * figure.model.scales[15]);
+    // The body's fit carries the grip point onto this person's hand.
+    const std::vector<Mat4> fitted = clip_on(figure, item, 1.0f, true);
+    const Vec3 fitted_offset = transform_point(figure.fit_list[14], grip_point) - figure.rig.rest[15];
+    expect_near(transform_point(fitted[0], figure.rig.rest[15]),
+                figure.model.positions[15] + rotate(figure.model.rotations[15], fitted_offset));
+    // Joints of other bones are the plain palette, never curled by the grip.
+    const std::vector<Mat4> plain = plain_item(figure, item);
+    EXPECT_EQ(out[1], plain[1]);
+    EXPECT_EQ(out[2], plain[2]);
+  }
+}
+
+TEST(ClipOnPalette, WithoutTheBodysGripPointOrAGripTheItemStaysOnTheProp) {
+  const SkinModel item = held_item();
+  Figure open;
+  EXPECT_EQ(clip_on(open, item, 0.0f, false), plain_item(open, item));
+  Figure handless;
+  handless.skin.hands.sides[1].state = kSideAbsent;
+  EXPECT_EQ(clip_on(handless, item, 1.0f, false), plain_item(handless, item));
+  Figure pointless;
+  pointless.skin.hands.sides[1].presence = 0;
+  EXPECT_EQ(clip_on(pointless, item, 1.0f, false), plain_item(pointless, item));
+}
+
 TEST(CheckSkinModel, RefusesIndicesPastTheRigOrThePalette) {
   const Figure figure;
   EXPECT_TRUE(check_skin_model(figure.skin, 23).has_value());
