@@ -1,5 +1,6 @@
 #include "ov_app/present/figures/presenter.hpp"
 
+#include "ov_anim/beast_fit.hpp"
 #include "ov_anim/crowd.hpp"
 #include "ov_anim/palette.hpp"
 #include "ov_anim/pose.hpp"
@@ -209,7 +210,7 @@ void knight_road(Figures& figures, const EntityView& v, Vec3 at, const FigureFra
 // --- Beasts ------------------------------------------------------------------------------------------------
 
 BeastRig make_rig(BeastRigKind kind, std::uint8_t kind_code, std::uint32_t id) {
-  const float seed = identity_seed(id);
+  const float seed = ov_anim::beast::foe_phase(id);
   switch (kind) {
     case BeastRigKind::Skeleton: {
       SkeletonRig s;
@@ -520,8 +521,6 @@ std::string_view beast_model_of(std::uint8_t kind_code) {
       return "";
   }
 }
-
-float identity_seed(std::uint32_t id) { return static_cast<float>((id * 0x9E3779B1u) >> 8) / 16777216.0f; }
 
 HeldGear held_gear_of(const ov_anim::player::PlayerFigure& anim, const ov_anim::viewmodel::TintSet& bow_look) {
   HeldGear held;

@@ -68,9 +68,6 @@ std::optional<BeastRigKind> beast_rig_of(std::uint8_t kind_code);
 // The model of a beast kind code ("" for none).
 std::string_view beast_model_of(std::uint8_t kind_code);
 
-// A being's variation in [0, 1): ((id × 0x9E3779B1) mod 2³² >> 8) / 2²⁴.
-float identity_seed(std::uint32_t id);
-
 // The looks a knight without a looks record wears.
 inline constexpr std::array<std::uint8_t, 18> kDefaultLooks{0, 0, 0, 1, 4, 2, 0, 1, 5, 3, 3, 4, 1, 4, 3, 1, 3, 3};
 
