@@ -142,7 +142,8 @@ struct HorseLake {
       boats.push_back(boating::Boat{.x = x, .z = z, .seats = {rower, 0}, .stroke = 1.0, .steer = 0.2, .number = k});
       ids.map.emplace(rower, world.spawn(components::Id{rower}, components::Kind{0},
                                          components::Body{.x = x, .z = z, .radius = 0.3}, components::Player{},
-                                         fighting::Combat{}, fighting::Vitals{}, fighting::Gear{}, riding::Rider{},
+                                         fighting::Combat{.sheathed = true, .next_sheathed = true},
+                                         fighting::Vitals{}, fighting::Gear{}, riding::Rider{},
                                          boating::Aboard{.boat = k, .aboard = 1, .seat = 0},
                                          components::Health{100.0, 100.0}, systems::collision::Footing{}));
       inputs.push_back({.player = rower, .move_x = 0.2, .move_y = 1.0});
