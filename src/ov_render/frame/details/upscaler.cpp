@@ -90,7 +90,7 @@ Blit make_blit(const ov_gpu::Device& device, ov_gpu::TextureFormat linear_format
   b.uniform = device.create_buffer({"vendor blit", 16, ov_gpu::BufferUsage::Uniform | ov_gpu::BufferUsage::CopyDst});
   b.pipeline = device.create_render_pipeline({.label = "vendor blit",
                                               .layout = device.create_pipeline_layout({"vendor blit", {b.layout}}),
-                                              .module = device.create_shader_module("vendor", blit_text()),
+                                              .module = device.create_shader_module("vendor.wgsl", blit_text()),
                                               .entry = "fs_rcas",
                                               .targets = {{.format = linear_format}}});
   return b;

@@ -200,7 +200,7 @@ OverlayState new_overlay(const ov_gpu::Device& device, ov_gpu::TextureFormat tar
   s.pipeline = device.create_render_pipeline(
       {.label = "overlay",
        .layout = device.create_pipeline_layout({"overlay", {s.layout}}),
-       .module = device.create_shader_module("overlay", std::string(kShader)),
+       .module = device.create_shader_module("overlay.wgsl", std::string(kShader)),
        .buffers = {instances},
        .targets = {{.format = ov_gpu::linear_form(target_format),
                     .blend = ov_gpu::BlendState{premultiplied, premultiplied}}}});

@@ -396,7 +396,7 @@ ParticleSystem new_particles(const ov_gpu::Device& device, const ov_gpu::Queue& 
          .type = BindingType::SampledTexture,
          .sample_type = ov_gpu::TextureSampleType::Depth}}});
   const ov_gpu::PipelineLayout step_pipeline_layout = device.create_pipeline_layout({"particles step", {s.step_layout}});
-  const ov_gpu::ShaderModule step_module = device.create_shader_module("particle_step", step_shader_text());
+  const ov_gpu::ShaderModule step_module = device.create_shader_module("particle_step.wgsl", step_shader_text());
   s.emit_pipeline = device.create_compute_pipeline({"particles step", step_pipeline_layout, step_module, "cs_emit"});
   s.step_pipeline = device.create_compute_pipeline({"particles step", step_pipeline_layout, step_module, "cs_step"});
 
@@ -443,7 +443,7 @@ ParticleSystem new_particles(const ov_gpu::Device& device, const ov_gpu::Queue& 
   s.draw_pipeline = device.create_render_pipeline(
       {.label = "particles draw",
        .layout = draw_pipeline_layout,
-       .module = device.create_shader_module("particles", compose_shader({draw_shader_text()})),
+       .module = device.create_shader_module("particles.wgsl", compose_shader({draw_shader_text()})),
        .depth_stencil = read_depth,
        .targets = {{.format = ov_gpu::TextureFormat::Rgba16Float, .blend = ov_gpu::BlendState{add, add}},
                    {.format = ov_gpu::TextureFormat::R16Float, .blend = ov_gpu::BlendState{fade, fade}},
@@ -460,7 +460,7 @@ ParticleSystem new_particles(const ov_gpu::Device& device, const ov_gpu::Queue& 
   s.blend_pipeline = device.create_render_pipeline(
       {.label = "particles blend",
        .layout = device.create_pipeline_layout({"particles blend", {s.blend_layout}}),
-       .module = device.create_shader_module("particle_blend", std::string(kBlend)),
+       .module = device.create_shader_module("particle_blend.wgsl", std::string(kBlend)),
        .targets = scene_targets});
   return s;
 }

@@ -400,9 +400,9 @@ Passes make_passes(const ov_gpu::Device& device, const Layouts& layouts, const o
                    TextureFormat srgb_format) {
   Passes p;
   p.srgb_format = srgb_format;
-  const ov_gpu::ShaderModule post_module = device.create_shader_module("post", post_text());
-  const ov_gpu::ShaderModule bloom_module = device.create_shader_module("bloom", bloom_text());
-  const ov_gpu::ShaderModule upscale_module = device.create_shader_module("upscale", upscale_text());
+  const ov_gpu::ShaderModule post_module = device.create_shader_module("post.wgsl", post_text());
+  const ov_gpu::ShaderModule bloom_module = device.create_shader_module("bloom.wgsl", bloom_text());
+  const ov_gpu::ShaderModule upscale_module = device.create_shader_module("upscale.wgsl", upscale_text());
   const ov_gpu::PipelineLayout post_layout = device.create_pipeline_layout({"post", {layouts.post}});
   const ov_gpu::PipelineLayout grade_layout = device.create_pipeline_layout({"post grade", {layouts.post, layouts.haze}});
   const ov_gpu::PipelineLayout bloom_layout = device.create_pipeline_layout({"bloom", {layouts.bloom}});

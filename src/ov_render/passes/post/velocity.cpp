@@ -52,7 +52,7 @@ ov_gpu::RenderPipeline velocity_pipeline(const ov_gpu::Device& device, const ov_
   return device.create_render_pipeline(
       {.label = "velocity camera",
        .layout = device.create_pipeline_layout({"velocity", {frame_view, velocity_depth}}),
-       .module = device.create_shader_module("velocity", velocity_shader_text()),
+       .module = device.create_shader_module("velocity.wgsl", velocity_shader_text()),
        .depth_stencil = ov_gpu::DepthStencilState{.depth_write_enabled = false,
                                                   .depth_compare = ov_gpu::CompareFunction::Always},
        .targets = {{ov_gpu::TextureFormat::Rgba16Float}}});

@@ -308,7 +308,7 @@ void dispatch_pass(ov_gpu::CommandEncoder& encoder, timing::GpuTimer* timer, std
 std::string_view gtao_shader_text() { return kText; }
 
 Pipelines make_pipelines(const ov_gpu::Device& device, const ao::Layouts& layouts) {
-  const ov_gpu::ShaderModule module = device.create_shader_module("gtao", std::string(kText));
+  const ov_gpu::ShaderModule module = device.create_shader_module("gtao.wgsl", std::string(kText));
   const auto make = [&](std::string entry, const ov_gpu::BindGroupLayout& layout) {
     return device.create_compute_pipeline(
         {.label = entry, .layout = device.create_pipeline_layout({entry, {layout}}), .module = module, .entry = entry});

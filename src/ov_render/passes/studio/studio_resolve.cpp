@@ -94,7 +94,7 @@ StudioTargets make_studio(const ov_gpu::Device& device) {
   s.pipeline = device.create_render_pipeline(
       {.label = "studio resolve",
        .layout = device.create_pipeline_layout({"studio resolve", {s.layout}}),
-       .module = device.create_shader_module("studio", std::string(studio_shader_text())),
+       .module = device.create_shader_module("studio.wgsl", std::string(studio_shader_text())),
        .targets = {{ov_gpu::TextureFormat::Rgba8UnormSrgb}}});
   return s;
 }

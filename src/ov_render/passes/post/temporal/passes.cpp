@@ -596,7 +596,7 @@ Resources make_resources(const ov_gpu::Device& device) {
 }
 
 Pipelines make_pipelines(const ov_gpu::Device& device, const Resources& resources, TextureFormat linear_format) {
-  const ov_gpu::ShaderModule module = device.create_shader_module("temporal", text());
+  const ov_gpu::ShaderModule module = device.create_shader_module("temporal.wgsl", text());
   const auto compute = [&](std::string label, std::string entry, const ov_gpu::BindGroupLayout& layout) {
     return device.create_compute_pipeline({.label = label,
                                            .layout = device.create_pipeline_layout({label, {layout}}),
