@@ -62,19 +62,21 @@ WorldPasses build_world_passes(const ov_gpu::Device& device, const ov_gpu::Queue
     w.far = far::build(device, queue);
     far::build_pipelines(w.far, device, layouts.view, w.cliffs.layout, ground);
   }
-  // The light shafts' pipelines and buffers; their groups come with the world targets.
-  if (parts.rays) w.rays = rays::rays_pass(device, layouts.view);
-  if (parts.weather) w.weather = weather::weather_passes(device, layouts.view, layouts.third);
   // Step 9: the ground cover's layouts, sampler, wind buffers and pipelines.
   if (parts.cover) w.cover = cover::build(device, queue, layouts.view, ov_gpu::TextureFormat::Rgba16Float);
   // Step 10: pools, then falls.
   if (parts.pools) w.pools = pools::pools_pass(device, layouts.view, ov_gpu::TextureFormat::Rgba16Float);
   if (parts.falls) w.falls = falls::falls_pass(device, layouts.view, ov_gpu::TextureFormat::Rgba16Float);
-  // Step 10: water.
+  // Step 11: water.
   if (parts.water) w.water = water::water_pass(device, layouts.view, layouts.third);
   // Step 12: the hull mask.
   if (parts.hull_mask) w.hull_mask = hull_mask::hull_mask_pass(device, layouts.view);
+  // Step 13: the light shafts' pipelines and buffers; their groups come with the world targets.
+  if (parts.rays) w.rays = rays::rays_pass(device, layouts.view);
+  // Step 14: the cave haze; its group binds the scene depth and comes with the world targets.
   if (parts.cave_haze) w.cave_haze = cave_haze::cave_haze_pass(device);
+  // Steps 15 and 16: mist, rain and the rain shafts.
+  if (parts.weather) w.weather = weather::weather_passes(device, layouts.view, layouts.third);
   return w;
 }
 
