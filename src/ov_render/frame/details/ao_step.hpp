@@ -17,7 +17,7 @@ namespace gtao {
 // scene size, the quality's slices, the views' jitter phases and the frame counter.
 AoContext ao_context(Renderer& renderer);
 
-// `frame_values` and `record_ao` over the renderer's context and its AO pipelines (made on first use).
+// `frame_values` and `record_ao` over the renderer's context and its AO pipelines (made with the renderer).
 ao::Frame frame_values(Renderer& renderer, const FrameInput& input);
 void record_ao(Renderer& renderer, ov_gpu::CommandEncoder& encoder, const FrameInput& input);
 

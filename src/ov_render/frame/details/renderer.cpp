@@ -5,7 +5,9 @@
 #include "ov_base/numeric.hpp"
 #include "ov_render/core/graphics_values.hpp"
 #include "ov_render/core/shader.hpp"
+#include "ov_render/frame/details/post_chain.hpp"
 #include "ov_render/frame/details/world.hpp"
+#include "ov_render/passes/post/velocity.hpp"
 
 #include <fmt/format.h>
 
@@ -71,6 +73,12 @@ void make_resources(Renderer& renderer) {
                                     renderer.shadow_caster_view_layout);
   upscale_chain(renderer);  // the render-size targets, then the frame view over the ambient occlusion
   renderer.timer = timing::GpuTimer::create(renderer.device, renderer.queue);
+  // The ambient occlusion's, the post chain's and the camera velocity's pipelines are compiled here, so the
+  // first frame that reaches them does not stall on their shaders.
+  renderer.gtao = gtao::make_pipelines(renderer.device, renderer.chain.ao_layouts);
+  post::chain_passes(renderer);
+  renderer.velocity_pipeline = post::velocity_pipeline(renderer.device, renderer.frame_view_layout,
+                                                       renderer.chain.velocity_depth_layout);
   renderer.stones = world::make_stone_maps(renderer.device, renderer.queue, ground_detail(renderer));
   // The building kit from the start, an empty one until the walls presenter hands the loaded kit over.
   renderer.kit = building_kit(renderer.device, renderer.queue, ground_detail(renderer));

@@ -160,12 +160,12 @@ struct Renderer {
   std::optional<studio::StudioPasses> studio_passes;
   hiz::CullDecision cull;
   const void* hiz_depth = nullptr;  // the depth texture the pyramid was built over
-  // The post chain's pipelines (`passes/post/passes.hpp`), made on first use for the output's sRGB format
-  // (`post_chain.hpp`).
+  // The post chain's pipelines (`passes/post/passes.hpp`), made with the renderer for the output's sRGB format
+  // and again should that format change (`post_chain.hpp`).
   std::optional<post::Passes> post_passes;
-  // "velocity camera", made on first use (`passes/post/velocity.hpp`).
+  // "velocity camera", made with the renderer (`passes/post/velocity.hpp`).
   std::optional<ov_gpu::RenderPipeline> velocity_pipeline;
-  // The ambient occlusion's compute pipelines, made on first use (`gtao.hpp`).
+  // The ambient occlusion's compute pipelines, made with the renderer (`gtao.hpp`).
   std::optional<gtao::Pipelines> gtao;
   // The interface: the quads queued for this frame (emptied at its end) and the overlay's GPU state, made
   // when quads are first queued for the linear form of the output format (`passes/overlay/pass.hpp`; the

@@ -105,6 +105,18 @@ TEST(RendererNew, OnLavapipeTakesEveryGpuDecision) {
   EXPECT_TRUE(r.timer.has_value());
 }
 
+// The post chain's pipelines come with the renderer: the first frame that reaches ambient occlusion, grade
+// and camera velocity compiles none of them.
+TEST(RendererNew, MakesTheAmbientOcclusionPostAndVelocityPipelines) {
+  auto made = renderer_new(FakeWindow(8, 8), 8, 8, 0, on_lavapipe(std::make_shared<ov_gpu::SurfaceConfiguration>()));
+  ASSERT_TRUE(made.has_value()) << made.error();
+  const Renderer& r = **made;
+  EXPECT_TRUE(r.gtao.has_value());
+  ASSERT_TRUE(r.post_passes.has_value());
+  EXPECT_EQ(r.post_passes->srgb_format, r.srgb_format());
+  EXPECT_TRUE(r.velocity_pipeline.has_value());
+}
+
 // What the masked lavapipe below claims of itself: each compression family as set here (lavapipe's own
 // answer when unset) and timestamps only when `timestamps` is set. A device request is passed on with the
 // families lavapipe lacks taken out, so a claimed family opens like a real one.
