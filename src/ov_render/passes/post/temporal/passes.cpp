@@ -19,7 +19,8 @@ using ov_gpu::TextureUsage;
 constexpr std::string_view kRcasLuma = R"(
 float rcas_luma(vec3 c) { return c.g + 0.5 * (c.r + c.b); }
 // The sharpened centre e of the cross b (above), d (left), f (right), h (below), `stops` of sharpness off the
-// strongest (0 strongest): the lobe is held within 0.1875 and softened where the cross is noisy.
+// strongest (0 strongest): the lobe is held within `RCAS_LIMIT` and softened where the cross is noisy.
+const float RCAS_LIMIT = 0.1875;
 vec3 rcas(vec3 b, vec3 d, vec3 e, vec3 f, vec3 h, float stops) {
   float bl = rcas_luma(b), dl = rcas_luma(d), el = rcas_luma(e), fl = rcas_luma(f), hl = rcas_luma(h);
   float range = max(max(max(bl, dl), max(el, fl)), hl) - min(min(min(bl, dl), min(el, fl)), hl);
@@ -28,7 +29,7 @@ vec3 rcas(vec3 b, vec3 d, vec3 e, vec3 f, vec3 h, float stops) {
   vec3 hit_min = mn4 / max(4.0 * mx4, vec3(1e-5));
   vec3 hit_max = (1.0 - mx4) / min(4.0 * mn4 - 4.0, vec3(-1e-5));
   vec3 l = max(-hit_min, hit_max);
-  float lobe = max(-0.1875, min(max(l.r, max(l.g, l.b)), 0.0)) * exp2(-stops) * nz;
+  float lobe = max(-RCAS_LIMIT, min(max(l.r, max(l.g, l.b)), 0.0)) * exp2(-stops) * nz;
   return (lobe * (b + d + f + h) + e) / (4.0 * lobe + 1.0);
 }
 )";
