@@ -77,8 +77,9 @@ struct WaveBlockInputs {
 // last block handed and the pass still holds it (`WaveBlockInputs`).
 void sync_wave_block(ov_ecs::World& play_world, std::optional<ov_render::water::HandOver>& water);
 
-// The model pass's group of the hulls and oars, beside the presenters' props and graves.
-inline constexpr std::uint64_t kBoatsGroup = static_cast<std::uint64_t>(-75);
+// The model pass's group of the hulls and oars, beside the presenters' props and graves (the ice presenter's
+// three lists hold -74 to -76).
+inline constexpr std::uint64_t kBoatsGroup = static_cast<std::uint64_t>(-70);
 
 // One figure of this frame's boats for the figure pass.
 struct RowerDraw {

@@ -1,6 +1,9 @@
 #include "ov_app/present/boats/boats.hpp"
 
 #include "ov_anim/palette.hpp"
+#include "ov_app/present/menu/models_hand_over.hpp"
+#include "ov_app/present/props/props_hand_over.hpp"
+#include "ov_app/present/water/ice.hpp"
 #include "ov_anim/skin.hpp"
 #include "ov_app/present/figures/mannequin.hpp"
 #include "ov_assets/figures/dressed.hpp"
@@ -22,6 +25,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ov_app::boats {
@@ -409,6 +413,26 @@ TEST(BoatsLayout, ABeingThatIsNoKnightIsDrawnAsTheCrewFigureHeadlessForThePlayer
   EXPECT_EQ(view.draws.rowers[1].parts, view.crew->headless);
   EXPECT_EQ(view.draws.rowers[0].bone_count, 3u);
   EXPECT_EQ(view.draws.rowers[0].tint_count, 0u) << "no tint";
+}
+
+// The frame sync hands each of these lists to the model pass under its own key; two presenters on one key
+// take each other's models away (a boat's hulls and an ice burst in the same frame).
+TEST(BoatsGroup, NoOtherPresentersModelGroupSharesItsKey) {
+  const std::array<std::pair<std::string_view, std::uint64_t>, 8> groups{{
+      {"boats", kBoatsGroup},
+      {"props", presenters::kPropsGroup},
+      {"graves", presenters::kGravesGroup},
+      {"rising graves", presenters::kRisingGravesGroup},
+      {"ice shards", ice::kShardGroup},
+      {"ice bursts", ice::kBurstGroup},
+      {"ice bodies", ice::kBodyGroup},
+      {"menu scene", menu_scene::kMenuSceneGroup},
+  }};
+  for (std::size_t a = 0; a < groups.size(); ++a) {
+    for (std::size_t b = a + 1; b < groups.size(); ++b) {
+      EXPECT_NE(groups[a].second, groups[b].second) << groups[a].first << " and " << groups[b].first;
+    }
+  }
 }
 
 }  // namespace
