@@ -401,6 +401,33 @@ TEST(FigureSheet, WeightsPartWordsNormalsAndDistances) {
   EXPECT_EQ(strip.vertices[4 * 1 + 3].weights, (std::array<std::uint16_t, 4>{32768, 32767, 0, 0}));
 }
 
+// The cell code is the cell rounded plus one, kept within 0..65535: a value below the grid is no cell rather
+// than cell 0, and one past 16 bits keeps the top code rather than wrapping to no cell.
+TEST(FigureSheet, ACellOffTheGridKeepsToTheCellCodesRange) {
+  ov_assets::model::ModelMesh mesh;
+  mesh.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  mesh.normals.assign(3, {0, 0, 1});
+  mesh.uvs.assign(3, {0, 0});
+  mesh.indices = {0, 1, 2};
+  mesh.attributes.push_back({"_CELL", {-3.0f, -0.4f, 5e9f}, 1});
+  mesh.bounds_max = {1, 1, 1};
+  ov_assets::model::Model model;
+  model.meshes.push_back(mesh);
+  model.parts = {{0}};
+  const SheetMesh sheet = build_sheet_mesh(model);
+  struct Case {
+    const char* name;
+    std::size_t vertex;
+    std::uint32_t code;
+  };
+  const Case cases[] = {
+      {"a cell below the grid", 0, 0},
+      {"minus four tenths rounds to cell 0", 1, 1},
+      {"a cell past 16 bits", 2, 65535},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sheet.vertices[c.vertex].part >> 16, c.code) << c.name;
+}
+
 // Vertex colours ride beside the 64-byte vertices, one unorm8 RGBA a vertex, clamped to [0, 1]; a primitive
 // without them gets white, so its material's colour shows as before.
 TEST(FigureSheet, VertexColoursAreKeptPerVertexAndWhiteWithoutThem) {

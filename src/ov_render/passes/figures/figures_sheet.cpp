@@ -37,6 +37,14 @@ std::uint32_t whole(float v) {
   return static_cast<std::uint32_t>(r);
 }
 
+// The cell code of a "_CELL" value: the cell rounded, plus one, within 16 bits; 0 (no cell) for a value below
+// the grid or not a number, and the top code for one past it (a saturated u32 plus one would wrap to 0).
+std::uint32_t cell_code(float v) {
+  const double r = std::round(static_cast<double>(v)) + 1.0;
+  if (!(r > 0.0)) return 0;
+  return r >= 65535.0 ? 65535u : static_cast<std::uint32_t>(r);
+}
+
 std::int32_t weld_coordinate(float v) {
   const double r = std::round(static_cast<double>(v) * 20000.0);
   if (std::isnan(r)) return 0;
@@ -132,7 +140,7 @@ void append_primitive(const ModelMesh& mesh, SheetMesh& out) {
       const std::uint32_t lowest = g == 0 ? 0u : static_cast<std::uint32_t>(std::countr_zero(g)) + 1u;
       v.part = lowest + (tone->values[i] < 0.5f ? 0x10000u : 0u);
     } else {
-      const std::uint32_t c = cell != nullptr ? std::min<std::uint32_t>(whole(cell->values[i]) + 1u, 65535u) : 0u;
+      const std::uint32_t c = cell != nullptr ? cell_code(cell->values[i]) : 0u;
       v.part = std::min<std::uint32_t>(look[i], 0xFFFFu) | (c << 16);
     }
     v.tab = {snorm16(tab_u != nullptr ? tab_u->values[i] : -1.0f), snorm16(tab_v != nullptr ? tab_v->values[i] : -1.0f)};
