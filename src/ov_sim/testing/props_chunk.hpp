@@ -1,5 +1,5 @@
 // This file defines `props_chunk`, a flat chunk at height 0 holding props placed at world points, as the chunk
-// reader makes it from a written chunk file:
+// reader makes it from a written chunk file, and `span_deck`, a bridge's deck to place in it:
 //
 //   add_chunk(world, ov_sim::testing::props_chunk({1, -2}, {{.kind = 1, .id = 7, .x = 120.0, .z = -110.0,
 //                                                             .payload = door.take()}}));
@@ -28,6 +28,16 @@ struct PropAt {
   double z = 0.0;
   std::vector<std::uint8_t> payload;  // the kind's record, as the chunk file stores it
 };
+
+// A level span deck along world x centred at (x, z), `half_length` long each way and `width` wide, its top
+// at `top`: what bridges are made of.
+inline PropAt span_deck(std::uint32_t id, double x, double z, double half_length, double width, double top) {
+  const auto metres = [](double m) { return static_cast<std::int32_t>(m * 256); };  // 1/256 m
+  ov_world::sample::ChunkBytes b;
+  b.u8(2).varint(static_cast<std::uint64_t>(metres(half_length))).varint(static_cast<std::uint64_t>(metres(width)));
+  b.zigzag(metres(top)).zigzag(metres(top)).zigzag(0);
+  return {.kind = 2, .id = id, .x = x, .z = z, .payload = b.take()};
+}
 
 // Chunk `coord`, flat at height 0, with `props` in its props section. Stops the program when the written
 // chunk does not read back.

@@ -3,6 +3,7 @@
 #include "ov_sim/systems/collision/fall_harm.hpp"
 
 #include "ov_sim/plain_world.hpp"
+#include "ov_sim/testing/props_chunk.hpp"
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/sample/chunk_writer.hpp"
 
@@ -220,6 +221,32 @@ TEST(MoveBodies, AWalkerStopsAtTheFootOfATerrainWallSteeperThanOneInOne) {
   for (int tick = 0; tick < 30; ++tick) w.tick();
   EXPECT_LT(w.body(e).x, 29.5);
   EXPECT_LT(w.body(e).y, 0.1);  // at most the foot of the rise
+}
+
+TEST(MoveBodies, AWalkerOnABridgeCannotStepOffItsSideButOneUnderItWalksOut) {
+  // A level deck along x from (22, 32) to (42, 32), 4 m wide, its top at 5 over flat ground at 0.
+  const struct {
+    const char* name;
+    double y;      // the walker's feet, at (32, 33)
+    double z_max;  // where he may end along z, after two seconds of walking across the deck
+    double z_min;
+  } cases[] = {
+      {"on the deck", 5.0, 34.0, 33.0},
+      {"on the ground under it", 0.0, 40.0, 36.0},
+  };
+  for (const auto& c : cases) {
+    MoveWorld w(testing::props_chunk({0, 0}, {testing::span_deck(1, 32.0, 32.0, 10.0, 4.0, 5.0)}));
+    const auto e = w.spawn(1, Body{.x = 32.0, .y = c.y, .z = 33.0, .radius = 0.4, .on_ground = 1});
+    for (int tick = 0; tick < 60; ++tick) {
+      // Straight across, so that the slide along the rail never carries him to within half a metre of an end.
+      w.world.get_mut<Body>(e)->vx = 0.0;
+      w.world.get_mut<Body>(e)->vz = 3.0;
+      w.tick();
+    }
+    EXPECT_LE(w.body(e).z, c.z_max) << c.name;
+    EXPECT_GE(w.body(e).z, c.z_min) << c.name;
+    EXPECT_NEAR(w.body(e).y, c.y, 0.1) << c.name;
+  }
 }
 
 // A gate across z at (20, 20): its line runs along x at z = 22.1, shut while its id is among the open doors.

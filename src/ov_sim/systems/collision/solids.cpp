@@ -160,9 +160,10 @@ void keep_in_bounds(const ground::WorldAccess& world, components::Body& body) {
   }
 }
 
-bool ramp_edge_blocks(const ground::WorldAccess& /*world*/, double /*x0*/, double /*z0*/, double /*x1*/,
-                      double /*z1*/, double /*y*/, bool /*is_horse*/) {
-  return false;
+bool ramp_edge_blocks(const ground::WorldAccess& world, double x0, double z0, double x1, double z1, double y,
+                      bool is_horse) {
+  // A horse is too tall to pass under a span, so only a horse is held off the ground beneath one.
+  return world.bridge_blocks(x0, z0, x1, z1, y, is_horse);
 }
 
 double solid_top_near(const ground::WorldAccess& world, const ground::OpenDoors& open_doors,

@@ -92,8 +92,9 @@ bool move_is_free(const StepProbe& probe, double angle);
 // Without a rectangle nothing changes.
 void keep_in_bounds(const ground::WorldAccess& world, components::Body& body);
 
-// Whether a step from (x0, z0) to (x1, z1) at height y crosses the side of a stair or ramp piece (or, for a
-// horse, lands in the middle of one). The world access carries no stair pieces yet, so nothing blocks.
+// Whether a step from (x0, z0) to (x1, z1) at height y crosses the side of a span deck the body stands on
+// (or, for a horse, lands in the middle of one above its feet less 3 m, or in the 0.4 m beside it), as the
+// world access's `bridge_blocks` answers it with its under-check set for a horse.
 bool ramp_edge_blocks(const ground::WorldAccess& world, double x0, double z0, double x1, double z1, double y,
                       bool is_horse);
 

@@ -4,6 +4,7 @@
 #include "ov_sim/components.hpp"
 #include "ov_sim/empty_world.hpp"
 #include "ov_sim/plain_world.hpp"
+#include "ov_sim/testing/props_chunk.hpp"
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/sample/chunk_writer.hpp"
 
@@ -52,6 +53,36 @@ TEST(KeepInBounds, HoldsABodyInsideThePlaySquareAndAtTheMiddleOfASideTooNarrowFo
     EXPECT_DOUBLE_EQ(body.x, c.want_x) << c.name;
     EXPECT_DOUBLE_EQ(body.z, c.want_z) << c.name;
     EXPECT_EQ(body.vx == 0.0 || body.vz == 0.0, c.stopped) << c.name;
+  }
+}
+
+TEST(RampEdgeBlocks, HoldsBodiesOnASpanAndHorsesFromTheGroundUnderIt) {
+  // A level deck along x from (22, 32) to (42, 32), 4 m wide, its top at 5.
+  PlainWorld world;
+  world.insert_chunk(testing::props_chunk({0, 0}, {testing::span_deck(1, 32.0, 32.0, 10.0, 4.0, 5.0)}));
+  const struct {
+    const char* name;
+    bool horse;
+    double x0, z0, x1, z1, y;
+    bool want;
+  } cases[] = {
+      {"a horse on its middle", true, 30.0, 32.0, 31.0, 32.0, 5.0, true},
+      {"a walker on its middle", false, 30.0, 32.0, 31.0, 32.0, 5.0, false},
+      {"a horse 2.9 m under its middle", true, 30.0, 20.0, 31.0, 32.0, 2.1, true},
+      {"a horse 3.1 m under its middle", true, 30.0, 20.0, 31.0, 32.0, 1.9, false},
+      {"a horse 0.3 m beside it, far below", true, 30.0, 20.0, 31.0, 34.3, -10.0, true},
+      {"a horse 0.5 m beside it, 2.9 m below", true, 30.0, 20.0, 31.0, 34.5, 2.1, false},
+      {"a horse 0.5 m from its end", true, 30.0, 32.0, 22.5, 32.0, 5.0, false},
+      {"a walker stepping off its side", false, 32.0, 32.0, 32.0, 34.1, 5.0, true},
+      {"a horse stepping off its side", true, 32.0, 33.0, 32.0, 34.6, 5.0, true},
+      {"the same step 0.9 m above the deck", false, 32.0, 32.0, 32.0, 34.1, 5.9, true},
+      {"the same step 1.1 m below the deck", false, 32.0, 32.0, 32.0, 34.1, 3.9, false},
+      {"off the side 0.6 m in from its end", false, 22.6, 32.0, 22.6, 34.1, 5.0, true},
+      {"off the side 0.4 m in from its end", false, 22.4, 32.0, 22.4, 34.1, 5.0, false},
+      {"past its end", false, 41.9, 32.0, 42.1, 34.1, 5.0, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ramp_edge_blocks(world, c.x0, c.z0, c.x1, c.z1, c.y, c.horse), c.want) << c.name;
   }
 }
 
