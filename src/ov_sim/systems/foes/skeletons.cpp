@@ -224,7 +224,7 @@ void steer_skeleton(SteerContext& cx, SkeletonView& view, double desired_vx, dou
       }
     }
   }
-  double f = view.foe.slow_time > 0.0 ? kSlowFactor : 1.0;
+  double f = view.foe.slow_time > 0.0 ? tune::slow_factor(t) : 1.0;
   const double wade = ov_base::clamp((view.footing.water_depth - tune::wade_from(t)) /
                                          (tune::wade_to(t) - tune::wade_from(t)),
                                      0.0, 1.0);
@@ -279,7 +279,7 @@ void step_skeleton(StepContext& cx, ov_ecs::Entity entity, std::uint32_t id, con
     skel_stop(body);
     return;
   }
-  const double dt = foe.slow_time > 0.0 ? kSlowFactor * kTickSeconds : kTickSeconds;
+  const double dt = foe.slow_time > 0.0 ? tune::slow_factor(t) * kTickSeconds : kTickSeconds;
   const double home_y = home_height(fight, mind, body.y);
   foe.state_time += dt;
   foe.engage_cooldown = std::max(foe.engage_cooldown - dt, 0.0);

@@ -26,14 +26,16 @@
 
 namespace ov_sim::systems::foes::skeletons {
 
-// The share of the sight a foe has of a target with a sheathed weapon, and the share of its pace (speed and
-// clock) while it is slowed; the hunters share both. They are the foes' own numbers: the tuning's group 3,
-// which held the same values, belongs to the player actions and the people systems.
+// The share of the sight a foe has of a target with a sheathed weapon; the hunters share it. It is the foes'
+// own number: the tuning's group 3, which held the same value, belongs to the player actions and the people
+// systems.
 inline constexpr double kStealthFactor = 0.75;
-inline constexpr double kSlowFactor = 0.5;
 
 // The skeletons' names for their tuning numbers.
 namespace tune {
+// The share of its pace (speed and clock) a chilled foe keeps: the one the fighters and the training dummies
+// run at, so that a chill slows every foe alike; the hunters share it.
+inline double slow_factor(const Tuning& t) { return t.slowed_time_factor; }
 inline double leash_radius(const Tuning& t) { return t.leash_radius; }
 inline double wade_from(const Tuning& t) { return t.wade_start; }
 inline double wade_to(const Tuning& t) { return t.wade_full; }

@@ -355,16 +355,20 @@ TEST(SkeletonActions, TimersStandStillWhileFrozenAndRunAtHalfSpeedWhenSlowed) {
     double hold;
     double slow;
     double advance;
+    double chill_share = 0.5;  // the tuning's share of time a chilled foe keeps
   };
   const std::vector<Case> cases{
       {"free", true, 0.0, 0.0, kSkelTestTick},
       {"area not loaded", false, 0.0, 0.0, 0.0},
       {"held", true, 1.0, 0.0, 0.0},
       {"slowed", true, 0.0, 1.0, 0.5 * kSkelTestTick},
+      {"slowed, the tuning's chill share at a quarter", true, 0.0, 1.0, 0.25 * kSkelTestTick, 0.25},
+      {"free, the tuning's chill share at a quarter", true, 0.0, 0.0, kSkelTestTick, 0.25},
   };
   for (const Case& c : cases) {
     SkeletonWorld w;
     w.tuning().draw_time = 0.9;  // not the skeletons' slow factor
+    w.tuning().slowed_time_factor = c.chill_share;
     w.ground->loaded = c.loaded;
     const std::uint32_t skel = w.add_skeleton({.home = home_at(0.0, 0.0), .state = kFoeRecover});
     w.foe(skel).state_length = 10.0;

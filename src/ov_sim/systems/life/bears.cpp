@@ -231,7 +231,7 @@ void bear_system(combat::FightParam fight, ov_ecs::Res<spatial::Nearby> nearby,
       hunters::store_hunter_view(fight, hunter_rows, view);
       continue;
     }
-    const hunters::HuntClock clock = hunters::clock_step(view);
+    const hunters::HuntClock clock = hunters::clock_step(st.cx.tuning, view);
     bear_state_step(st, view, prey ? &*prey : nullptr, clock);
     view.hunter.last_x = body.x;
     view.hunter.last_z = body.z;

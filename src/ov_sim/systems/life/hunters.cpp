@@ -224,7 +224,7 @@ void steer_hunter(HunterContext& cx, HunterView& view, double desired_vx, double
   const double wade =
       hunt_smoothstep(ov_base::clamp((depth - tune::wade_from(t)) / (tune::wade_to(t) - tune::wade_from(t)), 0.0, 1.0));
   const double m =
-      (view.foe.slow_time > 0.0 ? foes::skeletons::kSlowFactor : 1.0) * (1.0 - (1.0 - tune::wade_factor(t)) * wade);
+      (view.foe.slow_time > 0.0 ? tune::slow_factor(t) : 1.0) * (1.0 - (1.0 - tune::wade_factor(t)) * wade);
   const double most = accel * dt;
   body.vx += ov_base::clamp(m * desired_vx - body.vx, -most, most);
   body.vz += ov_base::clamp(m * desired_vz - body.vz, -most, most);
@@ -325,10 +325,10 @@ std::optional<std::size_t> choose_prey(HunterContext& cx, HunterView& view, cons
   return best;
 }
 
-HuntClock clock_step(HunterView& view) {
+HuntClock clock_step(const Tuning& t, HunterView& view) {
   fighting::Foe& foe = view.foe;
   HuntClock clock{};
-  if (foe.slow_time > 0.0) clock.dt = kTickSeconds * foes::skeletons::kSlowFactor;
+  if (foe.slow_time > 0.0) clock.dt = kTickSeconds * tune::slow_factor(t);
   foe.state_time += clock.dt;
   clock.time_up = foe.state_length > 0.0 && foe.state_time >= foe.state_length - kHuntTimeSlack;
   if (foe.knockback_time > 0.0) {

@@ -41,6 +41,7 @@ namespace ov_sim::systems::life::hunters {
 namespace tune {
 // Shared with the skeletons.
 using foes::skeletons::tune::leash_radius;
+using foes::skeletons::tune::slow_factor;
 using foes::skeletons::tune::wade_factor;
 using foes::skeletons::tune::wade_from;
 using foes::skeletons::tune::wade_to;
@@ -252,7 +253,7 @@ struct HuntClock {
   bool time_up = false;
   bool pushed = false;
 };
-HuntClock clock_step(HunterView& view);
+HuntClock clock_step(const Tuning& t, HunterView& view);
 
 // The common start of a hunting system's tick: views of the living hunters of `kind` in the nearby index's
 // order, then (only when there is one) the prey, the threat points and the separation list. Returns whether

@@ -12,6 +12,7 @@
 namespace ov_sim::systems::life::hunters {
 namespace {
 
+using testing::HunterSpec;
 using testing::HunterWorld;
 
 constexpr double kHuntTestPi = 3.141592653589793;
@@ -151,6 +152,31 @@ TEST(HuntHome, AHunterArrivingHomeIsHealedAndCalm) {
   EXPECT_EQ(w.mind(far).alert, 2);
   EXPECT_EQ(w.health(far).current, 100.0);
   EXPECT_LT(w.body(far).vx, 0.0);
+}
+
+TEST(HuntClock, AChilledHuntersClockRunsAtTheTuningsChillShare) {
+  // The share every chilled foe keeps, the fighters' and the dummies' as much as the beasts'.
+  const struct {
+    const char* name;
+    bool bear;
+    double slow;
+    double share;
+  } cases[] = {
+      {"a chilled wolf", false, 1.0, 0.5},
+      {"a chilled wolf, the share at a quarter", false, 1.0, 0.25},
+      {"a chilled bear, the share at a quarter", true, 1.0, 0.25},
+      {"a wolf not chilled", false, 0.0, 0.25},
+  };
+  for (const auto& c : cases) {
+    HunterWorld w;
+    w.tuning().slowed_time_factor = c.share;
+    const HunterSpec spec{.home = hunt_home(0, 0), .state = fighting::kFoeRecover};
+    const std::uint32_t hunter = c.bear ? w.add_bear(spec) : w.add_wolf(spec);
+    w.foe(hunter).state_length = 10.0;
+    w.foe(hunter).slow_time = c.slow;
+    w.tick();
+    EXPECT_NEAR(w.foe(hunter).state_time, (c.slow > 0.0 ? c.share : 1.0) / 30.0, 1e-12) << c.name;
+  }
 }
 
 TEST(HuntViews, AStepKeepsTheContributionsAndLeavesDeadHuntersAlone) {

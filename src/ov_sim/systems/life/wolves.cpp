@@ -438,7 +438,7 @@ void wolves_system(combat::FightParam fight, ov_ecs::Res<spatial::Nearby> nearby
       hunters::store_hunter_view(fight, hunter_rows, view);
       continue;
     }
-    const hunters::HuntClock clock = hunters::clock_step(view);
+    const hunters::HuntClock clock = hunters::clock_step(wt.cx.tuning, view);
     wolf_state_step(wt, view, wolf_prey(wt, k), clock);
     hunters::store_hunter_view(fight, hunter_rows, view);
   }
