@@ -281,7 +281,9 @@ TEST(MoveBodies, AShutGateHoldsBodiesOnTheirOwnSideOfItsLine) {
     }
     EXPECT_GE(w.body(e).z, c.low - 1e-9) << c.name;
     EXPECT_LE(w.body(e).z, c.high + 1e-9) << c.name;
-    if (c.shut && c.x == 20.0) EXPECT_EQ(w.body(e).vz, 0.0) << c.name;  // the push toward the line is gone
+    if (c.shut && c.x == 20.0) {
+      EXPECT_EQ(w.body(e).vz, 0.0) << c.name;  // the push toward the line is gone
+    }
   }
 }
 
