@@ -742,9 +742,9 @@ void pointer_capture(Frame& f) {
     wanted = f.play.pointer_captured || f.controls ? 1 : 0;
     if (!f.play.menu_shown) wanted = 1;
     // The map is panned and picked with the pointer, the items screen's places, the sheet's knight, a
-    // panel's rows and the pause banner's button clicked.
+    // panel's rows and the pause banner's button clicked; the chat closes on a press outside its box.
     if (f.game.screens.map.open || f.game.screens.items.open || f.game.screens.sheet.open ||
-        !f.play.hud.panels.stack.empty() || banner_frees_pointer(f)) {
+        f.game.controls.chat.open || !f.play.hud.panels.stack.empty() || banner_frees_pointer(f)) {
       wanted = 0;
     }
   }

@@ -517,6 +517,24 @@ TEST_F(InGameMenu, TheKeysAPanelTakesAreNeitherTheChatsNorTheKnights) {
   EXPECT_TRUE(game_->controls.chat.open) << "with no panel open, Enter is the chat's";
 }
 
+// The chat is typed into with the pointer free, as it closes on a press outside its box: Enter opens it and
+// lets the pointer go in the same frame, and the Enter that closes it (an empty line) asks for it again.
+TEST_F(InGameMenu, TheOpenChatLetsThePointerGo) {
+  sim().resource_mut<ov_sim::WorldOptions>().chat = true;  // typed chat allowed
+  shell_frame();
+  ASSERT_TRUE(shell_grabbed_) << "playing, the pointer captured";
+  const FrameOutcome opened = shell_frame({Key::Enter});
+  ASSERT_TRUE(game_->controls.chat.open);
+  EXPECT_EQ(opened.capture, 0) << "the pointer is let go while the chat is open";
+  shell_frame();
+  EXPECT_FALSE(shell_grabbed_) << "and stays free while it is open";
+  shell_frame({Key::Enter});
+  ASSERT_FALSE(game_->controls.chat.open);
+  shell_frame();
+  EXPECT_TRUE(shell_grabbed_) << "the pointer is asked for again once the chat is closed";
+  EXPECT_FALSE(top()) << "no pause page came over the game";
+}
+
 // "Main menu" leaves the game: a fresh view world is asked for, which loads and then shows the title.
 TEST_F(InGameMenu, MainMenuLeavesTheGameForTheTitle) {
   FrameOutcome outcome;
