@@ -2,24 +2,24 @@
 # wake: E confirms the fallen screen (its key), he wakes at the place it named (alive again, within 10 m of the
 # wake point it named), walks back to his sack where he fell (the probe's sack; up the town's lane at x = 20
 # first when it lies beyond the town) until its prompt shows, and takes it up with E: the sack gone, his gold and
-# pack back. A sack on a ledge of the Grey Cliff, where the drop left him, is above the walk: at its foot he
-# faces it, Space climbs the face and W takes him up onto the ledge.
-# up_to_ledge X Z: from the ground under a ledge at (X, Z), a climb up its face; 0 once he stood up there.
-up_to_ledge() {
-  local x=$1 z=$2
-  turn_to "$x" "$z"
-  keys space
-  wait_field_not climbing none 6 || return 1
-  started
-  xdotool keydown --clearmodifiers w
-  while :; do
-    fresh_probe || break
-    [ "$(field climbing)" = none ] && break
-    past 20 && break
+# pack back. The drop off the Grey Cliff leaves him on the slope under its edge, 2 to 3 m above its foot: his
+# sack lies there above the reach of a hand at the foot (1.5 m), and the slope is too steep to walk or climb.
+# From the foot beside it he jumps, and E at the top of the jump takes it up, as a player would.
+# jump_for_sack X Z: at the foot under a sack at (X, Z), jumps facing it and presses E through the jump, five
+# jumps at most; 0 once the sack is gone.
+jump_for_sack() {
+  local x=$1 z=$2 jump
+  for jump in 1 2 3 4 5; do
+    turn_to "$x" "$z"
+    xdotool key --clearmodifiers --window "$window" space
+    for _ in 1 2 3 4 5 6; do
+      xdotool key --clearmodifiers --window "$window" e
+      fresh_probe || break
+      [ "$(field sack)" = none ] && jumps=$jump && return 0
+    done
+    settle
   done
-  xdotool keyup w
-  settle
-  wait_field climbing none 10
+  return 1
 }
 step_wake() {
   local sack sx sz coins things gold0 pack0 kx kz
@@ -69,20 +69,22 @@ step_wake() {
     go_to 20 "$(awk -v z="$sz" 'BEGIN { print z - 10 }')" 2 200
   fi
   stop_at_prompt='TakeUpSack|OpenSack' go_to "$sx" "$sz" 1.0 300
-  local climbs=""
+  local climbs="" jumps="" taken=""
   for _ in 1 2 3; do
     [[ "$(field prompt)" =~ ^(TakeUpSack|OpenSack) ]] && break
-    # Still short of it: under a ledge it lies on. The Grey Cliff falls away to the west, so its ledges face
-    # west: he stands at the foot due west of the sack, then faces it (and the face) and climbs.
+    # Still short of it: above him on the slope under the Grey Cliff's edge, which falls away to the west. He
+    # stands at the foot due west of the sack, within a hand's reach of it across, and jumps for it.
     stop_at_prompt='TakeUpSack|OpenSack' go_to "$(awk -v x="$sx" 'BEGIN { print x - 1.2 }')" "$sz" 0.4 30
     [[ "$(field prompt)" =~ ^(TakeUpSack|OpenSack) ]] && break
     local y0
     y0=$(height)
-    up_to_ledge "$sx" "$sz" || continue
-    climbs="$climbs; climbed from $y0 m to $(height) m at $(knight_at | cut -d' ' -f1-2)"
-    stop_at_prompt='TakeUpSack|OpenSack' go_to "$sx" "$sz" 1.0 30
+    if jump_for_sack "$sx" "$sz"; then
+      taken=1
+      climbs="from the foot of the slope it lay on, at $y0 m, he jumped for it: $jumps jumps"
+      break
+    fi
   done
-  if press_at 'TakeUpSack|OpenSack' && wait_field sack none 10; then
+  if [ -n "$taken" ] || { press_at 'TakeUpSack|OpenSack' && wait_field sack none 10; }; then
     shot wake
     # What he left at the fall comes back whole: the sack's coins into his gold, its things into his pack.
     local gold1 pack1 want_gold want_things
@@ -92,7 +94,7 @@ step_wake() {
     want_gold=$((gold0 + coins))
     want_things=$(($(echo "$pack0" | cut -d' ' -f2) + things))
     if [ "$gold1" = "$want_gold" ] && [ "$(echo "$pack1" | cut -d' ' -f2)" = "$want_things" ]; then
-      ok wake "woke at $woke, the place named ${fallen_wakes:-?}; walked back to his sack at $sx $sz ($coins gold, $things things, as he left them at the fall) ${climbs:+ (${climbs#; }, the ledge it lay on)} and took it up with E: gold $gold0 -> $gold1, pack (places, things) $pack0 -> $pack1"
+      ok wake "woke at $woke, the place named ${fallen_wakes:-?}; walked back to his sack at $sx $sz ($coins gold, $things things, as he left them at the fall) ${climbs:+ (${climbs})} and took it up with E: gold $gold0 -> $gold1, pack (places, things) $pack0 -> $pack1"
     else
       fail wake "took up his sack at $sx $sz ($coins gold, $things things), but gold $gold0 -> $gold1 and pack $pack0 -> $pack1, not $want_gold gold and $want_things things"
     fi
