@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -149,7 +150,18 @@ TEST(LiveHostVoice, ASpeakReachesEveryOtherMemberAsVoiceAndNeverItsSender) {
       EXPECT_GE(heard.size(), expected.size() * 9 / 10);
       for (const codec::host::Voice& v : heard) EXPECT_NE(v.speaker, m.id);
     } else {
-      EXPECT_EQ(heard, expected);
+      // Each speaker's frames come whole and in his order; two speakers' links may cross at a change of
+      // speaker (the one over datagrams overtaking the last of the one before), which the relay cannot order.
+      for (const auto& speaker : party) {
+        const auto of = [&](const std::vector<codec::host::Voice>& all) {
+          std::vector<codec::host::Voice> his;
+          std::copy_if(all.begin(), all.end(), std::back_inserter(his),
+                       [&](const codec::host::Voice& v) { return v.speaker == speaker->id; });
+          return his;
+        };
+        EXPECT_EQ(of(heard), of(expected)) << "speaker " << speaker->id;
+      }
+      EXPECT_EQ(heard.size(), expected.size());
     }
   }
 }
