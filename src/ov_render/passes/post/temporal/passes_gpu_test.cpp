@@ -49,6 +49,21 @@ class TemporalPasses : public ::testing::Test {
   // Starts the temporal state afresh (the next frame takes no history).
   void restart() { upscaler::vendor_upscale(*r_, false); }
 
+  // Chooses XeSS through `fake`, which offers it and makes its context, at full scale: a new scale configures
+  // the chosen upscaler.
+  void choose_vendor_xess(testing::FakeVendor& fake) {
+    vendor::Availability offered;
+    offered.bits = vendor::kXess;
+    fake.set_availability(offered);
+    fake.set_context(true);
+    r_->chain.vendor_upscalers = &fake;
+    r_->chain.upscaler = UpscalerKind::Xess;
+    RenderQuality q = r_->quality;
+    q.render_scale = 1.0f;
+    apply_quality(*r_, q);
+    fake.wait_idle();
+  }
+
   std::unique_ptr<Renderer> r_;
   std::optional<PictureFeed> feed_;
   timing::FrameCounts counts_;
@@ -120,16 +135,7 @@ TEST_F(TemporalPasses, HistoryOffTheScreenIsFresh) {
 // sharpness is not written again; a failing evaluation falls back to the own upscaler in the same frame.
 TEST_F(TemporalPasses, TheVendorPathBlitsItsOutputAndFallsBackToTheOwnUpscaler) {
   testing::FakeVendor fake;
-  vendor::Availability offered;
-  offered.bits = vendor::kXess;
-  fake.set_availability(offered);
-  fake.set_context(true);
-  r_->chain.vendor_upscalers = &fake;
-  r_->chain.upscaler = UpscalerKind::Xess;
-  RenderQuality q = r_->quality;
-  q.render_scale = 1.0f;
-  apply_quality(*r_, q);
-  fake.wait_idle();
+  choose_vendor_xess(fake);
   const auto ramp = [](float u, float v) { return 0.2f + 0.6f * u * (v < 0.5f ? 1.0f : 0.5f); };
   frame(0, true, ramp);  // takes the instance: the own set goes
   ASSERT_TRUE(r_->chain.vendor.instance != nullptr);
@@ -165,16 +171,7 @@ TEST_F(TemporalPasses, TheVendorPathBlitsItsOutputAndFallsBackToTheOwnUpscaler) 
 // main view's jitter, the projection alone and the eye, and the reset of a cut.
 TEST_F(TemporalPasses, TheVendorEvaluationCarriesTheFramesCamera) {
   testing::FakeVendor fake;
-  vendor::Availability offered;
-  offered.bits = vendor::kXess;
-  fake.set_availability(offered);
-  fake.set_context(true);
-  r_->chain.vendor_upscalers = &fake;
-  r_->chain.upscaler = UpscalerKind::Xess;
-  RenderQuality q = r_->quality;
-  q.render_scale = 1.0f;  // a new scale configures the chosen upscaler
-  apply_quality(*r_, q);
-  fake.wait_idle();
+  choose_vendor_xess(fake);
   FrameInput input;
   for (std::size_t i = 0; i < 16; ++i) input.camera.projection[i] = 0.5f + static_cast<float>(i);
   input.camera.eye = {3.0f, -2.0f, 7.5f};
