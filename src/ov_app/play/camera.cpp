@@ -405,17 +405,32 @@ void move_camera(CameraState& camera, const ViewInput& view, double look_yaw, do
   }
   show.act_seen = false;
   show.last_health = view.health;
-  // First person, third person or the showcase turn.
+  // First person, third person, the emote view or the showcase turn.
   Vec3 position = eye_point;
   double shown_yaw = yaw;
   double shown_pitch = pitch;
   camera.third_person = false;
-  if (show.on || view.third_person) {
+  const bool falling = s.death_fall >= 0.0;
+  // In first person a social act draws the camera out behind him and its end lets it back in; the fall on death
+  // is seen in first person all the same, and the blend waits where it stood.
+  const bool emote_view = !show.on && !view.third_person && !falling;
+  if (emote_view) {
+    camera.emote_blend = view.emoting ? std::min(camera.emote_blend + dt / 0.7, 1.0)
+                                      : std::max(camera.emote_blend - dt / 0.35, 0.0);
+  }
+  const double view_blend = emote_view ? smoothstep(camera.emote_blend) : 1.0;
+  if (show.on || view.third_person || (emote_view && view_blend > 0.0)) {
     const double want = view.camera_distance + (view.riding ? 1.6 : 0.0);
     Vec3 pivot = eye_point;
     double distance = want;
     double side = 1.0;
     double free = 0.0;
+    if (!show.on && view.third_person && falling) {
+      // His fall is watched from above and behind, straight over his body.
+      pivot[1] = std::max(pivot[1], view.pos[1] + 1.0);
+      side = 0.0;
+      shown_pitch = std::min(shown_pitch, -0.6);
+    }
     if (show.on) {
       show.time += dt;
       show.blend = smoothstep(std::min(show.time / 1.6, 1.0));
@@ -447,8 +462,9 @@ void move_camera(CameraState& camera, const ViewInput& view, double look_yaw, do
       free = ov_base::min_num(best, length(shown_pitch));
     } else {
       camera.lowering = 0.0;
-      free = context != nullptr ? boom_length(pivot, yaw, pitch, distance, side, *context, camera.obstacles)
-                                : distance;
+      free = context != nullptr
+                 ? boom_length(pivot, shown_yaw, shown_pitch, distance, side, *context, camera.obstacles)
+                 : distance;
     }
     const double target = std::isnan(distance) ? free : std::min(free, distance);
     if (camera.boom > target) {
@@ -457,20 +473,26 @@ void move_camera(CameraState& camera, const ViewInput& view, double look_yaw, do
     } else {
       camera.boom += (target - camera.boom) * ease(dt, 3.5);
     }
-    if (camera.boom >= 0.7) {
+    const double shown = camera.boom * view_blend;
+    if (shown >= 0.7) {
       camera.third_person = true;
       const double k = std::min(0.5 * distance, 1.0);
       const double f = side * 0.6 * k;
       const Vec3 shoulder = add(pivot, {ov_base::cos(shown_yaw) * f, 0.35 * k, -ov_base::sin(shown_yaw) * f});
       const Vec3 dir{ov_base::sin(shown_yaw) * ov_base::cos(shown_pitch), -ov_base::sin(shown_pitch),
                      ov_base::cos(shown_yaw) * ov_base::cos(shown_pitch)};
-      position = add(shoulder, scaled(dir, camera.boom));
-      if (!show.on) {
+      position = add(shoulder, scaled(dir, shown));
+      // The crosshair aims from the view behind him only where the player chose it: not while the showcase
+      // circles him or an emote holds the camera out.
+      if (!show.on && view.third_person) {
         camera.aim = cast_aim(context, position, shown_yaw, shown_pitch, eye_point, camera.obstacles);
         camera.aim.look_yaw = look_yaw;
         camera.aim.look_pitch = look_pitch;
       }
     }
+  } else {
+    // Pure first person: the boom grows from the eye again when a view behind him next opens.
+    camera.boom = 0.0;
   }
   if (!show.on) camera.lowering = 0.0;
   camera.pose = {position, shown_yaw, shown_pitch, roll, 6.0 * m.lean};

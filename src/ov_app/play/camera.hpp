@@ -2,7 +2,9 @@
 // rumble request, the shake, the landing dip, the lift and the fall on death), the boom behind the shoulder
 // and its obstacle sweep (`sweep_free_fraction`, `boom_length`), and the view motion that turns the player's
 // view into the pose the frame sync reads (`move_camera`: bob, lean, landing spring, shake, crouch, water,
-// stagger, the fall on death, the seat of a boat, then first person, third person or the showcase turn).
+// stagger, the fall on death, the seat of a boat, then first person, third person, the emote view or the
+// showcase turn). In first person the emote view draws the camera out behind the knight while a wave, a bow or
+// a seat of his runs, and back in when it ends; in third person his fall on death is seen from above.
 //
 // The showcase turn (`Showcase`) circles the camera about the knight at 15° a second until the player acts:
 // the camera presses start and end it (`start_showcase`, `end_showcase`), a tick that carries an act marks it
@@ -193,6 +195,10 @@ struct CameraState {
   bool third_person = false;
   AimOverride aim;
   Showcase showcase;
+  // 0..1: how far the emote view has drawn the first-person camera out behind the knight while his social act
+  // (a wave, a bow, a seat) runs, so that he sees himself doing it; the boom shown is the boom times its
+  // smoothstep.
+  double emote_blend = 0.0;
   CameraPose pose;
   double seat_blend = 0.0;  // 0 on foot .. 1 seated: how far the eye has moved onto the seat's, linear in time
   BoatSeat seat;            // the last seat seen, kept while the eye eases off it
@@ -217,6 +223,7 @@ struct ViewInput {
   bool crouching = false;
   bool in_water = false;
   bool staggering = false;
+  bool emoting = false;   // a social act of his runs
   bool controls = false;  // controls reach the player
   double health = -1.0;   // the player's health; negative: none known
   std::optional<BoatSeat> seat = std::nullopt;  // while the player sits in a boat

@@ -508,5 +508,77 @@ TEST(Showcase, TheActsThatEndItAreMovementCommandsAndPressesNotLookingSprintOrCr
   }
 }
 
+// The camera point behind `pivot` at `yaw` and `pitch`: the shoulder `side` of the way right of it and 0.35 m
+// up (a boom of 2 m or more), then `boom` metres along the boom.
+Vec3 behind(const Vec3& pivot, double yaw, double pitch, double side, double boom) {
+  const Vec3 shoulder{pivot[0] + std::cos(yaw) * 0.6 * side, pivot[1] + 0.35, pivot[2] - std::sin(yaw) * 0.6 * side};
+  return {shoulder[0] + boom * std::sin(yaw) * std::cos(pitch), shoulder[1] - boom * std::sin(pitch),
+          shoulder[2] + boom * std::cos(yaw) * std::cos(pitch)};
+}
+
+// In first person a wave or a seat of the knight's draws the camera out behind his shoulder over 0.7 s, the boom
+// shown the smoothed boom times the blend's smoothstep, with no aim of its own; its end lets the camera back
+// into his eye over 0.35 s. The third-person setting, or his fall on death, leaves the blend where it was.
+TEST(EmoteView, ASocialActDrawsTheFirstPersonCameraOutBehindHimAndItsEndBringsItBack) {
+  const double dt = 1.0 / 60.0;
+  CameraState camera;
+  ViewInput view{.emoting = true, .controls = true, .health = 100.0, .view_bob = false, .camera_distance = 3.0};
+  move_camera(camera, view, 0.3, 0.1, dt, nullptr);
+  EXPECT_NEAR(camera.emote_blend, dt / 0.7, 1e-12);
+  EXPECT_FALSE(camera.third_person) << "the first frame's boom is far too short to show";
+  for (int k = 1; k < 60; ++k) move_camera(camera, view, 0.3, 0.1, dt, nullptr);
+  EXPECT_EQ(camera.emote_blend, 1.0);
+  const double boom = 3.0 * (1.0 - std::exp(-3.5 * 60 * dt));
+  EXPECT_NEAR(camera.boom, boom, 1e-9);
+  EXPECT_TRUE(camera.third_person);
+  EXPECT_FALSE(camera.aim.present) << "the crosshair does not aim from an emote's view";
+  const Vec3 want = behind({0.0, camera.stand_eye, 0.0}, 0.3, 0.1, 1.0, boom);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(camera.pose.pos[i], want[i], 1e-9) << i;
+
+  // Half way back in, the boom shown is the blend's smoothstep of the boom behind it.
+  view.emoting = false;
+  for (int k = 0; k < 10; ++k) move_camera(camera, view, 0.3, 0.1, dt, nullptr);
+  const double blend = 1.0 - 10 * dt / 0.35;
+  EXPECT_NEAR(camera.emote_blend, blend, 1e-12);
+  const double shown = camera.boom * blend * blend * (3.0 - 2.0 * blend);
+  const Vec3 half = behind({0.0, camera.stand_eye, 0.0}, 0.3, 0.1, 1.0, shown);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(camera.pose.pos[i], half[i], 1e-9) << i;
+  for (int k = 0; k < 12; ++k) move_camera(camera, view, 0.3, 0.1, dt, nullptr);
+  EXPECT_EQ(camera.emote_blend, 0.0);
+  EXPECT_EQ(camera.boom, 0.0) << "first person again: the boom grows from his eye the next time";
+  EXPECT_FALSE(camera.third_person);
+  EXPECT_EQ(camera.pose.pos, (Vec3{0.0, camera.stand_eye, 0.0}));
+
+  for (const bool third_person : {true, false}) {
+    SCOPED_TRACE(third_person ? "the third-person setting" : "the fall on death");
+    CameraState held;
+    held.emote_blend = 0.4;
+    held.boom = 3.0;
+    if (!third_person) held.shake.death_fall = 0.0;
+    ViewInput acting = view;
+    acting.emoting = true;
+    acting.third_person = third_person;
+    move_camera(held, acting, 0.3, 0.1, dt, nullptr);
+    EXPECT_EQ(held.emote_blend, 0.4);
+    EXPECT_EQ(held.third_person, third_person) << "the view is the setting's, or his eye as he falls";
+  }
+}
+
+// In third person his fall on death is watched from straight behind and above him: the pivot at least 1 m over
+// his feet, no shoulder to the side, the view pitched down by at least 0.6.
+TEST(MoveCamera, InThirdPersonTheFallOnDeathIsSeenFromAboveAndStraightBehind) {
+  const double dt = 1.0 / 60.0;
+  CameraState camera;
+  camera.shake.death_fall = 0.0;
+  const ViewInput view{.pos = {2.0, 5.0, -1.0}, .controls = true, .health = 0.0, .view_bob = false,
+                       .camera_distance = 3.0, .third_person = true};
+  for (int k = 0; k < 120; ++k) move_camera(camera, view, 0.3, 0.1, dt, nullptr);
+  ASSERT_TRUE(camera.third_person);
+  EXPECT_EQ(camera.pose.pitch, -0.6);
+  const Vec3 want = behind({2.0, 6.0, -1.0}, camera.pose.yaw, -0.6, 0.0, camera.boom);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(camera.pose.pos[i], want[i], 1e-9) << i;
+}
+
 }  // namespace
+
 }  // namespace ov_app::play

@@ -213,9 +213,9 @@ void camera_switches(GameState& game, Controls& c, bool controls) {
       end_showcase(camera, live.third_person);
     } else {
       live.third_person = !live.third_person;
-      // The boom starts afresh from the knight's eye, out of a view it had left or into one it enters. (It would
-      // be kept while an emote view holds the camera out; the camera has no emote view, so that never happens.)
-      camera.boom = 0.0;
+      // The boom starts afresh from the knight's eye, out of a view it had left or into one it enters, but
+      // for one an emote view holds out behind him: the switch takes it on from there.
+      if (camera.emote_blend == 0.0) camera.boom = 0.0;
       c.settings_changed_in_play = true;
     }
   }

@@ -773,6 +773,8 @@ void camera_stage(Frame& f) {
   view.riding = f.play.riding;
   view.sprinting = me.combat_b21 != 0;
   view.crouching = me.combat_b20 != 0;
+  view.staggering = me.state == ov_sim::fighting::code(ov_sim::fighting::ActState::Staggered);
+  view.emoting = me.social != 0;
   view.in_water = me.footing_value > 0.0;
   view.controls = f.controls;
   view.health = me.health[0];
