@@ -82,7 +82,7 @@ TEST(ReplicaScript, TwoRunsAndOneOrEightJobThreadsGiveTheSameHashes) {
   }
   ov_platform::testing::ScopedJobWorkers workers(8);
   EXPECT_EQ(run_script({.name = "latency", .latency = 3}).hashes, one);
-  EXPECT_EQ(ov_sim::testing::fold_digests(one), 0x187ff5e44a7991ecull) << "the pinned course of the replica";
+  EXPECT_EQ(ov_sim::testing::fold_digests(one), 0xc32067d582278538ull) << "the pinned course of the replica";
 }
 
 }  // namespace replica_script_cases

@@ -50,13 +50,28 @@ const ov_ecs::Entity* host_entity_of(const ov_ecs::World& world, std::uint32_t i
   return &it->second;
 }
 
-// The player's horse as the host sees it: the horse the player holds the reins of or sits behind on.
+// The player's horse as the host assigns it: the horse the player holds the reins of or sits behind on, else
+// the first (by id) of the horses tied to him that nobody rides: the one his game gave him, or the last he
+// rode. His replica holds that horse whole, Horse and Reins with it, where the other beings come with their
+// views only; the use prompt's horse search and the map's horse marker read a `Horse`, so a horse of his sent
+// as a remote being offered no "Mount" and showed nowhere until he was already riding it.
 std::uint32_t own_horse_of(const ov_ecs::World& world, std::uint32_t own_id) {
   const ov_ecs::Entity* own = host_entity_of(world, own_id);
   if (own == nullptr) return 0;
   const ov_sim::riding::Rider* rider = world.get<ov_sim::riding::Rider>(*own);
-  if (rider == nullptr || rider->horse == own_id || host_entity_of(world, rider->horse) == nullptr) return 0;
-  return rider->horse;
+  if (rider != nullptr && rider->horse != 0) {
+    if (rider->horse == own_id || host_entity_of(world, rider->horse) == nullptr) return 0;
+    return rider->horse;
+  }
+  for (const auto& [id, entity] : world.resource<ov_sim::ids::Ids>().map) {
+    if (id == own_id || !world.contains(entity)) continue;
+    const ov_sim::riding::Horse* horse = world.get<ov_sim::riding::Horse>(entity);
+    if (horse != nullptr && horse->owner == own_id && horse->rider == 0 && horse->passenger == 0 &&
+        world.get<ov_sim::components::Body>(entity) != nullptr) {
+      return id;
+    }
+  }
+  return 0;
 }
 
 SentRecord sent_own_record(const ov_ecs::World& world, std::uint32_t id) {
