@@ -6,15 +6,21 @@
 
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/components.hpp"
+#include "ov_sim/events.hpp"
+#include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/lookups.hpp"
+#include "ov_sim/net/replica/remote.hpp"
 #include "ov_sim/net/replica/replica.hpp"
 #include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/plain_world.hpp"
+#include "ov_sim/records/climb.hpp"
+#include "ov_sim/records/collision.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
+#include "ov_sim/systems/horse/acts.hpp"
 #include "ov_sim/systems/items/use.hpp"
 #include "ov_sim/view/client_view.hpp"
 #include "ov_sim/view/use_target_shown.hpp"
@@ -22,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -49,33 +56,56 @@ void lay_ground(ov_sim::Simulation& sim) {
   }
 }
 
-// The host's world: the member's knight on the plain, his horse tied to him 1.5 m to his east, and a horse tied
-// to nobody 20 m to his west.
+// The host's world: the member's knight on the plain, his horse tied to him 1.5 m to his east, a horse tied to
+// nobody 20 m to his west, and another member's knight 20 m to his north.
 struct HostWorld {
   ov_sim::Simulation sim = ov_sim::new_simulation(kRecord);
   std::uint32_t own = 0;
   std::uint32_t horse = 0;
   std::uint32_t stray = 0;
+  std::uint32_t other = 0;
 
   HostWorld() {
     lay_ground(sim);
     own = ov_sim::spawn_player(sim.world, 0.0, 0.0, 0.0, kFacingEast);
     horse = ov_sim::spawn_horse(sim.world, 1.5, 0.0, 0.0);
     stray = ov_sim::spawn_horse(sim.world, -20.0, 0.0, 0.0);
+    other = ov_sim::spawn_player(sim.world, 0.0, 0.0, -20.0, 0.0);
     ov_sim::give_horse(sim.world, horse, own);
+  }
+
+  // Stands the loose horse `id` at (x, z), its wandering about there.
+  void stand_horse(std::uint32_t id, double x, double z) {
+    auto entity = ov_sim::find_entity_mut(sim.world, id);
+    auto* body = entity->get_mut<ov_sim::components::Body>();
+    body->x = x;
+    body->z = z;
+    auto* horse = entity->get_mut<ov_sim::riding::Horse>();
+    horse->anchor_x = horse->target_x = x;
+    horse->anchor_z = horse->target_z = z;
+  }
+  // Sits the knight `knight` in the saddle of `id`, as the use press does.
+  void take_reins(std::uint32_t knight, std::uint32_t id) {
+    auto k = ov_sim::find_entity_mut(sim.world, knight);
+    auto h = ov_sim::find_entity_mut(sim.world, id);
+    ov_sim::systems::horse::take_reins(
+        sim.world.resource_mut<ov_sim::events::Events>(),
+        {knight, k->get_mut<ov_sim::components::Body>(), k->get_mut<ov_sim::riding::Rider>(),
+         k->get_mut<ov_sim::fighting::Combat>(), k->get_mut<ov_sim::systems::climb::Climber>()},
+        {id, h->get_mut<ov_sim::components::Body>(), h->get_mut<ov_sim::riding::Horse>()});
   }
 };
 
 // The member's replica fed by the host as his session feeds it: each tick the client predicts its input, the
 // host takes it and writes against the tick the client reported, and the client applies that at once.
-struct OwnHorseCase : ::testing::Test {
+struct MemberFeed {
   HostWorld host;
   ov_sim::Simulation replica = ov_sim::net::replica::build_schedule(kRecord, host.own);
   SnapshotWriter writer{host.own};
   std::uint32_t number = 0;
   ov_sim::view::ShownUseCache cache;
 
-  OwnHorseCase() { lay_ground(replica); }
+  MemberFeed() { lay_ground(replica); }
 
   void tick(ov_sim::resources::PlayerInput input = {}) {
     input.player = host.own;
@@ -95,7 +125,7 @@ struct OwnHorseCase : ::testing::Test {
     for (int i = 0; i < most; ++i) {
       if (done()) return true;
       tick(input);
-      if (HasFatalFailure()) return false;
+      if (::testing::Test::HasFatalFailure()) return false;
     }
     return done();
   }
@@ -122,58 +152,93 @@ struct OwnHorseCase : ::testing::Test {
   }
 };
 
-TEST_F(OwnHorseCase, TheHorseTiedToTheMemberIsOnHisReplicaWholeWithItsOwnerAndHisPromptIsMount) {
-  for (int i = 0; i < 5; ++i) ASSERT_NO_FATAL_FAILURE(tick());
-  const auto entity = ov_sim::find_entity(replica.world, host.horse);
+TEST(OwnHorse, TheHorseTiedToTheMemberIsOnHisReplicaWholeWithItsOwnerAndHisPromptIsMount) {
+  MemberFeed m;
+  for (int i = 0; i < 5; ++i) ASSERT_NO_FATAL_FAILURE(m.tick());
+  const auto entity = ov_sim::find_entity(m.replica.world, m.host.horse);
   ASSERT_TRUE(entity.has_value());
   const auto* horse = entity->get<ov_sim::riding::Horse>();
   ASSERT_NE(horse, nullptr) << "the horse came as a remote being, without its Horse";
-  EXPECT_EQ(horse->owner, host.own);
+  EXPECT_EQ(horse->owner, m.host.own);
   EXPECT_EQ(horse->rider, 0u);
   EXPECT_NE(entity->get<ov_sim::systems::collision::Footing>(), nullptr);
-  EXPECT_EQ(replica.world.resource<ov_sim::net::replica::Replica>().own_horse_id, host.horse);
-  EXPECT_EQ(text(shown()), text(UseTarget::horse(HorseAct::TakeReins, host.horse)));
+  EXPECT_EQ(m.replica.world.resource<ov_sim::net::replica::Replica>().own_horse_id, m.host.horse);
+  EXPECT_EQ(text(m.shown()), text(UseTarget::horse(HorseAct::TakeReins, m.host.horse)));
   // A horse tied to nobody stays a remote being.
-  const auto stray = ov_sim::find_entity(replica.world, host.stray);
+  const auto stray = ov_sim::find_entity(m.replica.world, m.host.stray);
   ASSERT_TRUE(stray.has_value());
   EXPECT_NE(stray->get<ov_sim::net::replica::Remote>(), nullptr);
 }
 
-TEST_F(OwnHorseCase, EAtMountMountsHimOnTheHostHisReplicaRidesAndEAtDismountSetsHimDown) {
-  for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(tick());
-  ASSERT_EQ(text(shown()), text(UseTarget::horse(HorseAct::TakeReins, host.horse)));
+TEST(OwnHorse, EAtMountMountsHimOnTheHostHisReplicaRidesAndEAtDismountSetsHimDown) {
+  MemberFeed m;
+  for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(m.tick());
+  ASSERT_EQ(text(m.shown()), text(UseTarget::horse(HorseAct::TakeReins, m.host.horse)));
 
-  ASSERT_NO_FATAL_FAILURE(tick({.interact_pressed = true}));
-  EXPECT_EQ(ridden(host.sim.world, host.own), host.horse) << "the host did not mount him";
-  EXPECT_EQ(ridden(replica.world, host.own), host.horse);
-  EXPECT_EQ(view_of(host.own)->partner, host.horse);
-  EXPECT_EQ(text(shown()), text(UseTarget::horse(HorseAct::Release, 0)));
+  ASSERT_NO_FATAL_FAILURE(m.tick({.interact_pressed = true}));
+  EXPECT_EQ(MemberFeed::ridden(m.host.sim.world, m.host.own), m.host.horse) << "the host did not mount him";
+  EXPECT_EQ(MemberFeed::ridden(m.replica.world, m.host.own), m.host.horse);
+  EXPECT_EQ(m.view_of(m.host.own)->partner, m.host.horse);
+  EXPECT_EQ(text(m.shown()), text(UseTarget::horse(HorseAct::Release, 0)));
 
   // W rides him on: the replica's horse carries him, where the host has them.
-  const std::array<double, 3> from = view_of(host.horse)->pos;
-  for (int i = 0; i < 60; ++i) ASSERT_NO_FATAL_FAILURE(tick({.move_y = 1.0}));
-  const ov_sim::view::EntityView rode = *view_of(host.horse);
+  const std::array<double, 3> from = m.view_of(m.host.horse)->pos;
+  for (int i = 0; i < 60; ++i) ASSERT_NO_FATAL_FAILURE(m.tick({.move_y = 1.0}));
+  const ov_sim::view::EntityView rode = *m.view_of(m.host.horse);
   EXPECT_GT(std::hypot(rode.pos[0] - from[0], rode.pos[2] - from[2]), 2.0) << "the horse stood";
-  const auto* at = ov_sim::find_entity(host.sim.world, host.horse)->get<ov_sim::components::Body>();
+  const auto* at = ov_sim::find_entity(m.host.sim.world, m.host.horse)->get<ov_sim::components::Body>();
   EXPECT_NEAR(rode.pos[0], at->x, 1e-6);
   EXPECT_NEAR(rode.pos[2], at->z, 1e-6);
-  EXPECT_NEAR(view_of(host.own)->pos[0], at->x, 1.0);
-  EXPECT_EQ(view_of(host.own)->partner, host.horse);
+  EXPECT_NEAR(m.view_of(m.host.own)->pos[0], at->x, 1.0);
+  EXPECT_EQ(m.view_of(m.host.own)->partner, m.host.horse);
 
   // Let the horse come to a stand, then E at "Dismount".
   const auto standing = [&] {
-    return std::fabs(ov_sim::find_entity(host.sim.world, host.horse)->get<ov_sim::riding::Horse>()->speed) < 0.05;
+    return std::fabs(ov_sim::find_entity(m.host.sim.world, m.host.horse)->get<ov_sim::riding::Horse>()->speed) < 0.05;
   };
-  ASSERT_TRUE(tick_until(standing, 120));
-  ASSERT_NO_FATAL_FAILURE(tick({.interact_pressed = true}));
-  EXPECT_EQ(ridden(host.sim.world, host.own), 0u) << "the host did not set him down";
-  EXPECT_EQ(ridden(replica.world, host.own), 0u);
-  EXPECT_EQ(view_of(host.own)->partner, 0u);
+  ASSERT_TRUE(m.tick_until(standing, 120));
+  ASSERT_NO_FATAL_FAILURE(m.tick({.interact_pressed = true}));
+  EXPECT_EQ(MemberFeed::ridden(m.host.sim.world, m.host.own), 0u) << "the host did not set him down";
+  EXPECT_EQ(MemberFeed::ridden(m.replica.world, m.host.own), 0u);
+  EXPECT_EQ(m.view_of(m.host.own)->partner, 0u);
   // On foot beside his horse, it is still his whole on the replica, to mount again.
-  const auto entity = ov_sim::find_entity(replica.world, host.horse);
+  const auto entity = ov_sim::find_entity(m.replica.world, m.host.horse);
   ASSERT_TRUE(entity.has_value());
   ASSERT_NE(entity->get<ov_sim::riding::Horse>(), nullptr);
   EXPECT_EQ(entity->get<ov_sim::riding::Horse>()->rider, 0u);
+}
+
+// Every other horse comes to the member's replica as a view only; his prompt reads it as the horse its view shows,
+// as a local game reads its horses: one nobody rides offers "Mount", another member's horse at a stand offers to
+// ride behind him; E does it on the host, and the replica shows it.
+TEST(OwnHorse, AHorseTheReplicaHoldsAsAViewOffersWhatItWouldInALocalGameAndEDoesItOnTheHost) {
+  struct Case {
+    const char* what;
+    bool ridden;  // another member sits on it
+    HorseAct act;
+  };
+  for (const Case c : {Case{"a horse tied to nobody", false, HorseAct::TakeReins},
+                       Case{"a horse another member rides", true, HorseAct::RideAlong}}) {
+    SCOPED_TRACE(c.what);
+    MemberFeed m;
+    // West of him, where he looks; his own horse out of reach, lest a press that finds no horse faced take it.
+    constexpr double kFacingWest = std::numbers::pi / 2.0;
+    m.host.stand_horse(m.host.stray, -1.6, 0.0);
+    m.host.stand_horse(m.host.horse, 20.0, 0.0);
+    if (c.ridden) m.host.take_reins(m.host.other, m.host.stray);
+    for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(m.tick({.yaw = kFacingWest}));
+    const auto entity = ov_sim::find_entity(m.replica.world, m.host.stray);
+    ASSERT_TRUE(entity.has_value());
+    ASSERT_NE(entity->get<ov_sim::net::replica::Remote>(), nullptr);
+    ASSERT_EQ(entity->get<ov_sim::riding::Horse>(), nullptr);
+    EXPECT_EQ(text(m.shown()), text(UseTarget::horse(c.act, m.host.stray)));
+
+    ASSERT_NO_FATAL_FAILURE(m.tick({.yaw = kFacingWest, .interact_pressed = true}));
+    EXPECT_EQ(MemberFeed::ridden(m.host.sim.world, m.host.own), m.host.stray) << "the host did not seat him";
+    EXPECT_EQ(MemberFeed::ridden(m.replica.world, m.host.own), m.host.stray);
+    EXPECT_EQ(m.view_of(m.host.own)->partner, m.host.stray);
+    EXPECT_EQ(m.replica.world.resource<ov_sim::net::replica::Replica>().own_horse_id, m.host.stray);
+  }
 }
 
 }  // namespace own_horse_cases

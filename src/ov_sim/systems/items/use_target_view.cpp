@@ -68,7 +68,7 @@ void gather_horses(const ov_ecs::World& world, const ids::Ids& ids, UseTargetCac
 }  // namespace use_view_detail
 
 void use_target_view(UseTarget& out, const ov_ecs::World& world, std::uint32_t player, UseTargetCache& cache,
-                     const people::People* people) {
+                     const people::People* people, std::span<const HorseEntry> more_horses) {
   using namespace use_view_detail;
   out = UseTarget::nothing();
   const auto& ids = world.resource<ids::Ids>();
@@ -85,6 +85,7 @@ void use_target_view(UseTarget& out, const ov_ecs::World& world, std::uint32_t p
 
   gather_players(world, ids, cache);
   gather_horses(world, ids, cache);
+  cache.horse_entries.insert(cache.horse_entries.end(), more_horses.begin(), more_horses.end());
   const UseContext context = use_context_from(
       world.resource<Tuning>(), world.resource<WorldOptions>(), world.resource<SimClock>(),
       world.resource<belongings::Loot>(), world.resource<belongings::Chests>(), world.resource<world_data::Props>(),

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace ov_sim::systems::items {
@@ -39,8 +40,10 @@ struct UseTargetCache {
 // `UseTarget::nothing()` when no player has the id or the player has no footing. A world without one of the
 // resources the use system reads stops the program with the missing-resource message. `people`, when given,
 // are the townsfolk a keeper is sought among in place of the world's own: a replica keeps none, only the views
-// of them its snapshots bring (`view::shown_use_target` makes them into people).
+// of them its snapshots bring (`view::shown_use_target` makes them into people). `more_horses` are horses the
+// world holds without a `Horse` of their own, searched after its own: a replica's horses that its snapshots
+// bring as views only (`view::shown_use_target` makes them into entries). The entries are only read.
 void use_target_view(UseTarget& out, const ov_ecs::World& world, std::uint32_t player, UseTargetCache& cache,
-                     const people::People* people = nullptr);
+                     const people::People* people = nullptr, std::span<const HorseEntry> more_horses = {});
 
 }  // namespace ov_sim::systems::items
