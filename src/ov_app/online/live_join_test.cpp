@@ -1,7 +1,8 @@
 // Players host and join games on the local stand-in's game host, as scripts/play's players do: a pass from the
 // account service opens a game, a second player joins it by its code, each drives a knight the other sees
-// move, the chat goes round, a leaver leaves the roster, the joiner's swing wounds a wolf of the host's world on
-// both players' screens, and a code no game has or a pass the service never gave is refused.
+// move, the chat goes round, a leaver leaves the roster, a member buys at a keeper's shop in the hosted town, the
+// joiner's swing wounds a wolf of the host's world on both players' screens, and a code no game has or a pass
+// the service never gave is refused.
 #include "ov_app/account/knights.hpp"
 #include "ov_app/account/play.hpp"
 #include "ov_app/account/requests.hpp"
@@ -10,6 +11,7 @@
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/game/hud_step.hpp"
 #include "ov_app/game/online_frame.hpp"
+#include "ov_app/hud/feed.hpp"
 #include "ov_app/hud/rows.hpp"
 #include "ov_app/online/inputs.hpp"
 #include "ov_app/play/feed.hpp"
@@ -30,7 +32,9 @@
 #include "ov_realm/decode.hpp"
 #include "ov_realm/sample/realm_writer.hpp"
 #include "ov_realm/sample/sample_realm.hpp"
+#include "ov_rules/items.hpp"
 #include "ov_rules/looks.hpp"
+#include "ov_rules/options.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/clock.hpp"
@@ -39,6 +43,7 @@
 #include "ov_sim/ground.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/lookups.hpp"
+#include "ov_sim/options.hpp"
 #include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/records/entity_view.hpp"
@@ -487,24 +492,44 @@ TEST(LiveHost, EachMemberOfAHostedGamePlaysTheKnightItChoseInTheLooksTheAccountK
   for (Player* p : all) leave_online(*p->game);
 }
 
+// The hosted town's world for a member at a keeper's shop: its time of day and the length of its days.
+struct ShopWorld {
+  const char* name;
+  ov_sim::TimeOfDay time;
+  ov_rules::options::DayLength length;
+};
+
+class LiveHostShop : public ::testing::TestWithParam<ShopWorld> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Worlds, LiveHostShop,
+    ::testing::Values(ShopWorld{"Day", ov_sim::TimeOfDay::Day, ov_rules::options::DayLength::Normal},
+                      ShopWorld{"ShortDaysMovingOn", ov_sim::TimeOfDay::Cycle, ov_rules::options::DayLength::Short}),
+    [](const ::testing::TestParamInfo<ShopWorld>& info) { return std::string(info.param.name); });
+
 // A member plays the hosted town as a game on one machine plays its own: facing a keeper his HUD offers to talk
-// to him, his use key opens the talk under the keeper's name, and the talk's trade reply opens the keeper's
-// shop with its goods and prices, each from the host's answers. The host stands the member's knight before a
-// keeper at work (the test's hand on the host's world); the member's own game runs its play flow with keys.
-TEST(LiveHost, AMemberTalksToAKeeperInTheHostedTownAndTradesAtHisShop) {
+// to him, his use key opens the talk under the keeper's name, the talk's trade reply opens the keeper's shop
+// with its goods and prices, and a ware's digit buys it: the host takes its price from his purse and packs the
+// ware, and his own record brings both back. The host stands the member's knight before a keeper at work with
+// 25 gold (the test's hand on the host's world); the member's own game runs its play flow with keys. In a world
+// of the day and in one whose short days move on while he trades.
+TEST_P(LiveHostShop, AMemberTalksToAKeeperInTheHostedTownAndBuysAtHisShop) {
   namespace panels = ui::screens::panels;
   using ov_platform::input::keys::Key;
   ov_platform::testing::ScopedJobWorkers workers(2);
   ov_host::game::HostWorld town = ov_app::testing::sample_town_host_world();
   town.version = {};
+  constexpr std::uint32_t kPurse = 25;
   // The host's hand, under its lock: the morning at the first tick, then the member's knight kept 1.2 m before
-  // the first keeper the host has in play out of doors, facing him.
+  // the first keeper the host has in play out of doors, facing him, his purse filled once.
   struct Stand {
     std::mutex mutex;
     std::uint32_t knight = 0;  // guarded by mutex, as the rest
     bool morning = false;
+    bool paid = false;
     std::optional<std::uint32_t> keeper;
     double yaw = 0.0;
+    std::uint32_t gold = 0;  // the host's knight's at the last tick
   } stand;
   const auto place = [&](ov_sim::Simulation& sim, std::span<const ov_sim::events::Event>) {
     std::lock_guard lock(stand.mutex);
@@ -515,6 +540,11 @@ TEST(LiveHost, AMemberTalksToAKeeperInTheHostedTownAndTradesAtHisShop) {
     const auto* trade = sim.world.get_resource<ov_sim::systems::trade::sites::TradeData>();
     auto knight = ov_sim::find_entity_mut(sim.world, stand.knight);
     if (stand.knight == 0 || trade == nullptr || !trade->tables || !knight) return;
+    if (auto* gear = knight->get_mut<ov_sim::fighting::Gear>()) {
+      if (!stand.paid) gear->gold = kPurse;
+      stand.paid = true;
+      stand.gold = gear->gold;
+    }
     const auto& persons = sim.world.resource<ov_sim::systems::people::People>().persons;
     const ov_sim::systems::people::Person* keeper = nullptr;
     for (const auto& site : trade->tables->sites) {
@@ -540,8 +570,10 @@ TEST(LiveHost, AMemberTalksToAKeeperInTheHostedTownAndTradesAtHisShop) {
   StandIn stand_in(town, place);
   Player aude(stand_in, "aude@example.test");
   aude.world = town;
-  const std::optional<account::WorldRecord> world =
-      stand_in.create_world(aude.game->online.api, "Town", play::saves::base_world_options());
+  ov_sim::WorldOptions options = play::saves::base_world_options();
+  options.timeOfDay = GetParam().time;
+  options.dayLength = GetParam().length;
+  const std::optional<account::WorldRecord> world = stand_in.create_world(aude.game->online.api, "Town", options);
   ASSERT_TRUE(world);
   start_join(*aude.game, "knight-a", target::World{.id = world->id, .name = world->name});
   ASSERT_TRUE(run_players({&aude}, [&] { return aude.own_id() != 0 && aude.sim().catch_up.has_value(); }))
@@ -580,20 +612,23 @@ TEST(LiveHost, AMemberTalksToAKeeperInTheHostedTownAndTradesAtHisShop) {
   const auto run_until = [&](const std::function<bool()>& done, std::vector<Key> down = {}) {
     const auto start = std::chrono::steady_clock::now();
     int frames = 0;
-    return ov_platform::testing::eventually([&] {
-      frame(frames == 0 ? down : std::vector<Key>{});
-      if (done()) return true;
-      frames += 1;
-      std::this_thread::sleep_until(start + std::chrono::duration<double>(frames / 30.0));
-      return false;
-    }, std::chrono::seconds(120));
+    return ov_platform::testing::eventually(
+        [&] {
+          frame(frames == 0 ? down : std::vector<Key>{});
+          if (done()) return true;
+          frames += 1;
+          std::this_thread::sleep_until(start + std::chrono::duration<double>(frames / 30.0));
+          return false;
+        },
+        std::chrono::seconds(120));
   };
 
   // The replica holds the realm's trade: the keeper the host stood the knight before is someone to talk to.
   ASSERT_TRUE(run_until([&] {
     const std::optional<play::hud::ActionPrompt> shown = prompt();
     return keeper() && shown && shown->kind == play::hud::ActionPrompt::Kind::TalkTo;
-  })) << "no prompt to talk; the keeper " << (keeper() ? std::to_string(*keeper()) : "not in play");
+  })) << "no prompt to talk; the keeper "
+      << (keeper() ? std::to_string(*keeper()) : "not in play");
   const ov_realm::Realm& realm = *town.realm;
   const std::uint32_t who = *keeper();
   EXPECT_EQ(prompt()->name, realm.text(realm.persons[who].name));
@@ -625,6 +660,55 @@ TEST(LiveHost, AMemberTalksToAKeeperInTheHostedTownAndTradesAtHisShop) {
   EXPECT_FALSE(shown.shop->title.empty());
   EXPECT_FALSE(shown.shop->goods.empty()) << "the shop has goods";
   EXPECT_TRUE(std::ranges::all_of(shown.shop->goods, [](const ov_sim::view::ShopGoods& g) { return g.price > 0; }));
+
+  // The cheapest ware his purse pays for that goes into the pack, by its row's digit: the host sells it, and
+  // the member's own record shows the purse less its price and the ware in his pack, the shop still open.
+  const auto own_gear = [&]() -> const ov_sim::fighting::Gear* {
+    const auto knight = ov_sim::find_entity(aude.sim().sim.world, aude.own_id());
+    return knight ? knight->get<ov_sim::fighting::Gear>() : nullptr;
+  };
+  const auto packed = [](const ov_sim::fighting::Gear& gear, std::uint8_t kind) {
+    std::uint32_t n = 0;
+    for (const ov_rules::items::ItemStack& stack : gear.bag) {
+      if (!stack.is_empty() && stack.kind == kind) n += stack.count;
+    }
+    return n;
+  };
+  ASSERT_TRUE(run_until([&] { return own_gear() != nullptr && own_gear()->gold == kPurse; })) << "no purse";
+  std::optional<std::size_t> ware;
+  std::uint32_t price = 0;
+  for (std::size_t i = 0; i < shown.model.rows.size() && i < 9; ++i) {
+    const panels::PanelRow& row = shown.model.rows[i];
+    if (row.command.kind != panels::CommandKind::Buy || !row.acts || row.dimmed) continue;
+    const auto good = std::ranges::find(shown.shop->goods, row.command.a, &ov_sim::view::ShopGoods::kind);
+    if (good == shown.shop->goods.end() || good->count == 0 || good->price > kPurse ||
+        ov_rules::items::item_def(good->kind).slot == ov_rules::items::EquipSlot::Pack ||
+        (ware && good->price >= price)) {
+      continue;
+    }
+    ware = i;
+    price = good->price;
+  }
+  ASSERT_TRUE(ware.has_value()) << "nothing in the shop for " << kPurse << " gold";
+  const std::uint8_t kind = shown.model.rows[*ware].command.a;
+  const std::uint32_t before = packed(*own_gear(), kind);
+  ASSERT_TRUE(run_until([&] { return own_gear()->gold != kPurse; },
+                        {static_cast<Key>(static_cast<std::uint8_t>(Key::Digit1) + *ware)}))
+      << "the purse stayed full";
+  EXPECT_EQ(own_gear()->gold, kPurse - price);
+  EXPECT_EQ(packed(*own_gear(), kind), before + 1) << "the ware is not in his pack";
+  {
+    std::lock_guard lock(stand.mutex);
+    EXPECT_EQ(stand.gold, kPurse - price) << "the host's knight";
+  }
+  EXPECT_EQ(shown.top(), panels::kShop) << "the shop closed on the buy";
+  // The host's word of the sale, in his feed as a game on one machine says it.
+  const std::string bought = fmt::format("Bought: {} (\u2212{} gold)", ov_rules::items::item_def(kind).name, price);
+  EXPECT_TRUE(run_until([&] {
+    return std::ranges::any_of(game.play.hud.feed.lines,
+                               [&](const play::hud::feed::FeedLine& l) { return l.text == bought; });
+  })) << "no \""
+      << bought << "\" in the feed";
   leave_online(game);
 }
 
