@@ -72,8 +72,8 @@ TEST(HostedBytes, EachMembersSnapshotPartsOfTheSampleTownAtNoonKeepTheirBytes) {
                                            sample::kPeopleStartZ + 4.0 * std::sin(angle), 0.0));
   }
   const std::vector<std::uint64_t> expected{
-      0xa47f0ebb4a6dcd19ull, 0x63353e3b46f1613dull, 0x3897c1f53184771aull, 0xba01454cde393d38ull,
-      0xbd925cf8ceb95296ull, 0x3f1cd3b9c17bd0baull, 0x7ad20630178ca89full, 0x0863eea4de45c801ull,
+      0xea0d01e4a2b1fa0eull, 0xd93d37c8d4fad5f8ull, 0xdd413d13ce84a631ull, 0xe639c24ff1f63527ull,
+      0x9de75508575054bbull, 0xcc6e1004cf31ddd9ull, 0x8e33e4eb43c45c0eull, 0xc514b89f3be44374ull,
   };
   const std::vector<std::uint64_t> got = member_digests(host.sim, members, 100, 130);
   EXPECT_EQ(got, expected);
@@ -91,7 +91,7 @@ TEST(HostedBytes, EachMembersSnapshotPartsOfThePlainGroundKeepTheirBytes) {
     const double angle = 2.0944 * k;
     members.push_back(ov_sim::spawn_player(sim.world, 3.0 * std::cos(angle), 3.0, 3.0 * std::sin(angle), 0.0));
   }
-  const std::vector<std::uint64_t> expected{0xf8d08c61e6885578ull, 0x73291524bb858fe0ull, 0x16b0655f3389a5a5ull};
+  const std::vector<std::uint64_t> expected{0x7355efdfb99555b7ull, 0x0723390a9ef1c3e3ull, 0x949e6de362509020ull};
   const std::vector<std::uint64_t> got = member_digests(sim, members, 0, 40);
   EXPECT_EQ(got, expected);
 }

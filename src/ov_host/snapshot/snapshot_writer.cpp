@@ -14,6 +14,7 @@
 #include "ov_host/snapshot/body_section_writer.hpp"
 #include "ov_host/snapshot/event_section_writer.hpp"
 #include "ov_host/snapshot/own_record_writer.hpp"
+#include "ov_host/snapshot/own_law_writer.hpp"
 #include "ov_host/snapshot/own_trade_writer.hpp"
 #include "ov_sim/view/people_views.hpp"
 
@@ -224,6 +225,13 @@ void write_trade_section(Bytes& out, const Bytes& base, const Bytes& now) {
   }
 }
 
+// Section 23 when the player's law changed from the base's.
+void write_law_section(Bytes& out, const Bytes& base, const Bytes& now) {
+  if (now == base) return;
+  out.push_back(ov_sim::net::replica::kSectionLaw);
+  out.insert(out.end(), now.begin(), now.end());
+}
+
 }  // namespace
 
 RemoteBodyRecord body_record(const ov_ecs::World& host, ov_ecs::Entity entity) {
@@ -378,6 +386,7 @@ SentState SnapshotWriter::capture(const ov_ecs::World& host, const SentState& ba
   }
   state.world = capture_world_lists(host, base.world.ranges[0]);
   state.trade = own_trade_body(host, own_id_);
+  state.law = own_law_body(host, own_id_);
   return state;
 }
 
@@ -405,6 +414,7 @@ Bytes SnapshotWriter::write(const ov_ecs::World& host, std::uint32_t base_tick) 
   write_people(out, now.tick, base.people, base.points, now.people, now.points);
   write_events_section(out, host, now.tick, base_tick);
   write_trade_section(out, base.trade, now.trade);
+  write_law_section(out, base.law, now.law);
   out.push_back(ov_sim::net::replica::kSectionEnd);
   last_tick_ = now.tick;
   sent_.insert_or_assign(now.tick, std::move(now));

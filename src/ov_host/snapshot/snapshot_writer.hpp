@@ -2,8 +2,9 @@
 // `ov_sim::net::replica::apply_snapshot` reads (the program itself only reads it: the server writes it).
 // Host and replica live in one process in tests: the writer looks at a host `Simulation`'s world and writes
 // sections 1 (clock), 2 (the player's own record), 3 (the player's horse), 4 (the other beings), 5 to 19 (the
-// world lists, world_lists_writer.hpp), 20 (the people) and 22 (the player's trade, own_trade_writer.hpp) as
-// changes against the snapshot it wrote for the base tick the client reported.
+// world lists, world_lists_writer.hpp), 20 (the people), 22 (the player's trade, own_trade_writer.hpp) and 23
+// (the player's law, own_law_writer.hpp) as changes against the snapshot it wrote for the base tick the client
+// reported.
 //
 //   SnapshotWriter writer(own_id);
 //   ov_sim::step(host, input);                                        // the host takes the client's input
@@ -59,6 +60,7 @@ struct SentState {
   std::vector<ov_sim::net::replica::RoutePoint> points;
   WorldListRecords world;  // sections 5 to 19
   ov_net::codec::Bytes trade;  // section 22's body; empty while the player neither talks nor trades
+  ov_net::codec::Bytes law;    // section 23's body; empty only in the state of no snapshot
 };
 
 // The record section 4 carries for a host being, in wire units, built from its components.

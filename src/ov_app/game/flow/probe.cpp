@@ -27,6 +27,7 @@
 #include "ov_sim/run.hpp"
 #include "ov_sim/systems/items/fixtures.hpp"
 #include "ov_sim/systems/law/state.hpp"
+#include "ov_sim/view/law.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <fmt/format.h>
@@ -460,11 +461,8 @@ std::string loot_text(const sim_host::SimHost& host, const std::optional<Kill>& 
 }
 
 std::string law_text(const GameState& game, const sim_host::SimHost& host) {
-  std::size_t reports = 0;
-  if (const auto* law = host.sim.world.get_resource<ov_sim::systems::law::Law>()) {
-    for (const ov_sim::systems::law::CrimeReport& report : law->reports)
-      reports += report.player == host.player ? 1 : 0;
-  }
+  // Online the replica's law holds none of his reports: they wait on the host, whose snapshots count them.
+  const std::size_t reports = ov_sim::view::reports_waiting(host.sim.world, host.player);
   double wanted = 0.0;
   std::string demand = "none";
   if (const auto& view = game.play.hud.status.law) {

@@ -64,7 +64,9 @@ namespace ov_app::play::probe {
 //   kills     the foes he slew since the game started; slain: the last one's kind, id, x, z; loot: the loot
 //             markers within 3 m of where it fell, "<item key>x<count>" each, or "none"
 //   law       his crime reports waiting with the law, the bounty he owes (all towns), and the fine a watchman
-//             demands of him, "affordable" or "short" by his gold, and the watchman's name ("none")
+//             demands of him, "affordable" or "short" by his gold, and the watchman's name ("none"); online the
+//             reports are the count the host's snapshots give of his own, and the rest the HUD's law status,
+//             which shows the host's view of him
 //   said      the last line a person said to him: "<name> #<realm index>: <words>"; "none"
 //   talk      the realm index of the person whose talk panel shows; "none"
 //   guard     the guard or watchman within 100 m likeliest to come to him: x, z, realm index and name, then

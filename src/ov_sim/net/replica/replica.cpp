@@ -139,6 +139,7 @@ void SnapshotState::clear() {
   for (KeyedList& list : lists) list.clear();
   totals = {};
   trade.clear();
+  law.clear();
   people.clear();
   people_points.clear();
   day_bits = 0;

@@ -10,7 +10,8 @@
 //
 // The snapshot's sections are read in sections.hpp; the remote beings are in remote.hpp, the component rows
 // of the player's own record in components.hpp, the world lists (sections 5 to 19) in world_lists.hpp, the
-// events (section 21) in event_wire.hpp, the player's trade (section 22) in own_trade.hpp.
+// events (section 21) in event_wire.hpp, the player's trade (section 22) in own_trade.hpp, his law (section 23) in
+// own_law.hpp.
 #pragma once
 
 #include "ov_net/codec/decode_error.hpp"
@@ -20,6 +21,7 @@
 #include "ov_sim/net/own.hpp"
 #include "ov_sim/net/replica/helpers.hpp"
 #include "ov_sim/net/replica/keyed_list.hpp"
+#include "ov_sim/net/replica/own_law.hpp"
 #include "ov_sim/net/replica/own_trade.hpp"
 #include "ov_sim/net/replica/people_list.hpp"
 #include "ov_sim/net/replica/remote.hpp"
@@ -77,6 +79,7 @@ struct SnapshotState {
   std::uint32_t tick = 0;                 // the snapshot's tick; 0 for a state that holds none
   std::uint32_t clock_value = 0;          // section 1: the people's day count
   OwnTrade trade;                         // section 22: the player's talk and shop
+  OwnLaw law;                             // section 23: the player's standing with the law
 
   // Empties every list and clears the clock and records, keeping the storage of the lists that are the
   // state's own.

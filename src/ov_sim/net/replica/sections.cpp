@@ -237,8 +237,11 @@ Decoded<void> decode_snapshot(std::span<const std::uint8_t> bytes, std::uint32_t
       case kSectionTrade:
         OV_CHECK(read_own_trade(c, state.trade));
         break;
+      case kSectionLaw:
+        OV_CHECK(read_own_law(c, state.law));
+        break;
       default:
-        // Tags past 22 and tag 0 before the last byte.
+        // Tags past 23 and tag 0 before the last byte.
         return std::unexpected(DecodeError::BadTag);
     }
   }
@@ -249,6 +252,7 @@ Decoded<void> decode_snapshot(std::span<const std::uint8_t> bytes, std::uint32_t
   carry_absent_lists(seen, baseline, state, delta, replica);
   if ((seen & (std::uint32_t{1} << kSectionFound)) == 0) state.totals = baseline.totals;
   if ((seen & (std::uint32_t{1} << kSectionTrade)) == 0) state.trade = baseline.trade;
+  if ((seen & (std::uint32_t{1} << kSectionLaw)) == 0) state.law = baseline.law;
   if ((seen & (std::uint32_t{1} << kSectionPeople)) == 0) {
     Cursor empty{std::span(kAbsentSectionBody)};
     OV_CHECK(decode_people(empty, tick, baseline, state, replica.removed_ids));

@@ -16,6 +16,8 @@
 //   20  the people and their routes; absent: the baseline's people
 //   21  the events of the ticks after the last applied snapshot (event_wire.hpp); absent: none
 //   22  the player's own trade: his talk and the shop he trades at (own_trade.hpp); absent: the baseline's
+//   23  the player's own law: his standing, a watchman's demand, his reports waiting (own_law.hpp); absent:
+//       the baseline's
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
@@ -36,7 +38,7 @@ inline constexpr std::uint8_t kSectionOwnHorse = 3;
 inline constexpr std::uint8_t kSectionBodies = 4;
 inline constexpr std::uint8_t kSectionPeople = 20;
 inline constexpr std::uint8_t kSectionEvents = 21;
-inline constexpr std::uint8_t kLastSection = 22;
+inline constexpr std::uint8_t kLastSection = 23;
 
 // The most points one person's route may have, and the highest field mask of a person.
 inline constexpr std::uint32_t kMaxRoutePoints = 65536;
