@@ -8,6 +8,7 @@
 #include "ov_app/account/requests.hpp"
 #include "ov_app/game/flow/commands.hpp"
 #include "ov_app/game/flow/flow.hpp"
+#include "ov_app/game/flow/probe.hpp"
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/game/hud_step.hpp"
 #include "ov_app/game/online_frame.hpp"
@@ -35,6 +36,7 @@
 #include "ov_rules/items.hpp"
 #include "ov_rules/looks.hpp"
 #include "ov_rules/options.hpp"
+#include "ov_sim/belongings.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/clock.hpp"
@@ -53,6 +55,7 @@
 #include "ov_sim/records/trade_sites.hpp"
 #include "ov_sim/systems/barber.hpp"
 #include "ov_sim/view/client_view.hpp"
+#include "ov_sim/view/death.hpp"
 #include "ov_sim/view/people_views.hpp"
 #include "ov_sim/view/use_target_shown.hpp"
 #include "ov_world/chunk_file.hpp"
@@ -709,6 +712,156 @@ TEST_P(LiveHostShop, AMemberTalksToAKeeperInTheHostedTownAndBuysAtHisShop) {
                                [&](const play::hud::feed::FeedLine& l) { return l.text == bought; });
   })) << "no \""
       << bought << "\" in the feed";
+  leave_online(game);
+}
+
+// A member who falls in the hosted town and gives up his pack plays it as a game on one machine does, from the
+// host: his fallen screen says what he leaves and where he wakes, the use key wakes him there, and his sack
+// lies where he fell, his own, on his map and before him once the host's hand stands him beside it; the use key
+// there gives him back his gold and his pack. The host's hand gives him 17 gold and a potion and lifts him 30 m
+// over the street, where the fall kills him; the member's own game runs its play flow with keys.
+TEST(LiveHost, AFallenMemberWakesWalksBackToHisSackAndTheHostGivesHimBackHisPack) {
+  using ov_platform::input::keys::Key;
+  ov_platform::testing::ScopedJobWorkers workers(2);
+  ov_host::game::HostWorld town = ov_app::testing::sample_town_host_world();
+  town.version = {};
+  struct Hand {
+    std::mutex mutex;
+    std::uint32_t knight = 0;  // guarded by mutex, as the rest
+    bool fallen = false;
+    bool stood = false;  // beside his sack, once he is up
+    std::optional<ov_sim::belongings::Sack> sack;
+    std::size_t sacks = 0;  // the sacks of the host's world
+  } hand;
+  const auto lay = [&](ov_sim::Simulation& sim, std::span<const ov_sim::events::Event>) {
+    std::lock_guard lock(hand.mutex);
+    auto knight = ov_sim::find_entity_mut(sim.world, hand.knight);
+    if (hand.knight == 0 || !knight) return;
+    auto* combat = knight->get_mut<ov_sim::fighting::Combat>();
+    if (!hand.fallen) {
+      hand.fallen = true;
+      ov_sim::fighting::Gear& gear = *knight->get_mut<ov_sim::fighting::Gear>();
+      gear.gold = 17;
+      ov_rules::items::inventory_add(gear, ov_rules::items::kHealthPotion, 1);
+      // A fall of 30 m kills him, as the probe's put at the top of a cliff leaves a player to.
+      auto* body = knight->get_mut<ov_sim::components::Body>();
+      body->y += 30.0;
+      body->vx = body->vy = body->vz = 0.0;
+      body->on_ground = 0;
+      return;
+    }
+    const auto& sacks = sim.world.resource<ov_sim::belongings::Sacks>().list;
+    hand.sacks = sacks.size();
+    if (!sacks.empty()) hand.sack = sacks.front();
+    if (hand.stood || !hand.sack || combat->state != 0) return;
+    hand.stood = true;
+    auto* body = knight->get_mut<ov_sim::components::Body>();
+    body->x = hand.sack->x + 0.5;
+    body->y = hand.sack->y;
+    body->z = hand.sack->z;
+    body->vx = body->vy = body->vz = 0.0;
+  };
+  StandIn stand_in(town, lay);
+  Player aude(stand_in, "aude@example.test");
+  aude.world = town;
+  const std::optional<account::WorldRecord> world =
+      stand_in.create_world(aude.game->online.api, "Town", play::saves::base_world_options());
+  ASSERT_TRUE(world);
+  start_join(*aude.game, "knight-a", target::World{.id = world->id, .name = world->name});
+  ASSERT_TRUE(run_players({&aude}, [&] { return aude.own_id() != 0 && aude.sim().catch_up.has_value(); }))
+      << aude.game->online.notice.value_or("no welcome");
+  {
+    std::lock_guard lock(hand.mutex);
+    hand.knight = aude.own_id();
+  }
+  GameState& game = *aude.game;
+  game.play.mode = play::AppMode::Play;
+  game.loading.flags.loading_shown = false;
+  game.input.grabbed = true;
+  const auto frame = [&](std::vector<Key> down) {
+    join_game(game, 1.0 / 30.0);
+    ASSERT_NE(game.online.state, nullptr) << game.online.notice.value_or("");
+    game.input.keys_pressed.clear();
+    for (const Key k : down) game.input.keys_pressed.push_back(ov_platform::input::keys::code(k));
+    game.input.keys_held = game.input.keys_pressed;
+    play::flow::run(game, 1.0 / 30.0, &game.input, 1280.0f, 720.0f);
+  };
+  const auto run_until = [&](const std::function<bool()>& done, std::vector<Key> down = {}) {
+    const auto start = std::chrono::steady_clock::now();
+    int frames = 0;
+    return ov_platform::testing::eventually([&] {
+      frame(frames == 0 ? down : std::vector<Key>{});
+      if (done()) return true;
+      frames += 1;
+      std::this_thread::sleep_until(start + std::chrono::duration<double>(frames / 30.0));
+      return false;
+    }, std::chrono::seconds(120));
+  };
+  const auto gear = [&]() -> const ov_sim::fighting::Gear* {
+    const auto knight = ov_sim::find_entity(aude.sim().sim.world, aude.own_id());
+    return knight ? knight->get<ov_sim::fighting::Gear>() : nullptr;
+  };
+  const auto state = [&] {
+    const auto knight = ov_sim::find_entity(aude.sim().sim.world, aude.own_id());
+    const auto* combat = knight ? knight->get<ov_sim::fighting::Combat>() : nullptr;
+    return combat != nullptr ? combat->state : std::uint8_t{0};
+  };
+  const auto gold = [&] { return gear() != nullptr ? gear()->gold : 0U; };
+  const auto sacks = [&]() -> const std::vector<ov_sim::belongings::Sack>& {
+    return aude.sim().sim.world.resource<ov_sim::belongings::Sacks>().list;
+  };
+
+  // The fallen screen: what he leaves, where he wakes; the probe says it too.
+  const play::hud::HudState& hud = game.play.hud;
+  ASSERT_TRUE(run_until([&] { return state() == ov_sim::fighting::kCombatFallen && hud.pack_words && gold() == 17; }))
+      << "he never lay fallen with his gold";
+  EXPECT_EQ(*hud.pack_words, "17 gold and 1 thing");
+  ASSERT_TRUE(hud.wake_place.has_value());
+  const std::string fallen = play::probe::probe_line(game, aude.sim());
+  EXPECT_NE(fallen.find("| leaves 17 gold and 1 thing | wakes " + *hud.wake_place), std::string::npos) << fallen;
+
+  // The use key gives up his pack and wakes him; his sack lies where he fell, his own, on his map.
+  ASSERT_TRUE(run_until([&] { return state() < ov_sim::fighting::kCombatDown && !sacks().empty(); }, {Key::KeyE}))
+      << "the use key did not wake him with his sack left behind: state " << int(state()) << ", sacks "
+      << sacks().size() << ", on the host " << hand.sacks << ", loot " << aude.sim().sim.world.resource<ov_sim::belongings::Loot>().list.size();
+  EXPECT_EQ(gold(), 0U);
+  const ov_sim::belongings::Sack sack = sacks().front();
+  {
+    std::lock_guard lock(hand.mutex);
+    ASSERT_TRUE(hand.sack.has_value());
+    EXPECT_EQ(sack.loot_id, hand.sack->loot_id) << "his sack is not its marker on the ground";
+    EXPECT_EQ(sack.items, hand.sack->items);
+    EXPECT_NEAR(sack.x, hand.sack->x, 1e-3);
+    EXPECT_NEAR(sack.z, hand.sack->z, 1e-3);
+  }
+  EXPECT_EQ(sack.coins, 17U);
+  const auto report = ov_sim::systems::items::death::death_report(aude.sim().sim.world, aude.own_id());
+  ASSERT_EQ(report.sacks.size(), 1U);
+  EXPECT_EQ(report.sacks.front().coins, 17U);
+  EXPECT_EQ(report.sacks.front().items, 1U);
+
+  // Beside it his HUD offers to open it, and the probe shows it as it lies.
+  ov_sim::view::ShownUseCache cache;
+  ov_sim::systems::items::UseTarget target;
+  const auto prompt = [&]() -> std::optional<play::hud::ActionPrompt> {
+    ov_sim::view::shown_use_target(target, aude.sim().sim.world, aude.own_id(), aude.sim().current.people, cache);
+    return ov_app::game::action_prompt(target, aude.sim().sim.world, aude.own_id());
+  };
+  ASSERT_TRUE(run_until([&] {
+    const std::optional<play::hud::ActionPrompt> shown = prompt();
+    return shown && shown->kind == play::hud::ActionPrompt::Kind::OpenSack;
+  })) << "no prompt to open his sack";
+  const std::string up = play::probe::probe_line(game, aude.sim());
+  EXPECT_NE(up.find(fmt::format("| sack {:.2f} {:.2f} 17 1 |", sack.x, sack.z)), std::string::npos) << up;
+
+  // The use key there: the host empties it into his pack, and his game shows his gold and pack back.
+  ASSERT_TRUE(run_until([&] { return gold() == 17 && sacks().empty(); }, {Key::KeyE})) << "his sack was not his again";
+  ASSERT_NE(gear(), nullptr);
+  EXPECT_EQ(std::ranges::count_if(gear()->bag, [](const ov_rules::items::ItemStack& s) { return !s.is_empty(); }), 1);
+  {
+    std::lock_guard lock(hand.mutex);
+    EXPECT_EQ(hand.sacks, 0U);
+  }
   leave_online(game);
 }
 

@@ -4,6 +4,7 @@
 #include "ov_sim/components.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/lookups.hpp"
+#include "ov_sim/net/replica/sacks.hpp"
 #include "ov_sim/net/replica/sections.hpp"
 #include "ov_sim/step.hpp"
 
@@ -72,6 +73,9 @@ std::uint8_t apply_held(Simulation& sim, Replica& replica, std::uint32_t tick, s
     return static_cast<std::uint8_t>(decoded.error());
   }
 
+  // The pass writes the own player's gear: what it held is what a sack of his this snapshot drops holds.
+  OwnPack pack;
+  note_own_pack(world, replica.own_id, replica.events, pack);
   const std::optional<std::array<double, 3>> before = own_player_position(world, replica.own_id);
   const PassResult pass = spawn_or_update(world, replica, state);
   if (pass.error) {
@@ -80,6 +84,7 @@ std::uint8_t apply_held(Simulation& sim, Replica& replica, std::uint32_t tick, s
   }
 
   apply_world_lists(world, state.lists, replica.new_ids, replica.found_ids);
+  keep_sacks(world, replica.own_id, replica.events, pack);
   apply_own_trade(world, replica.own_id, state.trade);
 
   std::swap(replica.ring[tick % kRingSize], state);
