@@ -778,19 +778,23 @@ TEST(LiveHost, AFallenMemberWakesWalksBackToHisSackAndTheHostGivesHimBackHisPack
   game.play.mode = play::AppMode::Play;
   game.loading.flags.loading_shown = false;
   game.input.grabbed = true;
-  const auto frame = [&](std::vector<Key> down) {
+  // Keys pressed at the first frame are held for five more: a press is a player's, not one frame's.
+  const auto frame = [&](const std::vector<Key>& down, bool pressed) {
     join_game(game, 1.0 / 30.0);
     ASSERT_NE(game.online.state, nullptr) << game.online.notice.value_or("");
     game.input.keys_pressed.clear();
-    for (const Key k : down) game.input.keys_pressed.push_back(ov_platform::input::keys::code(k));
-    game.input.keys_held = game.input.keys_pressed;
+    game.input.keys_held.clear();
+    for (const Key k : down) {
+      if (pressed) game.input.keys_pressed.push_back(ov_platform::input::keys::code(k));
+      game.input.keys_held.push_back(ov_platform::input::keys::code(k));
+    }
     play::flow::run(game, 1.0 / 30.0, &game.input, 1280.0f, 720.0f);
   };
   const auto run_until = [&](const std::function<bool()>& done, std::vector<Key> down = {}) {
     const auto start = std::chrono::steady_clock::now();
     int frames = 0;
     return ov_platform::testing::eventually([&] {
-      frame(frames == 0 ? down : std::vector<Key>{});
+      frame(frames < 6 ? down : std::vector<Key>{}, frames == 0);
       if (done()) return true;
       frames += 1;
       std::this_thread::sleep_until(start + std::chrono::duration<double>(frames / 30.0));
