@@ -869,6 +869,133 @@ TEST(LiveHost, AFallenMemberWakesWalksBackToHisSackAndTheHostGivesHimBackHisPack
   leave_online(game);
 }
 
+// A member who takes up another's sack carries it to him: the sack stays its owner's by his knight's name. On
+// the host Bertrand falls (the host's hand lifts him 30 m over the street with 17 gold) and gives up his pack;
+// the hand stands Aude beside his sack, where her HUD offers to take it up for him, not to open it, and her use
+// key has her hold it with his gold still in it, as both games then show.
+TEST(LiveHost, AMemberWhoTakesUpAnothersSackHoldsItForHimAndHerPackStaysAsItWas) {
+  ov_platform::testing::ScopedJobWorkers workers(2);
+  ov_host::game::HostWorld town = ov_app::testing::sample_town_host_world();
+  town.version = {};
+  struct Hand {
+    std::mutex mutex;
+    std::uint32_t taker = 0;  // guarded by mutex, as the rest
+    std::uint32_t fallen = 0;
+    bool lifted = false;
+    bool stood = false;
+    std::optional<ov_sim::belongings::Sack> sack;
+  } hand;
+  const auto lay = [&](ov_sim::Simulation& sim, std::span<const ov_sim::events::Event>) {
+    std::lock_guard lock(hand.mutex);
+    auto fallen = ov_sim::find_entity_mut(sim.world, hand.fallen);
+    auto taker = ov_sim::find_entity_mut(sim.world, hand.taker);
+    if (hand.fallen == 0 || hand.taker == 0 || !fallen || !taker) return;
+    if (!hand.lifted) {
+      hand.lifted = true;
+      fallen->get_mut<ov_sim::fighting::Gear>()->gold = 17;
+      auto* body = fallen->get_mut<ov_sim::components::Body>();
+      body->y += 30.0;
+      body->vx = body->vy = body->vz = 0.0;
+      body->on_ground = 0;
+      return;
+    }
+    const auto& sacks = sim.world.resource<ov_sim::belongings::Sacks>().list;
+    hand.sack = sacks.empty() ? std::nullopt : std::optional(sacks.front());
+    if (hand.stood || !hand.sack) return;
+    hand.stood = true;
+    auto* body = taker->get_mut<ov_sim::components::Body>();
+    body->x = hand.sack->x + 0.5;
+    body->y = hand.sack->y;
+    body->z = hand.sack->z;
+    body->vx = body->vy = body->vz = 0.0;
+  };
+  StandIn stand_in(town, lay);
+  Player aude(stand_in, "aude@example.test");
+  Player bertrand(stand_in, "bertrand@example.test");
+  aude.world = bertrand.world = town;
+  const std::optional<account::KnightRecord> hers = StandIn::create_knight(aude.game->online.api, "Aude", "AQEAAgYKAAEHBwQFAQIHBQEWAA");
+  const std::optional<account::KnightRecord> his = StandIn::create_knight(bertrand.game->online.api, "Bertrand",
+                                                                             "AQIAAgYBAAEHBg0AAQIHBQEWAA");
+  ASSERT_TRUE(hers && his);
+  // With a teammate about, a knight who falls lies down for his revival first: a second of it, not fifteen.
+  ov_sim::WorldOptions options = play::saves::base_world_options();
+  options.bleedOut = 1;
+  const std::optional<account::WorldRecord> world = stand_in.create_world(aude.game->online.api, "Town", options);
+  ASSERT_TRUE(world);
+  start_join(*aude.game, hers->id, target::World{.id = world->id, .name = world->name});
+  ASSERT_TRUE(run_players({&aude}, [&] { return aude.own_id() != 0 && aude.sim().catch_up.has_value(); }))
+      << aude.game->online.notice.value_or("no welcome");
+  start_join(*bertrand.game, his->id, target::Code{aude.online()->welcome->game});
+  ASSERT_TRUE(run_players({&aude, &bertrand}, [&] {
+    return bertrand.own_id() != 0 && bertrand.sim().catch_up.has_value();
+  })) << bertrand.game->online.notice.value_or("not joined");
+  {
+    std::lock_guard lock(hand.mutex);
+    hand.taker = aude.own_id();
+    hand.fallen = bertrand.own_id();
+  }
+  const auto sacks = [](Player& p) -> const std::vector<ov_sim::belongings::Sack>& {
+    return p.sim().sim.world.resource<ov_sim::belongings::Sacks>().list;
+  };
+  const auto gold = [](Player& p) {
+    const auto knight = ov_sim::find_entity(p.sim().sim.world, p.own_id());
+    const auto* gear = knight ? knight->get<ov_sim::fighting::Gear>() : nullptr;
+    return gear != nullptr ? gear->gold : 0U;
+  };
+  const auto fallen_away = [](Player& p) {
+    const auto knight = ov_sim::find_entity(p.sim().sim.world, p.own_id());
+    const auto* combat = knight ? knight->get<ov_sim::fighting::Combat>() : nullptr;
+    return combat != nullptr && combat->state == ov_sim::fighting::kCombatFallen;
+  };
+  ov_sim::view::ShownUseCache cache;
+  ov_sim::systems::items::UseTarget target;
+  const auto prompt = [&]() -> std::optional<play::hud::ActionPrompt> {
+    ov_sim::view::shown_use_target(target, aude.sim().sim.world, aude.own_id(), aude.sim().current.people, cache);
+    return ov_app::game::action_prompt(target, aude.sim().sim.world, aude.own_id());
+  };
+  bool take = false;
+  const auto drive = [&](Player& p) {
+    ov_sim::resources::PlayerInput input;
+    if (&p == &bertrand && fallen_away(bertrand)) input.confirm = true;
+    if (&p == &aude && take) input.interact = input.interact_pressed = true;
+    return input;
+  };
+
+  // Bertrand gives up his pack; Aude, beside his sack, is offered to take it up for him.
+  ASSERT_TRUE(run_players({&aude, &bertrand}, [&] {
+    const std::optional<play::hud::ActionPrompt> shown = prompt();
+    return !sacks(bertrand).empty() && shown && shown->kind == play::hud::ActionPrompt::Kind::TakeUpSack;
+  }, drive)) << "no prompt to take up his sack; her prompt "
+             << (prompt() ? static_cast<int>(prompt()->kind) : -1) << ", his sacks " << sacks(bertrand).size();
+  namespace death = ov_sim::systems::items::death;
+  EXPECT_TRUE(death::death_report(aude.sim().sim.world, aude.own_id()).sacks.empty()) << "his sack is on her map";
+  const death::DeathReport before = death::death_report(bertrand.sim().sim.world, bertrand.own_id());
+  ASSERT_EQ(before.sacks.size(), 1U);
+  EXPECT_EQ(before.sacks.front().coins, 17U);
+  EXPECT_EQ(before.sacks.front().held, 0U);
+
+  // Her use key: she holds his sack, his gold still in it, and her pack is as it was.
+  const std::uint32_t purse = gold(aude);
+  take = true;
+  ASSERT_TRUE(run_players({&aude, &bertrand}, [&] {
+    return !sacks(aude).empty() && sacks(aude).front().holder == aude.own_id() && !sacks(bertrand).empty() &&
+           sacks(bertrand).front().holder == aude.own_id();
+  }, drive)) << "she does not hold his sack in both games";
+  {
+    std::lock_guard lock(hand.mutex);
+    ASSERT_TRUE(hand.sack.has_value());
+    EXPECT_EQ(hand.sack->holder, aude.own_id());
+    EXPECT_EQ(hand.sack->coins, 17U);
+  }
+  EXPECT_EQ(gold(aude), purse) << "his gold went into her purse";
+  EXPECT_EQ(death::death_report(aude.sim().sim.world, aude.own_id()).held_owners.size(), 1U);
+  const death::DeathReport after = death::death_report(bertrand.sim().sim.world, bertrand.own_id());
+  ASSERT_EQ(after.sacks.size(), 1U);
+  EXPECT_EQ(after.sacks.front().held, 1U);
+  leave_online(*bertrand.game);
+  leave_online(*aude.game);
+}
+
 // Fighting together in play, on the host's own ticks: the host's hand sets the host player's knight 50 m short
 // of the wolves' ground and the joiner's at its edge, and the joiner's game sends its records as it plays, facing
 // the nearest wolf it shows, walking up to it and swinging with the attack held. The host's wolf takes his blow,

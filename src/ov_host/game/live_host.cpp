@@ -1,6 +1,7 @@
 #include "ov_host/game/live_host.hpp"
 
 #include "ov_base/log.hpp"
+#include "ov_sim/belongings.hpp"
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/ids.hpp"
@@ -917,11 +918,16 @@ struct LiveHost::Shared {
 
   // Gives a new member's knight the looks of the account's knight its pass names: his looks code, else the
   // looks his id draws (as the game shows a knight whose code does not read). A pass that names no knight of
-  // the account leaves the knight as he was made.
+  // the account leaves the knight as he was made. The knight takes the pass's knight's name: the sacks of a
+  // fallen knight are his by that name, and without one every member's knight answered to the nameless sacks,
+  // so that a member who took up another's sack to carry it to him emptied it into his own pack.
   static void dress(ov_sim::Simulation& sim, std::uint32_t id, const AccountService::IssuedPass& pass) {
     std::optional<ov_rules::looks::Looks> looks = ov_rules::looks::parse_looks_code(pass.looks);
     if (!looks && !pass.knight_id.empty()) looks = ov_rules::looks::looks_from_text(pass.knight_id);
     if (looks) ov_sim::set_looks(sim.world, id, *looks);
+    if (auto knight = ov_sim::find_entity_mut(sim.world, id); knight && !pass.knight.empty()) {
+      knight->insert(ov_sim::belongings::Knight{pass.knight});
+    }
   }
 
   // A client message of a seated member.
