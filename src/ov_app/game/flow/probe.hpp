@@ -75,7 +75,9 @@ namespace ov_app::play::probe {
 //   life      "alive", "down", "fallen" or "fallenAway"; leaves, wakes: the fallen screen's pack words and
 //             waking place (with "at <x> <z>" once his fall has chosen the wake point, which it does when he
 //             gives up) while he is fallen away, "none" otherwise
-//   sack      the newest sack lying on the ground: x, z, its coins and things; "none"
+//   sack      the newest sack lying on the ground: x, z, its coins and things; "none". Online, the sacks the
+//             replica kept from the host's sack events (ov_sim/net/replica/sacks.hpp): of another's sack it
+//             knows the bag places alone, and counts one thing a place
 //   site      one field a trade site with a label: `site <label> <x> <z> <keeper's realm index>` and "in <room>"
 //             while the keeper is indoors, else "out"; where the keeper is, or "none"
 std::string probe_line(const GameState& game, const sim_host::SimHost& host);
