@@ -354,8 +354,11 @@ TEST_F(AccountServiceTest, AWorldsMembersAreReadByItsOwnerAndMembersOnly) {
 }
 
 TEST_F(AccountServiceTest, SessionsAndResetLinksExpire) {
+  // The service's wall clock is the test's, so that a slow sign-up (a password's hash under a sanitizer on a
+  // loaded machine) cannot outlast the lifetimes before they are read.
+  std::int64_t now = 1'700'000'000;
   AccountService brief(ca, {.keep_exchanges = true, .session_lifetime = std::chrono::seconds(1),
-                            .reset_link_lifetime = std::chrono::seconds(1)});
+                            .reset_link_lifetime = std::chrono::seconds(1), .clock = [&now] { return now; }});
   const Answer made = send(brief, "POST", "/api/player/signup",
                            R"({"email":"ida@example.org","password":"first password here"})");
   ASSERT_EQ(made.status, 201u);
@@ -363,8 +366,8 @@ TEST_F(AccountServiceTest, SessionsAndResetLinksExpire) {
   EXPECT_EQ(me(brief, token), "200");
   EXPECT_EQ(send(brief, "POST", "/api/player/password-reset", R"({"email":"ida@example.org"})").status, 204u);
   const std::string link = brief.last_reset_token();
-  // Both ends are whole seconds: past two, both are over.
-  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  // Both ends are whole seconds: at the first, both are over.
+  now += 1;
   EXPECT_EQ(me(brief, token), "401 unauthenticated");
   const Answer late = send(brief, "POST", "/api/player/password-reset/confirm",
                            Json{{"token", link}, {"password", "taken over here"}}.dump());

@@ -523,7 +523,7 @@ struct AccountService::Store {
   std::uint64_t sessions_made = 0;
   // By address signed into and sender (`sender_key`).
   std::map<std::pair<std::string, std::string>, stored::Failures> failures;
-  std::function<std::int64_t()> clock = stored::unix_now;  // of accounts' sign-ups and requests
+  std::function<std::int64_t()> clock = stored::unix_now;  // of sign-ups, requests, sessions and reset links
   std::atomic<std::uint64_t> hashes{0};              // password hashes taken, outside the lock
   int rounds = 1;             // of the password hash of new accounts
   std::uint64_t next_id = 1;
@@ -539,7 +539,7 @@ struct AccountService::Store {
     if (values.size() != 1 || !values[0].starts_with("Bearer ")) return nullptr;
     const auto found = tokens.find(token_hash(values[0].substr(7)));
     if (found == tokens.end()) return nullptr;
-    if (found->second.expires <= stored::unix_now()) {
+    if (found->second.expires <= clock()) {
       tokens.erase(found);
       return nullptr;
     }
@@ -648,7 +648,7 @@ struct AccountService::Store {
       tokens.erase(*std::ranges::min_element(
           own, {}, [](const auto& it) { return std::pair(it->second.expires, it->second.made); }));
     }
-    tokens[token_hash(token)] = {account.id, stored::unix_now() + session_lifetime.count(), ++sessions_made};
+    tokens[token_hash(token)] = {account.id, clock() + session_lifetime.count(), ++sessions_made};
     ++changes;
     Json body = record(account);
     body["sessionToken"] = token;
@@ -713,7 +713,7 @@ struct AccountService::Store {
       });
       if (link == resets.end()) return json_reply(400, {{"error", "invalid_token"}});
       const std::string id = link->account;
-      const bool expired = link->expires <= stored::unix_now();
+      const bool expired = link->expires <= clock();
       resets.erase(link);
       if (expired) return json_reply(400, {{"error", "invalid_token"}});
       const auto reset = std::ranges::find_if(accounts, [&](const StoredAccount& a) { return a.id == id; });
@@ -936,7 +936,7 @@ struct AccountService::Store {
     if (const auto mails = reset_mails.find(email); mails != reset_mails.end() && mails->second.size() >= stored::kResetsPerAddress) {
       return wait_for(mails->second);
     }
-    const std::int64_t wall = stored::unix_now();
+    const std::int64_t wall = clock();
     std::erase_if(resets, [&](const ResetLink& r) { return r.expires <= wall; });
     const auto own_oldest = std::ranges::find_if(resets, [&](const ResetLink& r) { return r.account == asked->id; });
     const bool own_full = std::ranges::count_if(resets, [&](const ResetLink& r) { return r.account == asked->id; }) >=
@@ -1517,7 +1517,7 @@ std::string AccountService::saved_state() const {
   Json members = Json::object();
   for (const auto& [world, list] : store_->members) members[world] = list;
   Json sessions = Json::object();
-  const std::int64_t now = stored::unix_now();
+  const std::int64_t now = store_->clock();
   for (const auto& [hash, session] : store_->tokens) {
     if (session.expires > now) sessions[hash] = {{"account", session.account}, {"expires", session.expires}};
   }
@@ -1561,7 +1561,7 @@ bool AccountService::restore_state(std::string_view text) {
       if (!list.is_array()) return false;
       store->members[world] = list;
     }
-    const std::int64_t now = stored::unix_now();
+    const std::int64_t now = store_->clock();
     for (const auto& [hash, session] : state.at("sessions").items()) {
       // A state of an older service names the account alone: its sessions start their lifetime now.
       if (session.is_string()) {
@@ -1656,7 +1656,7 @@ std::string AccountService::held() const {
 
 std::size_t AccountService::sessions() const {
   std::lock_guard lock(store_->mutex);
-  const std::int64_t now = stored::unix_now();
+  const std::int64_t now = store_->clock();
   return static_cast<std::size_t>(
       std::ranges::count_if(store_->tokens, [&](const auto& entry) { return entry.second.expires > now; }));
 }

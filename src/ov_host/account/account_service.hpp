@@ -87,8 +87,9 @@ class AccountService {
     // The local user the stand-in runs as (none: this process's). Its mail (`set_reset_mail`) is that user's
     // terminal, so a reset link is made and mailed only for an account this user made, asked by it.
     std::optional<std::uint32_t> own_user = std::nullopt;
-    // The wall clock of sign-ups and of the accounts' latest requests (unix seconds), and the look-up of the
-    // local user behind a connection (by default the kernel's): a test sets its own.
+    // The wall clock of sign-ups, of the accounts' latest requests and of the ends of sessions and reset links
+    // (unix seconds), and the look-up of the local user behind a connection (by default the kernel's): a test
+    // sets its own.
     std::function<std::int64_t()> clock = nullptr;
     ov_host::serve::PeerOwnerLookup peer_owner = nullptr;
   };

@@ -42,9 +42,12 @@ struct UsersTest : ::testing::Test {
   // The stand-in runs as user 1000: its mail is 1000's terminal.
   std::unique_ptr<AccountService> start(std::size_t max_accounts,
                                         std::size_t max_passes = AccountService::Settings{}.max_passes,
-                                        std::size_t max_reset_links = AccountService::Settings{}.max_reset_links) {
+                                        std::size_t max_reset_links = AccountService::Settings{}.max_reset_links,
+                                        std::chrono::seconds reset_link_lifetime =
+                                            AccountService::Settings{}.reset_link_lifetime) {
     return std::make_unique<AccountService>(
         ca, AccountService::Settings{.keep_exchanges = false,
+                                     .reset_link_lifetime = reset_link_lifetime,
                                      .max_accounts = max_accounts,
                                      .max_passes = max_passes,
                                      .max_reset_links = max_reset_links,
@@ -272,6 +275,9 @@ TEST_F(UsersTest, AnotherUsersResetRequestsNeitherVoidNorShowAPlayersLink) {
 }
 
 TEST_F(UsersTest, AnAccountKeepsItsNewestLinksAndRequestsAreBudgetedByAddress) {
+  // Links that outlast the hour the address waits for its next one, so that only their number forgets them.
+  service = start(1000, AccountService::Settings{}.max_passes, AccountService::Settings{}.max_reset_links,
+                  std::chrono::hours(2));
   ASSERT_FALSE(token_of(sign_up(1000, "owner@example.org")).empty());
   std::vector<std::string> links;
   for (int i = 0; i < 5; ++i) {
