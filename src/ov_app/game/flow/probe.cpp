@@ -27,6 +27,7 @@
 #include "ov_sim/run.hpp"
 #include "ov_sim/systems/items/fixtures.hpp"
 #include "ov_sim/systems/law/state.hpp"
+#include "ov_sim/view/indoor_people.hpp"
 #include "ov_sim/view/law.hpp"
 #include "ov_sim/world_data.hpp"
 
@@ -154,27 +155,25 @@ const ov_realm::Realm* realm_of(const sim_host::SimHost& host) {
 }
 
 // Where the person of realm index `index` is: its view while it is shown, else the people's own record (a
-// person at its spot indoors is not shown); with the room it is in, or none.
+// person at its spot indoors is not shown); with the room it is in (the building within its place), or none. On
+// a replica, which keeps no townsfolk, only the shown are known, each in the room his view stands him in.
 struct Whereabouts {
   double x = 0.0;
   double z = 0.0;
   std::optional<std::int32_t> room;
 };
 std::optional<Whereabouts> person_at(const sim_host::SimHost& host, std::uint32_t index) {
-  const auto* people = host.sim.world.get_resource<ov_sim::systems::people::People>();
-  const ov_sim::systems::people::Person* record = nullptr;
-  if (people != nullptr) {
-    for (const ov_sim::systems::people::Person& person : people->persons) {
-      if (person.realm_index == index) record = &person;
-    }
-  }
+  const std::optional<std::uint32_t> building = ov_sim::view::person_building(host.sim.world, host.current.people, index);
   const std::optional<std::int32_t> room =
-      record != nullptr && record->indoors != 0 ? std::optional(record->room) : std::nullopt;
+      building ? std::optional(static_cast<std::int32_t>(*building & 0x7ff)) : std::nullopt;
   for (const ov_sim::view::PersonView& person : host.current.people) {
     if (person.realm_index == index) return Whereabouts{person.x, person.z, room};
   }
-  if (record == nullptr) return std::nullopt;
-  return Whereabouts{record->x, record->z, room};
+  const auto* people = host.sim.world.get_resource<ov_sim::systems::people::People>();
+  const std::optional<std::size_t> slot = people != nullptr ? people->find(index) : std::nullopt;
+  if (!slot) return std::nullopt;
+  const ov_sim::systems::people::Person& record = people->persons[*slot];
+  return Whereabouts{record.x, record.z, room};
 }
 
 // The keeper of the first stall out of doors (a trade site in no building), where the people's view has him.
@@ -583,15 +582,14 @@ std::string chest_text(const sim_host::SimHost& host, const ov_sim::view::Entity
     }
   }
   if (!best) return "none";
-  // Who is at home: the persons indoors in the chest's building, whom one who walks in sees.
+  // Who is at home: the persons indoors in the chest's building, whom one who walks in sees. Online those the
+  // host's people records stand in its rooms, and those who live there whom no record shows: the host sends none
+  // idle at his spot, and such a one may sit at home.
   std::size_t home = 0;
-  if (const auto* people = host.sim.world.get_resource<ov_sim::systems::people::People>()) {
-    for (const ov_sim::systems::people::Person& person : people->persons) {
-      // A building code is the place above its low 11 bits and the building within the place below them.
-      const bool inside = best->place_code >= 0 && person.indoors != 0 && person.place == best->place_code >> 11 &&
-                          person.room == (best->place_code & 0x7ff);
-      if (person.gone == 0 && inside) ++home;
-    }
+  if (best->place_code >= 0) {
+    const auto code = static_cast<std::uint32_t>(best->place_code);
+    home = ov_sim::view::persons_in_building(host.sim.world, host.current.people, code) +
+           ov_sim::view::unseen_householders(host.sim.world, host.current.people, code);
   }
   return fmt::format("{} {:.2f} {:.2f} {} home {}", ov_sim::systems::items::container_kind_name(best->kind), best->x,
                      best->z, best->place_code, home);

@@ -49,7 +49,9 @@ namespace ov_app::play::probe {
 //   door      the nearest door within 30 m (and 1.6 m of his height): its id, x, z, outward normal x and z,
 //             "open" or "shut" as the simulation holds it, its locking; "none"
 //   chest     the nearest household container within 30 m: its kind word, x, z, building code and "home <n>",
-//             the persons indoors in that building; "none"
+//             the persons indoors in that building (online, those the host's people records stand in its rooms
+//             and those who live there whom no record shows: a person idle at his spot is sent to no member, so
+//             one not seen may be at home); "none"
 //   gold      his coins; pack: the bag places in use and the things in them
 //   sword     "drawn" or "sheathed"; health: his health and most health
 //   horse     the nearest horse no one else rides within 80 m: x, z, heading, id; "none"
