@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -109,6 +110,14 @@ TEST_F(TownToReplica, EachShownPersonIsInTheRoomTheHostHoldsHimIn) {
     SCOPED_TRACE(c.person);
     EXPECT_EQ(person_building(host.world, {}, c.person), c.building);
     EXPECT_EQ(person_building(replica_sim.world, views, c.person), c.building);
+    const std::optional<std::array<double, 2>> here = person_position(host.world, {}, c.person);
+    const std::optional<std::array<double, 2>> there = person_position(replica_sim.world, views, c.person);
+    ASSERT_TRUE(here && there);
+    // One who stands is where the host has him, to the centimetre the records carry (the walker's record is
+    // left at his path's start here, while his view walks the path).
+    if (c.person == 3) continue;
+    EXPECT_NEAR((*there)[0], (*here)[0], 0.01);
+    EXPECT_NEAR((*there)[1], (*here)[1], 0.01);
   }
   EXPECT_EQ(persons_in_building(host.world, {}, kHouse), 3u);
   EXPECT_EQ(persons_in_building(replica_sim.world, views, kHouse), 3u);
@@ -145,8 +154,10 @@ TEST_F(TownToReplica, AHouseholderIdleAtHisSpotIsShownToNoMemberAndIsUnseenUntil
   // The member's game cannot place him: he may be at home. Person 5 of next door is sent to it nowhere either.
   EXPECT_EQ(unseen_householders(replica_sim.world, views, kHouse), 1u);
   EXPECT_EQ(unseen_householders(replica_sim.world, views, kOtherHouse), 1u);
-  // The host's people place everyone.
+  // The host's people place everyone; the member's game knows no place for the one it is not shown.
   EXPECT_EQ(unseen_householders(host.world, {}, kHouse), 0u);
+  EXPECT_TRUE(person_position(host.world, {}, 2).has_value());
+  EXPECT_FALSE(person_position(replica_sim.world, views, 2).has_value());
 
   // He gets up and walks out: now he is shown, and out of doors.
   idle.at_spot = 0;

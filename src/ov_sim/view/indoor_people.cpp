@@ -18,6 +18,21 @@ std::optional<std::uint32_t> record_building(const systems::people::Person& pers
 
 }  // namespace
 
+std::optional<std::array<double, 2>> person_position(const ov_ecs::World& world, std::span<const PersonView> views,
+                                                     std::uint32_t realm_index) {
+  if (replica::get_replica(world) == nullptr) {
+    const auto* people = world.get_resource<systems::people::People>();
+    const std::optional<std::size_t> slot = people != nullptr ? people->find(realm_index) : std::nullopt;
+    if (!slot || people->persons[*slot].gone != 0) return std::nullopt;
+    const systems::people::Person& person = people->persons[*slot];
+    return std::array{person.x, person.z};
+  }
+  for (const PersonView& view : views) {
+    if (view.realm_index == realm_index) return std::array{view.x, view.z};
+  }
+  return std::nullopt;
+}
+
 std::optional<std::uint32_t> view_room(const PersonView& view, const ground::WorldAccess& world) {
   const std::optional<ground::RoomHit> hit = world.room_at(view.x, view.y + kRoomLift, view.z);
   if (!hit) return std::nullopt;

@@ -1,6 +1,7 @@
-// This file defines who the game can tell is indoors, and in which building: `view_room`, the room a person's
-// view stands him in; `person_building`, the building a person is in; `persons_in_building`, how many are in
-// one; and `unseen_householders`, how many of those who live in one the game cannot place. Building keys are the
+// This file defines where the game can tell the townsfolk are, and who is indoors in which building:
+// `person_position`, where a person stands; `view_room`, the room a person's view stands him in;
+// `person_building`, the building a person is in; `persons_in_building`, how many are in one; and
+// `unseen_householders`, how many of those who live in one the game cannot place. Building keys are the
 // rooms' (`ground::RoomHit::room`): the place << 11 | the building within the place.
 //
 // A local game's people keep each person's room (`Person::indoors` and `room`), and those are the truth. A
@@ -17,6 +18,7 @@
 #include "ov_sim/ground.hpp"
 #include "ov_sim/view/people_views.hpp"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -27,6 +29,11 @@ namespace ov_sim::view {
 // A person's room is sought this far above the height he stands at, as the law finds the room of one on a floor:
 // a floor's own height lies on its room's lowest edge.
 inline constexpr double kRoomLift = 0.1;
+
+// Where person `realm_index` stands, (x, z) in metres: in a local `world` as its people hold him, none once he is
+// gone; on a replica as `views` (the frame's person views) stand him, none while the host sends him to no member.
+std::optional<std::array<double, 2>> person_position(const ov_ecs::World& world, std::span<const PersonView> views,
+                                                     std::uint32_t realm_index);
 
 // The building key of the room the world's rooms give `view`'s place and height; none outdoors.
 std::optional<std::uint32_t> view_room(const PersonView& view, const ground::WorldAccess& world);

@@ -24,12 +24,15 @@
 #include "ov_sim/systems/travel.hpp"
 #include "ov_sim/tuning.hpp"
 #include "ov_sim/view/death.hpp"
+#include "ov_sim/view/indoor_people.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
+#include <span>
 
 namespace ov_app::play::notices_frame {
 namespace {
@@ -188,19 +191,20 @@ void online_glue(GameState& game, const sim_host::SimHost& host, double dt) {
 // The talk's hold on the person talked to is his attention for a while after each line (the people's talk
 // order), not the whole talk: his day goes on, and once it takes him beyond the talk's reach of the knight, or
 // out of sight, the talk ends unsaid. Whether person `partner` stands face to face with the knight within
-// that reach; a person removed for good, or a knight down, counts as neither here nor away (none).
-std::optional<bool> partner_in_reach(const ov_ecs::World& sim, std::uint32_t player, std::uint32_t partner) {
+// that reach, where the game places him (`views`, the frame's person views, on a replica, which keeps no
+// townsfolk); a person removed for good, or a knight down, counts as neither here nor away (none).
+std::optional<bool> partner_in_reach(const ov_ecs::World& sim, std::span<const ov_sim::view::PersonView> views,
+                                     std::uint32_t player, std::uint32_t partner) {
   const auto* people = sim.get_resource<sys::people::People>();
   if (people == nullptr || people->removed.contains(partner)) return std::nullopt;
   const std::optional<ov_ecs::EntityRef> knight = ov_sim::find_entity(sim, player);
   const auto* body = knight ? knight->get<ov_sim::components::Body>() : nullptr;
   const auto* combat = knight ? knight->get<ov_sim::fighting::Combat>() : nullptr;
   if (body == nullptr || combat == nullptr || combat->state >= ov_sim::fighting::kCombatDown) return std::nullopt;
-  const std::optional<std::size_t> slot = people->find(partner);
-  if (!slot || people->persons[*slot].gone != 0) return false;
-  const sys::people::Person& person = people->persons[*slot];
-  const double dx = person.x - body->x;
-  const double dz = person.z - body->z;
+  const std::optional<std::array<double, 2>> at = ov_sim::view::person_position(sim, views, partner);
+  if (!at) return false;
+  const double dx = (*at)[0] - body->x;
+  const double dz = (*at)[1] - body->z;
   return dx * dx + dz * dz <= sys::trade::kTalkReach * sys::trade::kTalkReach;
 }
 
@@ -235,7 +239,8 @@ void panels_stage(GameState& game, const sim_host::SimHost& host, bool ticked) {
   situation.ticked = ticked;
   ui::screens::panels::panel_rules(panels, situation);
   // The panel closes on a talk the person walked off from: the feed says so, as the knight would see him go.
-  const std::optional<bool> in_reach = partner ? partner_in_reach(sim, host.player, *partner) : std::nullopt;
+  const std::optional<bool> in_reach =
+      partner ? partner_in_reach(sim, host.current.people, host.player, *partner) : std::nullopt;
   if (play.talk_in_reach && partner && !panels.talk_partner() && in_reach == false && realm_data != nullptr &&
       realm_data->realm) {
     play.hud.feed.push(fmt::format("{} walked away.", sys::law::first_name(*realm_data->realm, *partner)), 0);

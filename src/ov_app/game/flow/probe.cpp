@@ -163,7 +163,8 @@ struct Whereabouts {
   std::optional<std::int32_t> room;
 };
 std::optional<Whereabouts> person_at(const sim_host::SimHost& host, std::uint32_t index) {
-  const std::optional<std::uint32_t> building = ov_sim::view::person_building(host.sim.world, host.current.people, index);
+  const std::optional<std::uint32_t> building =
+      ov_sim::view::person_building(host.sim.world, host.current.people, index);
   const std::optional<std::int32_t> room =
       building ? std::optional(static_cast<std::int32_t>(*building & 0x7ff)) : std::nullopt;
   for (const ov_sim::view::PersonView& person : host.current.people) {
