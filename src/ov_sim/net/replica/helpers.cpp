@@ -6,6 +6,7 @@
 #include "ov_sim/ids.hpp"
 
 #include <bit>
+#include <cmath>
 #include <expected>
 #include <limits>
 
@@ -59,6 +60,20 @@ ov_net::codec::Decoded<std::int32_t> read_zigzag_i32(ov_net::codec::Cursor& c) {
 ov_net::codec::Decoded<std::uint16_t> read_u16_le(ov_net::codec::Cursor& c) {
   OV_TRY(const std::uint8_t* at, c.take(2));
   return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+}
+
+void write_f64_halves(ov_net::codec::Bytes& out, double value) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  ov_net::codec::write_fixed_u32(out, static_cast<std::uint32_t>(bits));
+  ov_net::codec::write_fixed_u32(out, static_cast<std::uint32_t>(bits >> 32));
+}
+
+ov_net::codec::Decoded<double> read_finite_f64(ov_net::codec::Cursor& c) {
+  OV_TRY(const std::uint32_t low, ov_net::codec::read_fixed_u32(c));
+  OV_TRY(const std::uint32_t high, ov_net::codec::read_fixed_u32(c));
+  const double value = std::bit_cast<double>((std::uint64_t{high} << 32) | low);
+  if (!std::isfinite(value)) return std::unexpected(ov_net::codec::DecodeError::BadValue);
+  return value;
 }
 
 }  // namespace ov_sim::net::replica

@@ -6,6 +6,7 @@
 
 #include "ov_ecs/ecs.hpp"
 #include "ov_net/codec/read.hpp"
+#include "ov_net/codec/write.hpp"
 #include "ov_sim/records/people_path.hpp"
 
 #include <array>
@@ -104,5 +105,10 @@ ov_net::codec::Decoded<std::int32_t> read_zigzag_i32(ov_net::codec::Cursor& c);
 
 // Two bytes, little-endian; with fewer than two left, `Truncated` and nothing taken.
 ov_net::codec::Decoded<std::uint16_t> read_u16_le(ov_net::codec::Cursor& c);
+
+// A real as the own records carry it: its eight bytes as two fixed u32s, the low half first.
+void write_f64_halves(ov_net::codec::Bytes& out, double value);
+// The same read back: `BadValue` for one that is not finite; the u32 reader's faults pass through.
+ov_net::codec::Decoded<double> read_finite_f64(ov_net::codec::Cursor& c);
 
 }  // namespace ov_sim::net::replica

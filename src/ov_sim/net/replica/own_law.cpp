@@ -1,9 +1,8 @@
 #include "ov_sim/net/replica/own_law.hpp"
 
 #include "ov_base/try.hpp"
+#include "ov_sim/net/replica/helpers.hpp"
 
-#include <bit>
-#include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
@@ -27,20 +26,6 @@ using systems::law::view::WantedTown;
 constexpr std::uint64_t kTownBytes = 1 + 1 + 8;
 constexpr std::uint64_t kNoteBytes = 1;
 
-void write_f64(codec::Bytes& out, double value) {
-  const auto bits = std::bit_cast<std::uint64_t>(value);
-  codec::write_fixed_u32(out, static_cast<std::uint32_t>(bits));
-  codec::write_fixed_u32(out, static_cast<std::uint32_t>(bits >> 32));
-}
-
-Decoded<double> read_f64(Cursor& c) {
-  OV_TRY(const std::uint32_t low, codec::read_fixed_u32(c));
-  OV_TRY(const std::uint32_t high, codec::read_fixed_u32(c));
-  const double value = std::bit_cast<double>((std::uint64_t{high} << 32) | low);
-  if (!std::isfinite(value)) return std::unexpected(DecodeError::BadValue);
-  return value;
-}
-
 Decoded<std::int32_t> read_i32(Cursor& c) {
   OV_TRY(const std::int64_t value, codec::read_varint_i64(c));
   if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
@@ -62,19 +47,19 @@ void write_opt_text(codec::Bytes& out, const std::optional<std::string>& text) {
 
 void write_view(codec::Bytes& out, const LawView& v) {
   codec::write_tag(out, v.lock_progress.has_value());
-  if (v.lock_progress) write_f64(out, *v.lock_progress);
+  if (v.lock_progress) write_f64_halves(out, *v.lock_progress);
   codec::write_varint_u32(out, static_cast<std::uint32_t>(v.wanted.size()));
   for (const WantedTown& town : v.wanted) {
     codec::write_string(out, town.name, kMaxLawName);
     codec::write_varint_u32(out, town.town);
-    write_f64(out, town.bounty);
+    write_f64_halves(out, town.bounty);
   }
   codec::write_varint_u32(out, static_cast<std::uint32_t>(v.notes.size()));
   for (const std::string& note : v.notes) codec::write_string(out, note, kMaxLawNote);
 
   write_opt_text(out, v.here_name);
-  write_f64(out, v.here_standing);
-  write_f64(out, v.here_bounty);
+  write_f64_halves(out, v.here_standing);
+  write_f64_halves(out, v.here_bounty);
   codec::write_varint_u32(out, v.here_town);
 
   write_opt_text(out, v.demand_by);
@@ -87,8 +72,8 @@ void write_view(codec::Bytes& out, const LawView& v) {
 
   write_opt_text(out, v.cell_label);
   write_opt_text(out, v.cell_escort);
-  write_f64(out, v.cell_sentence_hours);
-  write_f64(out, v.cell_hours_left);
+  write_f64_halves(out, v.cell_sentence_hours);
+  write_f64_halves(out, v.cell_hours_left);
   codec::write_bool(out, v.cell_asleep);
   codec::write_bool(out, v.cell_door_open);
 
@@ -106,20 +91,20 @@ void write_view(codec::Bytes& out, const LawView& v) {
   codec::write_bool(out, v.body_flag);
 
   codec::write_varint_i64(out, v.seen_tick);
-  write_f64(out, v.price_factor);
+  write_f64_halves(out, v.price_factor);
   codec::write_tag(out, v.watched.has_value());
   if (v.watched) codec::write_bool(out, *v.watched);
 }
 
 Decoded<void> read_view(Cursor& c, LawView& v) {
-  OV_TRY(v.lock_progress, codec::read_optional(c, read_f64));
+  OV_TRY(v.lock_progress, codec::read_optional(c, read_finite_f64));
   OV_TRY(const std::uint32_t towns, read_bounded_count(c, kMaxLawTowns, kTownBytes));
   v.wanted.clear();
   for (std::uint32_t i = 0; i < towns; ++i) {
     WantedTown town;
     OV_TRY(town.name, codec::read_string(c, kMaxLawName));
     OV_TRY(town.town, codec::read_varint_u32(c));
-    OV_TRY(town.bounty, read_f64(c));
+    OV_TRY(town.bounty, read_finite_f64(c));
     v.wanted.push_back(std::move(town));
   }
   OV_TRY(const std::uint32_t notes, read_bounded_count(c, kMaxLawNotes, kNoteBytes));
@@ -130,8 +115,8 @@ Decoded<void> read_view(Cursor& c, LawView& v) {
   }
 
   OV_TRY(v.here_name, codec::read_opt_string(c, kMaxLawName));
-  OV_TRY(v.here_standing, read_f64(c));
-  OV_TRY(v.here_bounty, read_f64(c));
+  OV_TRY(v.here_standing, read_finite_f64(c));
+  OV_TRY(v.here_bounty, read_finite_f64(c));
   OV_TRY(v.here_town, codec::read_varint_u32(c));
 
   OV_TRY(v.demand_by, codec::read_opt_string(c, kMaxLawName));
@@ -144,8 +129,8 @@ Decoded<void> read_view(Cursor& c, LawView& v) {
 
   OV_TRY(v.cell_label, codec::read_opt_string(c, kMaxLawName));
   OV_TRY(v.cell_escort, codec::read_opt_string(c, kMaxLawName));
-  OV_TRY(v.cell_sentence_hours, read_f64(c));
-  OV_TRY(v.cell_hours_left, read_f64(c));
+  OV_TRY(v.cell_sentence_hours, read_finite_f64(c));
+  OV_TRY(v.cell_hours_left, read_finite_f64(c));
   OV_TRY(v.cell_asleep, codec::read_bool(c));
   OV_TRY(v.cell_door_open, codec::read_bool(c));
 
@@ -163,7 +148,7 @@ Decoded<void> read_view(Cursor& c, LawView& v) {
   OV_TRY(v.body_flag, codec::read_bool(c));
 
   OV_TRY(v.seen_tick, codec::read_varint_i64(c));
-  OV_TRY(v.price_factor, read_f64(c));
+  OV_TRY(v.price_factor, read_finite_f64(c));
   OV_TRY(v.watched, codec::read_optional(c, [](Cursor& in) { return codec::read_bool(in); }));
   return {};
 }

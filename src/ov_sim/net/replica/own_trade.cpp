@@ -3,10 +3,9 @@
 #include "ov_base/try.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_rules/trade/trades.hpp"
+#include "ov_sim/net/replica/helpers.hpp"
 #include "ov_sim/systems/trade/talks.hpp"
 
-#include <bit>
-#include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
@@ -37,20 +36,6 @@ constexpr std::uint8_t kLastStanding = 4;
 // The most goods, every item kind once, and the fewest bytes one takes: a kind byte and two varints.
 constexpr auto kMaxGoods = static_cast<std::uint32_t>(ov_rules::items::kItemKindCount);
 constexpr std::uint64_t kGoodBytes = 3;
-
-void write_f64(codec::Bytes& out, double value) {
-  const auto bits = std::bit_cast<std::uint64_t>(value);
-  codec::write_fixed_u32(out, static_cast<std::uint32_t>(bits));
-  codec::write_fixed_u32(out, static_cast<std::uint32_t>(bits >> 32));
-}
-
-Decoded<double> read_f64(Cursor& c) {
-  OV_TRY(const std::uint32_t low, codec::read_fixed_u32(c));
-  OV_TRY(const std::uint32_t high, codec::read_fixed_u32(c));
-  const double value = std::bit_cast<double>((std::uint64_t{high} << 32) | low);
-  if (!std::isfinite(value)) return std::unexpected(DecodeError::BadValue);
-  return value;
-}
 
 Decoded<std::uint8_t> read_at_most(Cursor& c, std::uint8_t last) {
   OV_TRY(const std::uint8_t value, codec::read_u8(c));
@@ -85,7 +70,7 @@ void write_shop(codec::Bytes& out, const view::ShopView& shop) {
   codec::write_string(out, shop.haggle_word, kMaxHaggleText);
   for (const double fraction : {shop.haggle_at, shop.haggle_mark, shop.haggle_agreed, shop.haggle_step_small,
                                 shop.haggle_step_big, shop.price_factor}) {
-    write_f64(out, fraction);
+    write_f64_halves(out, fraction);
   }
   codec::write_u8(out, shop.haggle_mood);
   codec::write_u8(out, shop.haggle_state);
@@ -134,7 +119,7 @@ Decoded<void> read_shop(Cursor& c, view::ShopView& shop) {
   OV_TRY(shop.haggle_word, codec::read_string(c, kMaxHaggleText));
   for (double* fraction : {&shop.haggle_at, &shop.haggle_mark, &shop.haggle_agreed, &shop.haggle_step_small,
                            &shop.haggle_step_big, &shop.price_factor}) {
-    OV_TRY(*fraction, read_f64(c));
+    OV_TRY(*fraction, read_finite_f64(c));
   }
   OV_TRY(shop.haggle_mood, read_at_most(c, kLastMood));
   OV_TRY(shop.haggle_state, read_at_most(c, kLastStanding));
