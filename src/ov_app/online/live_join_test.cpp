@@ -249,6 +249,19 @@ bool run_players(std::initializer_list<Player*> players, const std::function<boo
   });
 }
 
+// Joins `p` to a world of `options` made on his account, and puts his game in play over its replica once the
+// Welcome came; false when it never did (his notice says why).
+bool join_new_world_in_play(StandIn& stand_in, Player& p, const ov_sim::WorldOptions& options) {
+  const std::optional<account::WorldRecord> made = stand_in.create_world(p.game->online.api, "Town", options);
+  if (!made) return false;
+  start_join(*p.game, "knight-a", target::World{.id = made->id, .name = made->name});
+  if (!run_players({&p}, [&] { return p.own_id() != 0 && p.sim().catch_up.has_value(); })) return false;
+  p.game->play.mode = play::AppMode::Play;
+  p.game->loading.flags.loading_shown = false;
+  p.game->input.grabbed = true;
+  return true;
+}
+
 std::optional<std::string> end_of(Player& p) {
   run_players({&p}, [&] { return p.online() == nullptr; });
   if (p.online()) return "still running";
@@ -576,20 +589,13 @@ TEST_P(LiveHostShop, AMemberTalksToAKeeperInTheHostedTownAndBuysAtHisShop) {
   ov_sim::WorldOptions options = play::saves::base_world_options();
   options.timeOfDay = GetParam().time;
   options.dayLength = GetParam().length;
-  const std::optional<account::WorldRecord> world = stand_in.create_world(aude.game->online.api, "Town", options);
-  ASSERT_TRUE(world);
-  start_join(*aude.game, "knight-a", target::World{.id = world->id, .name = world->name});
-  ASSERT_TRUE(run_players({&aude}, [&] { return aude.own_id() != 0 && aude.sim().catch_up.has_value(); }))
-      << aude.game->online.notice.value_or("no welcome");
+  ASSERT_TRUE(join_new_world_in_play(stand_in, aude, options)) << aude.game->online.notice.value_or("no welcome");
   {
     std::lock_guard lock(stand.mutex);
     stand.knight = aude.own_id();
   }
   // From here the member's game runs its play flow over the replica, looking where the host turned him.
   GameState& game = *aude.game;
-  game.play.mode = play::AppMode::Play;
-  game.loading.flags.loading_shown = false;
-  game.input.grabbed = true;
   const auto frame = [&](std::vector<Key> down) {
     join_game(game, 1.0 / 30.0);
     ASSERT_NE(game.online.state, nullptr) << game.online.notice.value_or("");
@@ -764,20 +770,13 @@ TEST(LiveHost, AFallenMemberWakesWalksBackToHisSackAndTheHostGivesHimBackHisPack
   StandIn stand_in(town, lay);
   Player aude(stand_in, "aude@example.test");
   aude.world = town;
-  const std::optional<account::WorldRecord> world =
-      stand_in.create_world(aude.game->online.api, "Town", play::saves::base_world_options());
-  ASSERT_TRUE(world);
-  start_join(*aude.game, "knight-a", target::World{.id = world->id, .name = world->name});
-  ASSERT_TRUE(run_players({&aude}, [&] { return aude.own_id() != 0 && aude.sim().catch_up.has_value(); }))
+  ASSERT_TRUE(join_new_world_in_play(stand_in, aude, play::saves::base_world_options()))
       << aude.game->online.notice.value_or("no welcome");
   {
     std::lock_guard lock(hand.mutex);
     hand.knight = aude.own_id();
   }
   GameState& game = *aude.game;
-  game.play.mode = play::AppMode::Play;
-  game.loading.flags.loading_shown = false;
-  game.input.grabbed = true;
   // Keys pressed at the first frame are held for five more: a press is a player's, not one frame's.
   const auto frame = [&](const std::vector<Key>& down, bool pressed) {
     join_game(game, 1.0 / 30.0);
