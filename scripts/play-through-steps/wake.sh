@@ -62,11 +62,21 @@ step_wake() {
   gold0=$(field gold)
   pack0=$(field pack)
   # From the town the way to the wood goes up the lane its houses leave clear at x = 20 (the rows of houses
-  # stand across a straight walk), then at the sack.
+  # stand across a straight walk), then at the sack. A sack further east than the next block of houses (the
+  # foot of the Grey Cliff) is walked to along the near side of the first row's houses to the next block, then
+  # along the lane between that block's two rows (19 m into the row's 64 m), whose houses a straight walk
+  # would meet side on.
   if above "$(distance_to "$sx" "$sz")" 30; then
     read -r kx kz _ <<<"$(knight_at)"
     go_to 20 "$kz" 2 60
     go_to 20 "$(awk -v z="$sz" 'BEGIN { print z - 10 }')" 2 200
+    if above "$sx" 72; then
+      local lane
+      lane=$(awk -v z="$sz" 'BEGIN { r = z / 64; r = r < 0 && r != int(r) ? int(r) - 1 : int(r); print r * 64 + 19 }')
+      go_to 64 "$(awk -v z="$sz" 'BEGIN { print z - 10 }')" 2 120
+      go_to 68 "$lane" 1.5 60
+      go_to "$(awk -v x="$sx" 'BEGIN { print x - 12 }')" "$lane" 2 300
+    fi
   fi
   stop_at_prompt='TakeUpSack|OpenSack' go_to "$sx" "$sz" 1.0 300
   local climbs="" jumps="" taken=""
