@@ -5,19 +5,28 @@
 # pack back. The drop off the Grey Cliff leaves him on the slope under its edge, 2 to 3 m above its foot: his
 # sack lies there above the reach of a hand at the foot (1.5 m), and the slope is too steep to walk or climb.
 # From the foot beside it he jumps, and E at the top of the jump takes it up, as a player would.
-# jump_for_sack X Z: at the foot under a sack at (X, Z), jumps facing it and presses E through the jump, five
-# jumps at most; 0 once the sack is gone.
+# foot_of_sack X Z: comes up in short steps to the foot of the slope due west of a sack at (X, Z), a metre short
+# of it across: a walk at a sack on the slope slides along the foot, past it, and back.
+foot_of_sack() {
+  go_to "$(awk -v x="$1" 'BEGIN { print x - 4 }')" "$2" 1.0 60
+  inch_to "$(awk -v x="$1" 'BEGIN { print x - 1.0 }')" "$2" 0.4
+}
+# jump_for_sack X Z: at the foot under a sack at (X, Z), faces it, jumps and presses E all through the jump (a
+# jump lasts a second of play, which on a slow machine is some seconds of the clock, and nothing else near
+# the foot answers E); five jumps at most, each from the foot again; 0 once the sack is gone.
 jump_for_sack() {
   local x=$1 z=$2 jump
   for jump in 1 2 3 4 5; do
+    foot_of_sack "$x" "$z"
     turn_to "$x" "$z"
     xdotool key --clearmodifiers --window "$window" space
-    for _ in 1 2 3 4 5 6; do
+    for _ in $(seq 40); do
       xdotool key --clearmodifiers --window "$window" e
-      fresh_probe || break
-      [ "$(field sack)" = none ] && jumps=$jump && return 0
+      sleep 0.1
     done
     settle
+    fresh_probe || continue
+    [ "$(field sack)" = none ] && jumps=$jump && return 0
   done
   return 1
 }
@@ -78,22 +87,22 @@ step_wake() {
       go_to "$(awk -v x="$sx" 'BEGIN { print x - 12 }')" "$lane" 2 300
     fi
   fi
-  stop_at_prompt='TakeUpSack|OpenSack' go_to "$sx" "$sz" 1.0 300
-  local climbs="" jumps="" taken=""
-  for _ in 1 2 3; do
-    [[ "$(field prompt)" =~ ^(TakeUpSack|OpenSack) ]] && break
+  # At the cliff's foot he comes up to it from the west in short steps; elsewhere he walks at it.
+  if above "$sx" 72; then
+    foot_of_sack "$sx" "$sz"
+  else
+    stop_at_prompt='TakeUpSack|OpenSack' go_to "$sx" "$sz" 1.0 300
+  fi
+  local climbs="" jumps="" taken="" y0
+  if ! [[ "$(field prompt)" =~ ^(TakeUpSack|OpenSack) ]]; then
     # Still short of it: above him on the slope under the Grey Cliff's edge, which falls away to the west. He
     # stands at the foot due west of the sack, within a hand's reach of it across, and jumps for it.
-    stop_at_prompt='TakeUpSack|OpenSack' go_to "$(awk -v x="$sx" 'BEGIN { print x - 1.2 }')" "$sz" 0.4 30
-    [[ "$(field prompt)" =~ ^(TakeUpSack|OpenSack) ]] && break
-    local y0
     y0=$(height)
     if jump_for_sack "$sx" "$sz"; then
       taken=1
       climbs="from the foot of the slope it lay on, at $y0 m, he jumped for it: $jumps jumps"
-      break
     fi
-  done
+  fi
   if [ -n "$taken" ] || { press_at 'TakeUpSack|OpenSack' && wait_field sack none 10; }; then
     shot wake
     # What he left at the fall comes back whole: the sack's coins into his gold, its things into his pack.
