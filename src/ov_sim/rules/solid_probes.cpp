@@ -32,8 +32,8 @@ double squared(double v) { return v * v; }
 // The hit test with the ground height asked for only when a solid needs it: most overlapping solids are
 // upright or endless, and the ground is the dearest question here.
 template <class Ground>
-bool hit_in(std::span<const ground::Solid> solids, const std::set<std::uint32_t>& ignore, double x, double z,
-            double y, double r, Ground&& ground_at) {
+bool hit_in(std::span<const ground::Solid> solids, const std::set<std::uint32_t>& ignore, double x, double z, double y,
+            double r, Ground&& ground_at) {
   std::optional<double> ground;
   for (const ground::Solid& s : solids) {
     if (squared(x - s.x) + squared(z - s.z) >= squared(r + s.radius) || ignored(s, ignore)) continue;

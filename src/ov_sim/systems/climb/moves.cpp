@@ -3,7 +3,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
-#include "ov_sim/systems/collision/solids.hpp"
+#include "ov_sim/rules/solid_probes.hpp"
 #include "ov_sim/tick.hpp"
 
 #include <array>
@@ -56,15 +56,14 @@ constexpr std::array<std::array<double, 2>, 10> kTopSpots = {{
 }};
 
 bool step_off_top(const StepContext& context, const Ladder& ladder, components::Body& body) {
+  law::SolidProbe probe{context.world, context.open_doors.ids, context.scratch};
   for (const auto& [forward, sideways] : kTopSpots) {
     const double side = sideways == 0.0 ? 0.0 : std::copysign(std::fabs(sideways) + ladder.width / 2.0, sideways);
     const double px = ladder.top_x + ladder.normal_x * forward - ladder.normal_z * side;
     const double pz = ladder.top_z + ladder.normal_z * forward + ladder.normal_x * side;
     const double h = context.world.support_height(px, pz, ladder.top_y + 0.3);
     if (!(std::fabs(h - ladder.top_y) < 0.4)) continue;
-    if (collision::solid_hit_near(context.world, context.open_doors, context.scratch, px, pz, h, 0.75 * body.radius)) {
-      continue;
-    }
+    if (law::solid_hit_near(probe, px, pz, h, 0.75 * body.radius)) continue;
     stand(body, px, h, pz);
     return true;
   }

@@ -2,6 +2,7 @@
 
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_sim/rules/solid_probes.hpp"
 #include "ov_sim/systems/climb/probe.hpp"
 #include "ov_sim/systems/collision/movement.hpp"
 #include "ov_sim/systems/collision/solids.hpp"
@@ -104,6 +105,7 @@ ClimbTarget sample_ledge(const VaultContext& context, double x, double z, double
 
   // A landing spot on the top: flat enough, free of solids and with headroom.
   out.kind = kObstacle;
+  law::SolidProbe probe{world, context.open_doors.ids, context.solids};
   for (const double past : {0.45, 0.7, 1.0}) {
     const double sx = px(*plateau + past);
     const double sz = pz(*plateau + past);
@@ -113,7 +115,7 @@ ClimbTarget sample_ledge(const VaultContext& context, double x, double z, double
     out.stand_z = sz;
     if (!(std::fabs(s - top) <= 0.5)) continue;
     if (!(world.slope(sx, sz, s) <= 1.0)) continue;
-    if (collision::solid_hit_near(world, context.open_doors, context.solids, sx, sz, s, 0.8 * radius)) continue;
+    if (law::solid_hit_near(probe, sx, sz, s, 0.8 * radius)) continue;
     if (!(world.roof_above(sx, sz, s) >= s + 1.7 - 0.05)) continue;
     out.kind = kLedge;
     top = std::isnan(s) ? top : std::max(top, s);

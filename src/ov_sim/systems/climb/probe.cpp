@@ -1,5 +1,6 @@
 #include "ov_sim/systems/climb/probe.hpp"
 
+#include "ov_sim/rules/solid_probes.hpp"
 #include "ov_sim/systems/collision/solids.hpp"
 
 #include <algorithm>
@@ -97,6 +98,7 @@ ClimbTarget ground_under(const ProbeContext& context, double x, double z, double
   }
   // The solid list is refilled by the spot tests below; the chosen solid was copied above.
   const ground::Solid obstacle = *chosen;
+  law::SolidProbe probe{context.world, context.open_doors.ids, context.solids};
   std::array<double, 4> spots{r + near + 0.15, r + near + 0.4, r + near + 0.7, (near + far) / 2.0};
   for (std::size_t k = 0; k < spots.size(); ++k) {
     const double d = spots[k];
@@ -104,11 +106,10 @@ ClimbTarget ground_under(const ProbeContext& context, double x, double z, double
     const double px = x + d * dx;
     const double pz = z + d * dz;
     const double h = top_of(obstacle);
-    if (!(collision::solid_top_near(context.world, context.open_doors, context.solids, px, pz, h,
-                                    -std::numeric_limits<double>::infinity()) >= h - 0.02)) {
+    if (!(law::solid_top_near(probe, px, pz, h, -std::numeric_limits<double>::infinity()) >= h - 0.02)) {
       continue;
     }
-    if (collision::solid_hit_near(context.world, context.open_doors, context.solids, px, pz, h, 0.8 * r)) continue;
+    if (law::solid_hit_near(probe, px, pz, h, 0.8 * r)) continue;
     if (!(context.world.roof_above(px, pz, h) + 0.05 >= h + 1.7)) continue;
     target.kind = kLedge;
     target.stand_x = px;
@@ -119,8 +120,7 @@ ClimbTarget ground_under(const ProbeContext& context, double x, double z, double
   const double bx = x + (far + 0.1) * dx;
   const double bz = z + (far + 0.1) * dz;
   const double g = context.world.support_height(bx, bz, top);
-  target.landing_found = g <= top - 0.2 &&
-                         !collision::solid_hit_near(context.world, context.open_doors, context.solids, bx, bz, g, r) &&
+  target.landing_found = g <= top - 0.2 && !law::solid_hit_near(probe, bx, bz, g, r) &&
                          context.world.slope(bx, bz, g) <= 1.0 && context.world.roof_above(bx, bz, g) + 0.05 >= g + 1.7;
   target.landing_x = bx;
   target.landing_y = g;

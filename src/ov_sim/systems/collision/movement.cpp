@@ -2,6 +2,7 @@
 
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_sim/rules/solid_probes.hpp"
 #include "ov_sim/rules/walkable_step.hpp"
 #include "ov_sim/systems/collision/solids.hpp"
 #include "ov_sim/tick.hpp"
@@ -240,6 +241,7 @@ void move_one(const Tuning& tuning, const ground::WorldAccess& world, const grou
   footing.water_depth = depth;
   footing.in_mud = depth > tuning.water_flag_depth && world.ground_class_at(x1, z1) == kMudGround;
   double floor = g1;
+  law::SolidProbe solid_probe{world, open_doors.ids, scratch.solids};
   // A swimmer floats on the waves that rock the boats beside him, not on the still level.
   double surface = g1;
   if (w) surface = waves != nullptr ? *w + ov_world::waves::wave_at(*waves, x1, z1, *w, *w - g1) : *w;
@@ -247,7 +249,7 @@ void move_one(const Tuning& tuning, const ground::WorldAccess& world, const grou
     footing.swimming = depth > tuning.horse_swim_depth;
     if (footing.swimming) floor = std::fmax(g1, surface - tuning.horse_float_depth);
   } else if (person) {
-    const double top = above > 0.05 ? solid_top_near(world, open_doors, scratch.solids, x1, z1, y0, g1) : kMinusInf;
+    const double top = above > 0.05 ? law::solid_top_near(solid_probe, x1, z1, y0, g1) : kMinusInf;
     footing.swimming = depth > tuning.wade_full && top == kMinusInf;
     if (footing.swimming) floor = std::fmax(g1, surface - tuning.swim_float_depth);
     floor = std::fmax(floor, top);
@@ -260,8 +262,8 @@ void move_one(const Tuning& tuning, const ground::WorldAccess& world, const grou
   const double gravity = horse_kind ? tuning.horse_gravity : tuning.gravity;
   bool airborne = body.on_ground == 0;
   if (!airborne) {
-    const bool off_solid = on_solid && y0 - 0.3 > floor &&
-                           solid_top_near(world, open_doors, scratch.solids, x0, z0, y0, kMinusInf) >= y0 - 0.05;
+    const bool off_solid =
+        on_solid && y0 - 0.3 > floor && law::solid_top_near(solid_probe, x0, z0, y0, kMinusInf) >= y0 - 0.05;
     bool falls = false;
     if (person && footing.slipping && dist * 12.0 + tuning.step_allowance >= drop) {
       falls = off_solid;

@@ -1,8 +1,8 @@
 #include "ov_sim/systems/collision/solids.hpp"
 
 #include "ov_base/math.hpp"
+#include "ov_sim/rules/solid_probes.hpp"
 #include "ov_sim/rules/walkable_step.hpp"
-#include "ov_world/chunk_solids.hpp"
 
 #include <algorithm>
 #include <array>
@@ -11,18 +11,9 @@
 
 namespace ov_sim::systems::collision {
 
-namespace {
+bool is_raised(const ground::Solid& solid) { return law::is_upright(solid); }
 
-constexpr std::uint8_t kRaisedBase = 1;
-constexpr std::uint8_t kUnstandableSurface = 2;
-
-}  // namespace
-
-bool is_raised(const ground::Solid& solid) { return ov_world::chunk_data::value_byte(solid.base_kind) == kRaisedBase; }
-
-bool is_unstandable(const ground::Solid& solid) {
-  return ov_world::chunk_data::value_byte(solid.climb) == kUnstandableSurface;
-}
+bool is_unstandable(const ground::Solid& solid) { return law::top_ignored(solid); }
 
 bool resolve_solids(const SolidsContext& context, components::Body& body, const std::vector<ground::Solid>& solids,
                     const SolidsBody& info) {
@@ -164,41 +155,6 @@ bool ramp_edge_blocks(const ground::WorldAccess& world, double x0, double z0, do
                       bool is_horse) {
   // A horse is too tall to pass under a span, so only a horse is held off the ground beneath one.
   return world.bridge_blocks(x0, z0, x1, z1, y, is_horse);
-}
-
-double solid_top_near(const ground::WorldAccess& world, const ground::OpenDoors& open_doors,
-                      std::vector<ground::Solid>& scratch, double x, double z, double y, double floor) {
-  world.solids_near(x, z, 1.5, scratch);
-  double best = -std::numeric_limits<double>::infinity();
-  for (const ground::Solid& solid : scratch) {
-    const double height = solid_height(solid);
-    if (solid.radius < 0.25 || !std::isfinite(height) || is_unstandable(solid) || is_open_door(solid, open_doors)) {
-      continue;
-    }
-    const double ox = x - solid.x;
-    const double oz = z - solid.z;
-    const double reach = solid.radius + 0.12;
-    if (!(ox * ox + oz * oz < reach * reach)) continue;
-    const double top = solid.base + height - kSlopeOffset;
-    if (top > floor && top <= y + 0.3) best = std::max(best, top);
-  }
-  return best;
-}
-
-bool solid_hit_near(const ground::WorldAccess& world, const ground::OpenDoors& open_doors,
-                    std::vector<ground::Solid>& scratch, double x, double z, double y, double r) {
-  world.solids_near(x, z, r, scratch);
-  for (const ground::Solid& solid : scratch) {
-    if (is_open_door(solid, open_doors)) continue;
-    if (is_raised(solid) && !(solid.base - 0.6 <= y && y < solid.top - 0.45)) continue;
-    // A top the feet stand on (or above) carries the body rather than hitting it.
-    if (solid.top <= y + 0.05) continue;
-    const double ox = x - solid.x;
-    const double oz = z - solid.z;
-    const double reach = solid.radius + r;
-    if (ox * ox + oz * oz < reach * reach) return true;
-  }
-  return false;
 }
 
 }  // namespace ov_sim::systems::collision

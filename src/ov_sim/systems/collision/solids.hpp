@@ -1,8 +1,8 @@
 // This file defines the helpers that turn a wished horizontal step into an allowed one: `resolve_solids`
 // pushes a body out of the solids it overlaps, `move_is_free` probes a step turned by an angle (the body
 // movement searches angles with it to slide along what blocks it) and `keep_in_bounds` keeps a body inside
-// the playable rectangle. It also defines `solid_top_near` and `solid_hit_near`, the solid probes the
-// climbing and movement share. They change only the body they are given.
+// the playable rectangle. They change only the body they are given. The solid probes the movement, the
+// climbing and the people share (`solid_top_near`, `solid_hit_near`) are in `rules/solid_probes.hpp`.
 //
 // Solids are the chunks' colliders (`ground::Solid`). Their fields against the movement's words: a door is a
 // collider with a `link` (the door's id, as `OpenDoors` holds it); the height is `top - base` (not finite for
@@ -97,15 +97,5 @@ void keep_in_bounds(const ground::WorldAccess& world, components::Body& body);
 // world access's `bridge_blocks` answers it with its under-check set for a horse.
 bool ramp_edge_blocks(const ground::WorldAccess& world, double x0, double z0, double x1, double z1, double y,
                       bool is_horse);
-
-// The highest standable solid top under (x, z) above `floor` and at most 0.3 m above y, or minus infinity.
-// Fills `scratch` with the solids near the point.
-double solid_top_near(const ground::WorldAccess& world, const ground::OpenDoors& open_doors,
-                      std::vector<ground::Solid>& scratch, double x, double z, double y, double floor);
-
-// Whether a solid other than an open door overlaps the circle of radius r around (x, z) at feet height y. A
-// solid whose top is at most 0.05 m above the feet carries them and does not count.
-bool solid_hit_near(const ground::WorldAccess& world, const ground::OpenDoors& open_doors,
-                    std::vector<ground::Solid>& scratch, double x, double z, double y, double r);
 
 }  // namespace ov_sim::systems::collision

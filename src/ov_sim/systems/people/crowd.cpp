@@ -2,7 +2,6 @@
 
 #include "ov_base/math.hpp"
 #include "ov_sim/rules/walkable_step.hpp"
-#include "ov_sim/systems/collision/solids.hpp"
 
 #include <algorithm>
 #include <array>
@@ -85,7 +84,7 @@ void stand_apart(PeopleTick& tick, std::vector<PlayerPush>& pushes, PlayerSighti
   const double back = 0.5 * (1.0 - w) * o;
   const double px = player.x - back * ux;
   const double pz = player.z - back * uz;
-  if (!collision::solid_hit_near(*tick.world, *tick.open_doors, *tick.solids, px, pz, player.y, 0.9 * player.radius) &&
+  if (!solid_blocks(tick, px, pz, player.y, 0.9 * player.radius) &&
       walkable_step(*tick.world, limits.max_slope, limits.allowance, player.x, player.z, px, pz, player.y, kBodyHeight,
                     player.radius)) {
     player.x = px;
@@ -96,7 +95,7 @@ void stand_apart(PeopleTick& tick, std::vector<PlayerPush>& pushes, PlayerSighti
   const double qx = q.x + w * o * ux;
   const double qz = q.z + w * o * uz;
   const double foot = q.ground_y.value_or(hq);
-  if (collision::solid_hit_near(*tick.world, *tick.open_doors, *tick.solids, qx, qz, foot, kPersonRadius)) return;
+  if (solid_blocks(tick, qx, qz, foot, kPersonRadius)) return;
   if (q.indoors == 0 && !walkable_step(*tick.world, limits.max_slope, limits.allowance, q.x, q.z, qx, qz, foot,
                                        kBodyHeight, kStepRadius)) {
     return;
@@ -270,7 +269,7 @@ void walk_pushes(PeopleTick& tick, People& people, const StepLimits& limits) {
     if (p.push_checked == 0 || (tick.now + static_cast<std::int64_t>(p.realm_index)) % 5 == 0) {
       const double foot = height_of(tick, p);
       old_height = foot;
-      if (collision::solid_hit_near(*tick.world, *tick.open_doors, *tick.solids, tx, tz, foot, kPersonRadius) ||
+      if (solid_blocks(tick, tx, tz, foot, kPersonRadius) ||
           (p.indoors == 0 && !walkable_step(*tick.world, limits.max_slope, limits.allowance, p.x, p.z, tx, tz, foot,
                                             kBodyHeight, kStepRadius)) ||
           leaves_entry(p, tx, tz)) {

@@ -5,6 +5,7 @@
 #include "ov_base/numeric.hpp"
 #include "ov_rules/people/position.hpp"
 #include "ov_rules/people/ways.hpp"
+#include "ov_sim/rules/solid_probes.hpp"
 #include "ov_sim/systems/people/crowd.hpp"
 #include "ov_sim/systems/people/detour.hpp"
 #include "ov_sim/systems/people/heed.hpp"
@@ -16,6 +17,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -86,15 +88,6 @@ void place_on_path(Person& person, const path::Path& p, const path::PathPosition
   }
   person.indoors = room >= 0 ? 1 : 0;
   if (room >= 0) person.room = room;
-}
-
-bool solid_hit_near(const PeopleTick& tick, double x, double z, double y, double body) {
-  tick.world->solids_near(x, z, body + 0.5, *tick.solids);
-  for (const ground::Solid& s : *tick.solids) {
-    if (squared(x - s.x, z - s.z) >= (s.radius + body) * (s.radius + body)) continue;
-    if (s.base - 0.6 <= y && y < s.top - 0.45) return true;
-  }
-  return false;
 }
 
 bool entries_equal(const PlanEntry& a, const PlanEntry& b) {
@@ -212,6 +205,12 @@ std::uint32_t door_key(std::int32_t place, std::int32_t room, std::uint8_t door)
 double terrain_height(const PeopleTick& tick, double x, double z) {
   const double walk = tick.world->floor_height(x, z, std::nullopt);
   return tick.world->raise_by_deck(x, z, walk, std::nullopt);
+}
+
+bool solid_blocks(const PeopleTick& tick, double x, double z, double y, double r) {
+  static const std::set<std::uint32_t> kNoneOpen;
+  law::SolidProbe probe{*tick.world, tick.open_doors != nullptr ? tick.open_doors->ids : kNoneOpen, *tick.solids};
+  return law::solid_hit_near(probe, x, z, y, r);
 }
 
 double height_of(const PeopleTick& tick, const Person& person) {
@@ -390,7 +389,7 @@ path::Point free_spot_near(PeopleTick& tick, const std::vector<Person>& persons,
   const bool in_obstacle = graph != nullptr && nav::inside_obstacle(*graph, {x, z});
   if (!in_obstacle && !destination_taken(tick.claims, persons, realm_index, x, z, indoors, height)) return {x, z};
   const double y = indoors ? height : terrain_height(tick, x, z);
-  const bool solid_at_p = solid_hit_near(tick, x, z, y, 0.21);
+  const bool solid_at_p = solid_blocks(tick, x, z, y, 0.21);
   const double a0 = static_cast<double>(seed_of(tick, realm_index) % 628) / 100.0;
   for (int ring = 1; ring <= 5; ++ring) {
     const double r = 0.72 * ring;
@@ -402,8 +401,8 @@ path::Point free_spot_near(PeopleTick& tick, const std::vector<Person>& persons,
       const double cz = z + r * ov_base::sin(a);
       if (destination_taken(tick.claims, persons, realm_index, cx, cz, indoors, height)) continue;
       if (graph != nullptr && nav::inside_obstacle(*graph, {cx, cz})) continue;
-      if (solid_hit_near(tick, cx, cz, y, 0.21)) continue;
-      if (!solid_at_p && solid_hit_near(tick, (cx + x) * 0.5, (cz + z) * 0.5, y, 0.21)) continue;
+      if (solid_blocks(tick, cx, cz, y, 0.21)) continue;
+      if (!solid_at_p && solid_blocks(tick, (cx + x) * 0.5, (cz + z) * 0.5, y, 0.21)) continue;
       return {cx, cz};
     }
   }

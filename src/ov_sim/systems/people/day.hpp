@@ -101,6 +101,10 @@ double terrain_height(const PeopleTick& tick, double x, double z);
 // else the world's.
 double height_of(const PeopleTick& tick, const Person& person);
 
+// Whether a solid keeps a body of radius r with its feet at y from standing at (x, z): the solid probe over
+// the tick's world and scratch list, passing through the doors that stand open.
+bool solid_blocks(const PeopleTick& tick, double x, double z, double y, double r);
+
 // The day plan of person `realm_index` for the tick's day at its present shelter level.
 DayPlan plan_of(PeopleTick& tick, std::uint32_t realm_index);
 

@@ -1,7 +1,7 @@
 #include "ov_sim/systems/people/day.hpp"
 
 #include "ov_rules/sample/people_realm.hpp"
-#include "ov_sim/empty_world.hpp"
+#include "ov_sim/testing/solid_plain.hpp"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +85,7 @@ class DayTest : public ::testing::Test {
   ov_sim::plans::Plans plans_;
   plans::Days days_;
   route::PathJobs jobs_;
-  EmptyWorld world_;
+  ov_sim::testing::SolidPlain world_;
   ground::OpenDoors doors_;
   std::vector<ground::Solid> solids_;
   std::vector<PlayerSighting> sightings_;
@@ -386,6 +386,24 @@ TEST_F(DayTest, AFreeSpotIsThePointItselfTheFirstFreeRingPointOrThePointWhenAllA
     for (const Person& p : crowd) claim_destination(tick_.claims, p);
     const path::Point spot = free_spot_near(tick_, crowd, 0, 0, 30.0, 30.0, false, 0.0);
     EXPECT_NEAR(std::hypot(spot.x - 30.0, spot.z - 30.0), c.distance, 1e-9) << c.name;
+  }
+}
+
+TEST_F(DayTest, AFreeSpotPassesThroughADoorThatStandsOpen) {
+  // A door 1 m round standing on the point covers the first ring: while it is shut the spot is on the second.
+  world_.add({.x = 30.0, .z = 30.0, .radius = 1.0, .top = 2.0});
+  world_.solids.back().link = 5;
+  const std::vector<Person> crowd = crowd_round(30.0, 30.0, 0.0, 0.5);
+  for (const Person& p : crowd) claim_destination(tick_.claims, p);
+  struct Case {
+    bool open;
+    double distance;
+  };
+  for (const Case& c : {Case{true, 0.72}, Case{false, 1.44}}) {
+    doors_.ids.clear();
+    if (c.open) doors_.ids.insert(5);
+    const path::Point spot = free_spot_near(tick_, crowd, 0, 0, 30.0, 30.0, false, 0.0);
+    EXPECT_NEAR(std::hypot(spot.x - 30.0, spot.z - 30.0), c.distance, 1e-9) << (c.open ? "open" : "shut");
   }
 }
 

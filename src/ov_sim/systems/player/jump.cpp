@@ -1,7 +1,7 @@
 #include "ov_sim/systems/player/jump.hpp"
 
 #include "ov_base/numeric.hpp"
-#include "ov_sim/systems/collision/solids.hpp"
+#include "ov_sim/rules/solid_probes.hpp"
 
 #include <cmath>
 
@@ -39,9 +39,9 @@ bool try_climb(const climb::ClimbContext& context, climb::PlayerRefs& p, const r
   if (ledge.kind == climb::kNothingAhead || ledge.refused != 0) return false;
   if (!climb::within_bounds_margin(context.world, body.x, body.z, 0.0, false, dx, dz)) return false;
   const bool solid_ledge = !ledge.terrain;
-  if (solid_ledge && collision::solid_hit_near(context.world, context.open_doors, context.solids,
-                                                body.x + dx * ledge.near, body.z + dz * ledge.near, body.y,
-                                                0.8 * body.radius)) {
+  law::SolidProbe probe{context.world, context.open_doors.ids, context.solids};
+  if (solid_ledge &&
+      law::solid_hit_near(probe, body.x + dx * ledge.near, body.z + dz * ledge.near, body.y, 0.8 * body.radius)) {
     return false;
   }
   const double h = ledge.top - body.y;
@@ -90,8 +90,8 @@ bool start_wall_from_jump(const climb::ClimbContext& context, climb::PlayerRefs&
   if (!ledge.terrain) {
     wall = climb::wall_ahead(context.world, context.open_doors, context.solids, body.x + dx * ledge.near,
                              body.z + dz * ledge.near, y0, body.radius);
-    if (wall.found && collision::solid_hit_near(context.world, context.open_doors, context.solids, wall.contact_x,
-                                                wall.contact_z, y0, 0.8 * body.radius)) {
+    law::SolidProbe probe{context.world, context.open_doors.ids, context.solids};
+    if (wall.found && law::solid_hit_near(probe, wall.contact_x, wall.contact_z, y0, 0.8 * body.radius)) {
       wall.found = false;
     }
   } else {
