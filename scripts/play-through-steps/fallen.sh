@@ -1,7 +1,9 @@
 # shellcheck shell=bash
 # fallen: the knight falls: to the foes of the camp when the fight left him among them (he walks at them, his
-# guard down, and takes their blows, for two minutes of play at most), else by a long drop, walked off the top of the Grey Cliff's rock (its middle stands 20 m
-# over the ground about it); the fallen screen says what he leaves behind (the probe's leaves) and where he will
+# guard down, and takes their blows, for two minutes of play at most), else by a long drop: from the top of the
+# Grey Cliff's rock (its middle stands 20 m over the ground about it), 1.5 m in from its western edge, he jumps
+# out west, running, and falls clear of the slope under the edge to the ground beyond its foot, where what he
+# leaves can be walked to; the fallen screen says what he leaves behind (the probe's leaves) and where he will
 # wake (wakes).
 step_fallen() {
   local how="" top fx fz start drop
@@ -21,14 +23,14 @@ step_fallen() {
     fi
     if [ "$(field life)" = alive ]; then
       # No foe about, or none that had the better of him: the long drop.
-      how="${how:+not $how but }by a drop off the top of the Grey Cliff"
-      # A drop he survives (part of the way down the rock's face is a slope) is taken again from the top, three
-      # times at most: each fall's harm stays with him.
+      how="${how:+not $how but }by a jump off the top of the Grey Cliff"
+      # A drop he survives is taken again from the top, three times at most: each fall's harm stays with him.
       for drop in 1 2 3; do
-        put_at 155 160 1.5708 || break
-        # West over the rock's edge, until he has come down it.
+        put_at 151.5 160 1.5708 || break
+        # West off the rock's edge with a running jump, until he has come down.
         top=$(height)
         xdotool keydown --clearmodifiers w
+        xdotool key --clearmodifiers --window "$window" space
         for _ in $(seq 30); do
           fresh_probe
           above "$(awk -v t="$top" 'BEGIN { print t - 15 }')" "$(height)" && break
