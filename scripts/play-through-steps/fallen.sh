@@ -1,10 +1,11 @@
 # shellcheck shell=bash
 # fallen: the knight falls: to the foes of the camp when the fight left him among them (he walks at them, his
 # guard down, and takes their blows, for two minutes of play at most), else by a long drop: from the top of the
-# Grey Cliff's rock (its middle stands 20 m over the ground about it), 1.5 m in from its western edge, he jumps
-# out west, running, and falls clear of the slope under the edge to the ground beyond its foot, where what he
-# leaves can be walked to; the fallen screen says what he leaves behind (the probe's leaves) and where he will
-# wake (wakes).
+# Grey Cliff's rock (its middle stands some 17 m over the ground about it), 0.3 m in from its western edge, he
+# jumps out west and runs on in the air. The slope under the edge falls 2.1 m a metre for 8 m; a walk off the
+# edge at a run (5 m/s, and 16 m/s² of fall) meets it some 7 m out, 2 m above its foot, and the jump's
+# height carries him to its foot, where what he leaves can be walked to. The fallen screen says what he leaves
+# behind (the probe's leaves) and where he will wake (wakes).
 step_fallen() {
   local how="" top fx fz start drop
   fresh_probe
@@ -26,8 +27,8 @@ step_fallen() {
       how="${how:+not $how but }by a jump off the top of the Grey Cliff"
       # A drop he survives is taken again from the top, three times at most: each fall's harm stays with him.
       for drop in 1 2 3; do
-        put_at 151.5 160 1.5708 || break
-        # West off the rock's edge with a running jump, until he has come down.
+        put_at 150.3 160 1.5708 || break
+        # West off the rock's edge, until he has come down.
         top=$(height)
         xdotool keydown --clearmodifiers w
         xdotool key --clearmodifiers --window "$window" space

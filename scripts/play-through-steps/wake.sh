@@ -10,6 +10,25 @@ foot_of_sack() {
   go_to "$(awk -v x="$1" 'BEGIN { print x - 4 }')" "$2" 1.0 60
   inch_to "$(awk -v x="$1" 'BEGIN { print x - 1.0 }')" "$2" 0.4
 }
+# jump_for_sack X Z: for a sack a little up the slope, above a hand's reach from its foot (1.5 m): he jumps
+# where he stands at the foot, facing it, and presses E all through the jump (a jump is some 0.6 s of play, a
+# few seconds of the clock on a slow machine; nothing else by the foot answers E); three jumps at most; 0 once
+# the sack is gone.
+jump_for_sack() {
+  local jump
+  for jump in 1 2 3; do
+    turn_to "$1" "$2"
+    xdotool key --clearmodifiers --window "$window" space
+    for _ in $(seq 30); do
+      xdotool key --clearmodifiers --window "$window" e
+      sleep 0.1
+    done
+    settle
+    fresh_probe || continue
+    [ "$(field sack)" = none ] && jumps=$jump && return 0
+  done
+  return 1
+}
 step_wake() {
   local sack sx sz coins things gold0 pack0 kx kz
   fresh_probe
@@ -73,7 +92,9 @@ step_wake() {
   else
     stop_at_prompt='TakeUpSack|OpenSack' go_to "$sx" "$sz" 1.0 300
   fi
-  if press_at 'TakeUpSack|OpenSack' && wait_field sack none 10; then
+  local jumps="" y0
+  y0=$(height)
+  if press_at 'TakeUpSack|OpenSack' && wait_field sack none 10 || { above "$sx" 72 && jump_for_sack "$sx" "$sz"; }; then
     shot wake
     # What he left at the fall comes back whole: the sack's coins into his gold, its things into his pack.
     local gold1 pack1 want_gold want_things
@@ -83,7 +104,7 @@ step_wake() {
     want_gold=$((gold0 + coins))
     want_things=$(($(echo "$pack0" | cut -d' ' -f2) + things))
     if [ "$gold1" = "$want_gold" ] && [ "$(echo "$pack1" | cut -d' ' -f2)" = "$want_things" ]; then
-      ok wake "woke at $woke, the place named ${fallen_wakes:-?}; walked back to his sack at $sx $sz ($coins gold, $things things, as he left them at the fall) and took it up with E: gold $gold0 -> $gold1, pack (places, things) $pack0 -> $pack1"
+      ok wake "woke at $woke, the place named ${fallen_wakes:-?}; walked back to his sack at $sx $sz ($coins gold, $things things, as he left them at the fall) ${jumps:+ (it lay up the slope from the foot, where he stood at $y0 m: he jumped for it, $jumps jumps)} and took it up with E: gold $gold0 -> $gold1, pack (places, things) $pack0 -> $pack1"
     else
       fail wake "took up his sack at $sx $sz ($coins gold, $things things), but gold $gold0 -> $gold1 and pack $pack0 -> $pack1, not $want_gold gold and $want_things things"
     fi
