@@ -78,6 +78,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -823,11 +824,17 @@ TEST(LiveHost, AFallenMemberWakesWalksBackToHisSackAndTheHostGivesHimBackHisPack
   const std::string fallen = play::probe::probe_line(game, aude.sim());
   EXPECT_NE(fallen.find("| leaves 17 gold and 1 thing | wakes " + *hud.wake_place), std::string::npos) << fallen;
 
-  // The use key gives up his pack and wakes him; his sack lies where he fell, his own, on his map.
-  ASSERT_TRUE(run_until([&] { return state() < ov_sim::fighting::kCombatDown && !sacks().empty(); }, {Key::KeyE}))
+  // The use key gives up his pack and wakes him; his sack lies where he fell, his own, on his map. Between the
+  // two the host has emptied his pack into the sack, and the screen still names what he left in it.
+  std::set<std::string> waking;
+  ASSERT_TRUE(run_until([&] {
+    if (state() == ov_sim::fighting::kCombatFallen && gold() == 0 && hud.pack_words) waking.insert(*hud.pack_words);
+    return state() < ov_sim::fighting::kCombatDown && !sacks().empty();
+  }, {Key::KeyE}))
       << "the use key did not wake him with his sack left behind: state " << int(state()) << ", sacks "
       << sacks().size() << ", on the host " << hand.sacks << ", loot " << aude.sim().sim.world.resource<ov_sim::belongings::Loot>().list.size();
   EXPECT_EQ(gold(), 0U);
+  EXPECT_EQ(waking, std::set<std::string>{"17 gold and 1 thing"}) << "the fallen screen once his pack was in the sack";
   const ov_sim::belongings::Sack sack = sacks().front();
   {
     std::lock_guard lock(hand.mutex);

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,11 +94,21 @@ TEST_F(FallenFlowTest, AFallenKnightIsToldWhatHeLeavesAndWhereHeWakesWakesThereA
   EXPECT_NE(fallen.find("| life fallenAway | leaves 17 gold and 1 thing | wakes " + wake + " |"), std::string::npos)
       << fallen;
 
+  // From his giving up to his waking his gear is empty and his pack lies in the sack: the screen still names it.
+  std::set<std::string> waking;
+  const auto note_waking = [&] {
+    const bool given_up = part<ov_sim::fighting::Gear>().gold == 0;
+    if (part<ov_sim::fighting::Combat>().state == hud::fallen::kFallenAway && given_up && hud.pack_words) {
+      waking.insert(*hud.pack_words);
+    }
+  };
   const std::size_t before = seen_.size();
   frame({Key::KeyE});
+  note_waking();
   std::optional<ov_sim::systems::acts::WokeUp> woke;
   for (int f = 0; f < 700 && !woke; ++f) {
     frame();
+    note_waking();
     for (std::size_t i = before; i < seen_.size() && !woke; ++i) {
       if (const auto* e = seen_[i].get<ov_sim::systems::acts::WokeUp>(); e && e->player == host().player) woke = *e;
     }
@@ -106,6 +117,7 @@ TEST_F(FallenFlowTest, AFallenKnightIsToldWhatHeLeavesAndWhereHeWakesWakesThereA
   EXPECT_EQ(woke->place, wake) << "at the place the screen named";
   EXPECT_EQ(woke->gold_lost, 17u);
   EXPECT_EQ(woke->stacks_lost, 1u);
+  EXPECT_EQ(waking, std::set<std::string>{"17 gold and 1 thing"}) << "the screen while he wakes, his pack in the sack";
   frames(2);
   EXPECT_LT(part<ov_sim::fighting::Combat>().state, hud::fallen::kDown) << "up again";
   EXPECT_EQ(part<ov_sim::components::Health>().current, part<ov_sim::components::Health>().maximum);

@@ -136,7 +136,12 @@ void fallen_stage(GameState& game, const sim_host::SimHost& host, const Knight& 
   in.attack_label = attack;
   hud::fallen::step_fallen(hud.fallen, in);
   if (in.life_state == hud::fallen::kFallenAway) {
-    if (knight.gear != nullptr) {
+    // Once he has given up, his pack lies in the sack his fall left and his gear is empty until he wakes: the
+    // fall's record keeps what went into the sack. On a hosted world the emptied gear and the record come in
+    // the same snapshot, so the screen never tells him he leaves nothing while his sack holds his pack.
+    if (knight.mortal != nullptr && knight.mortal->death) {
+      hud.pack_words = hud::fallen::pack_words(knight.mortal->death->sack_amount, knight.mortal->death->sack_stacks);
+    } else if (knight.gear != nullptr) {
       const auto things = static_cast<std::uint32_t>(std::count_if(
           knight.gear->bag.begin(), knight.gear->bag.end(), [](const ov_rules::items::ItemStack& s) { return !s.is_empty(); }));
       hud.pack_words = hud::fallen::pack_words(knight.gear->gold, things);
