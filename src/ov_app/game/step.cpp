@@ -109,7 +109,96 @@ bool player_asleep(const GameState& game) {
   return player && player->get<ov_sim::save::Wake>() != nullptr;
 }
 
+// The presenting after the span "play". The people presenter's crowd comes with its presenter, in "people"
+// beside the carts; the ice is stepped after the graves, in "presenters"; the bubbles close no span of their own.
+constexpr std::array<PresentingSection, 7> kPresenting{{
+    {"figures", {Presenting::Pictures, Presenting::MenuScene, Presenting::Weather, Presenting::Figures}},
+    {"people", {Presenting::People, Presenting::Carts}},
+    {"animals", {Presenting::Animals}},
+    {"schedule", {Presenting::Schedule}},
+    {"effects", {Presenting::Effects}},
+    {"presenters", {Presenting::Props, Presenting::Interiors, Presenting::Graves, Presenting::Ice}},
+    {"", {Presenting::Bubbles}},
+}};
+
+// What the presenting steps of one frame share.
+struct PresentingFrame {
+  double dt = 0.0;    // the frame's time step, seconds
+  double step = 0.0;  // the game clock's step: 0 while the world is held
+  bool asleep = false;
+};
+
+void present(GameState& game, Presenting what, const PresentingFrame& frame) {
+  ov_ecs::World& world = game.play_world;
+  const auto& eye = game.play.camera.pose.pos;
+  using enum Presenting;
+  switch (what) {
+    case None:
+      return;
+    case Pictures:
+      if (game.ui_pictures) {
+        const std::uint32_t pictures = ui::pictures::pictures_frame(*game.ui_pictures);
+        const std::uint32_t map = ui::screens::map::pending_work(game.screens.map);
+        world.resource_mut<ov_world::settle::Pending>().add(pictures + map);
+      }
+      return;
+    case MenuScene:
+      // The menus' backdrop scene, with the camera set on it when it answers a position.
+      if (const auto camera = menu_scene::step_menu_scene(world)) {
+        const std::array<float, 4>& pose = menu_scene::kMenuPose;
+        set_camera(game, *camera, {pose[0], pose[1], pose[2], pose[3]});
+      }
+      return;
+    case Weather:
+      weather::play_weather(world, frame.dt);
+      return;
+    case Figures: {
+      if (frame.asleep) return;
+      figures::FigureFlags flags;
+      flags.own_figure_mode = game.play.camera.third_person ? 1 : 0;
+      flags.camera = eye;
+      flags.yaw = static_cast<float>(game.play.camera.pose.yaw);
+      flags.pitch = static_cast<float>(game.play.camera.pose.pitch);
+      figures::sync_figures(world, frame.step, flags, &game.sound, eye);
+      return;
+    }
+    case People:
+      if (!frame.asleep) people::update_bodies(world);
+      return;
+    case Carts:
+      if (!frame.asleep) carts::sync_carts(world, frame.step, eye[0], eye[2]);
+      return;
+    case Animals:
+      if (!frame.asleep) animals::sync_animals(world, frame.step, eye, &game.sound);
+      return;
+    case Schedule:
+      game.play_schedule.run(world);
+      return;
+    case Effects:
+      if (world.contains_resource<effects::Effects>()) effects::sync_effects(world, frame.step, !frame.asleep);
+      return;
+    case Props:
+      presenters::update_presenters(world, frame.dt);
+      return;
+    case Interiors:
+      interiors::update_interiors_near(world, frame.dt);
+      return;
+    case Graves:
+      graves::update_graves(world);
+      return;
+    case Ice:
+      if (world.contains_resource<ice::Ice>()) ice::sync_ice(world, frame.step);
+      return;
+    case Bubbles:
+      bubbles::update_bubbles(world, static_cast<float>(frame.dt), eye[0], eye[2]);
+      return;
+  }
+  ov_base::fatal("presenting step {}", static_cast<int>(what));
+}
+
 }  // namespace
+
+std::span<const PresentingSection> presenting_sections() { return kPresenting; }
 
 void update(GameState& game, double dt) {
   Spans spans(game.spans);
@@ -127,10 +216,6 @@ void update(GameState& game, double dt) {
   // Lightning flashes at a fifth of their strength while the player reduces flashing.
   world.resource_mut<air::Flashing>().strength = game.settings.reduce_flashing ? 0.2f : 1.0f;
   voice::voice_frame(game, dt);
-  if (game.ui_pictures) {
-    const std::uint32_t pictures = ui::pictures::pictures_frame(*game.ui_pictures);
-    world.resource_mut<ov_world::settle::Pending>().add(pictures + ui::screens::map::pending_work(game.screens.map));
-  }
   if (game.set_up_requested) {
     game.set_up_requested = false;
     set_up_game(game);
@@ -140,36 +225,11 @@ void update(GameState& game, double dt) {
   world.resource_mut<FrameTime>().seconds = step;
   world.resource_mut<Clock>().seconds += step;
   spans.take("play");
-  // The menus' backdrop scene, with the camera set on it when it answers a position.
-  if (const auto camera = menu_scene::step_menu_scene(world)) {
-    const std::array<float, 4>& pose = menu_scene::kMenuPose;
-    set_camera(game, *camera, {pose[0], pose[1], pose[2], pose[3]});
+  const PresentingFrame frame{dt, step, player_asleep(game)};
+  for (const PresentingSection& section : kPresenting) {
+    for (const Presenting what : section.steps) present(game, what, frame);
+    if (!section.span.empty()) spans.take(section.span);
   }
-  weather::play_weather(world, dt);
-  // The people presenter's crowd comes with its presenter; its span is kept. The carts step in "animals".
-  const bool asleep = player_asleep(game);
-  figures::FigureFlags figure_flags;
-  figure_flags.own_figure_mode = game.play.camera.third_person ? 1 : 0;
-  figure_flags.camera = game.play.camera.pose.pos;
-  figure_flags.yaw = static_cast<float>(game.play.camera.pose.yaw);
-  figure_flags.pitch = static_cast<float>(game.play.camera.pose.pitch);
-  if (!asleep) figures::sync_figures(world, step, figure_flags, &game.sound, game.play.camera.pose.pos);
-  spans.take("figures");
-  if (!asleep) people::update_bodies(world);
-  spans.take("people");
-  if (!asleep) animals::sync_animals(world, step, game.play.camera.pose.pos, &game.sound);
-  if (!asleep) carts::sync_carts(world, step, game.play.camera.pose.pos[0], game.play.camera.pose.pos[2]);
-  spans.take("animals");
-  game.play_schedule.run(world);
-  spans.take("schedule");
-  if (world.contains_resource<effects::Effects>()) effects::sync_effects(world, step, !asleep);
-  if (world.contains_resource<ice::Ice>()) ice::sync_ice(world, step);
-  spans.take("effects");
-  presenters::update_presenters(world, dt);
-  interiors::update_interiors_near(world, dt);
-  graves::update_graves(world);
-  bubbles::update_bubbles(world, static_cast<float>(dt), game.play.camera.pose.pos[0], game.play.camera.pose.pos[2]);
-  spans.take("presenters");
   game.step_ms = spans.total_ms();
   // The frame statistics' "CPU update" figure.
   game.report.game_ms = game.step_ms;

@@ -1,7 +1,7 @@
 // This file defines the game step, `ov_app::game::update`, that the window's frame calls once per redraw
 // before drawing: the menus-only flag, the loading stages, the play flow, the flow's hand-off (capture and
-// rumble requests), a requested new-game set-up, the camera and the time of day, the game clock, the played
-// weather and one run of the play schedule, each section timed.
+// rumble requests), a requested new-game set-up, the camera and the time of day, the game clock, then the
+// presenting it does itself around one run of the play schedule (`presenting_sections`), each section timed.
 //
 // It also defines the new game set-up (`set_up_game`) and the camera's read and write (`camera_pose`,
 // `set_camera`), and the player's ground position as the loading stages read it (`player_body`).
@@ -13,6 +13,8 @@
 #include "ov_world/view.hpp"
 
 #include <array>
+#include <cstdint>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -37,6 +39,35 @@ struct TimingSpan {
   std::string_view name;
   double ms = 0.0;
 };
+
+// The presenting the game step does itself after the span "play", in its order: each section runs its steps and
+// then closes its span. A section with no span runs after the last span is closed (the speech bubbles).
+enum class Presenting : std::uint8_t {
+  None = 0,   // ends a section's steps
+  Pictures,   // the interface picture atlases and the map's pending work
+  MenuScene,  // the menus' backdrop scene, which may set the camera
+  Weather,    // the played weather
+  Figures,    // knights, foes and horses
+  People,     // the people models and their crowd
+  Carts,      // the cart teams
+  Animals,    // the farm animals
+  Schedule,   // one run of the play schedule
+  Effects,    // the effects presenter
+  Props,      // gear and prop models, projectiles and stuck arrows
+  Interiors,  // the interiors near the viewer
+  Graves,     // the graves
+  Ice,        // the ice presenter
+  Bubbles,    // the speech bubbles from the frame's spoken lines
+};
+
+// One section of the presenting: its steps in order, and the span it closes ("" for none).
+struct PresentingSection {
+  std::string_view span;
+  std::array<Presenting, 4> steps{};
+};
+
+// The presenting sections in the order `update` runs them.
+std::span<const PresentingSection> presenting_sections();
 
 // One game step; `dt` is the frame's time step in seconds, already capped at 0.1.
 void update(GameState& game, double dt);

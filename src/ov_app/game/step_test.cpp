@@ -394,6 +394,31 @@ TEST_F(SampleWorldGame, TheSpansComeInTheirOrderTheTotalReachesTheFrameReportAnd
   EXPECT_EQ(game_.play_world.resource<Clock>().seconds, 0.05);
 }
 
+TEST(PresentingSections, EachPresenterIsTimedInTheSpanOfItsSection) {
+  using enum Presenting;
+  // Where each presenter's time is counted: the span its section closes ("" after the last span).
+  std::map<Presenting, std::string_view> span_of;
+  std::vector<Presenting> order;
+  std::vector<std::string_view> spans;
+  for (const PresentingSection& section : presenting_sections()) {
+    if (!section.span.empty()) spans.push_back(section.span);
+    for (const Presenting what : section.steps) {
+      if (what == None) continue;
+      EXPECT_TRUE(span_of.emplace(what, section.span).second) << "presented twice: " << static_cast<int>(what);
+      order.push_back(what);
+    }
+  }
+  EXPECT_EQ(spans,
+            (std::vector<std::string_view>{"figures", "people", "animals", "schedule", "effects", "presenters"}));
+  EXPECT_EQ(order, (std::vector<Presenting>{Pictures, MenuScene, Weather, Figures, People, Carts, Animals, Schedule,
+                                            Effects, Props, Interiors, Graves, Ice, Bubbles}));
+  const std::pair<Presenting, std::string_view> cases[] = {
+      {Pictures, "figures"}, {Figures, "figures"},   {People, "people"},  {Carts, "people"}, {Animals, "animals"},
+      {Effects, "effects"},  {Graves, "presenters"}, {Ice, "presenters"}, {Bubbles, ""},
+  };
+  for (const auto& [what, span] : cases) EXPECT_EQ(span_of[what], span) << static_cast<int>(what);
+}
+
 // Frames of `game` through its front end until the local game "Play" starts is built and in play, at most 600:
 // Enter on the title's "Play", then on the play screen's. Whether it got there.
 bool play_from_the_menus(GameState& game) {
