@@ -117,6 +117,12 @@ Measures measure(GameState& game) {
   m.feed_pending = host.settle || !feed.built;
   m.menu_scene_ready = menu_scene::scene_settled(menu_scene::scene_resource(world));
   m.passes_ready = game.loading.flags.passes != 0;
+  // A graphics probe that runs or waits to run holds an online game's entry: it measures the game's view, and
+  // the player would otherwise watch the presets change under him. One the player asked for from the settings
+  // is quiet, and a local game's entry is never held.
+  const GraphicsSettings& graphics = game.graphics;
+  m.graphics_pending = !game.loading.flags.local_set_up && (graphics.probe.has_value() || graphics.probe_requested) &&
+                       !graphics.probe_enabled;
   // An online game enters once the host's Welcome has built the replica and a snapshot has come into it.
   if (const online::game::OnlineState* online = game.online.state.get()) {
     m.online = true;

@@ -107,7 +107,7 @@ struct Measures {
   bool online = false;
   bool joined = false;
   bool snapshot = false;
-  bool graphics_pending = false;
+  bool graphics_pending = false;  // a graphics probe that is not quiet runs or is due, outside a local entry
   bool passes_ready = true;  // the frame sync's passes flag, with "not reported yet" read as ready
 };
 

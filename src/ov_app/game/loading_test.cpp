@@ -257,5 +257,44 @@ TEST_F(LocalEntry, ANearModelStillReadHoldsTheLoadingAndAFailedOneLetsItGoOn) {
   EXPECT_TRUE(game_.loading.text.empty());
 }
 
+// A graphics probe that runs or is due holds an entry that is not a local game's on the loading screen, in the
+// stage "Choosing the graphics for this machine"; a probe the player asked for from the settings does not, nor
+// does any probe hold a local game's entry.
+TEST_F(LocalEntry, AGraphicsProbeDueHoldsAnOnlineEntryUnlessThePlayerAskedForIt) {
+  ASSERT_EQ(game_.play.mode, play::AppMode::Play) << "never entered play";
+  constexpr auto kGraphics = static_cast<std::size_t>(near::LoadStage::Graphics);
+  const struct {
+    const char* name;
+    bool local;
+    bool requested;
+    bool running;
+    bool players;
+    bool held;
+  } cases[] = {
+      {"no probe", false, false, false, false, false},
+      {"a probe requested", false, true, false, false, true},
+      {"a probe running", false, false, true, false, true},
+      {"the player's probe requested", false, true, false, true, false},
+      {"the player's probe running", false, false, true, true, false},
+      {"a probe requested, a local game", true, true, false, false, false},
+  };
+  for (const auto& c : cases) {
+    game_.loading.progress = LoadProgress{};
+    game_.loading.flags.near_watch = true;
+    game_.loading.flags.local_set_up = c.local;
+    game_.graphics.probe_requested = c.requested;
+    game_.graphics.probe_enabled = c.players;
+    game_.graphics.probe.reset();
+    if (c.running) game_.graphics.probe.emplace();
+    measure();
+    EXPECT_TRUE(game_.loading.flags.ready_to_enter) << c.name;
+    EXPECT_EQ(game_.loading.flags.loading_shown, c.held) << c.name;
+    if (!c.local) {
+      EXPECT_EQ(game_.loading.hud_loading, c.held ? 1u : 0u) << c.name;
+      EXPECT_EQ(game_.loading.progress.stages[kGraphics].started, c.held) << c.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ov_app::game::loading

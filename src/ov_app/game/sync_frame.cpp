@@ -443,9 +443,11 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   if (check_adapter(game.graphics, name, adapter.device_type, false)) [[unlikely]] {
     sync_graphics(game);
   }
-  // The probe measures the game's view: it starts once the loading screen is down and the world is drawn.
+  // The probe measures the game's view: it starts once the game could be entered and the world is drawn. An
+  // online game's loading screen stays up while a probe is due (its "Choosing the graphics" stage), so the
+  // screen being down would never come first.
   const bool ready = ov_render::world_ready(renderer);
-  probe_frame_start(game, name, ready && !game.loading.flags.loading_shown, false,
+  probe_frame_start(game, name, ready && game.loading.flags.ready_to_enter, false,
                     &std::chrono::steady_clock::now);
   // The renderer offers no vendor upscaler on this platform: the automatic choice keeps the own one.
   choose_upscaler(game.graphics, VendorUpscalers{});

@@ -280,6 +280,23 @@ TEST_F(SyncFrame, TheAdapterCheckPutsTheMachinesPresetInForceInItsFrameAndThePro
   EXPECT_EQ(game_.frame_sync.probe->refresh_samples.size(), 1u);
 }
 
+// An online game's entry keeps its loading screen up while a probe is due: the probe starts behind it once the
+// game could be entered, and not while the game is still loading.
+TEST_F(SyncFrame, AProbeDueStartsBehindTheLoadingScreenOnceTheGameCouldBeEntered) {
+  set_state(false, true, false);
+  game_.play.mode = play::AppMode::Loading;
+  game_.graphics.loaded = true;
+  game_.graphics.file_found = false;
+  frame();  // the adapter check asks for the probe; the world is not drawn yet
+  ASSERT_TRUE(game_.graphics.probe_requested);
+  frame();
+  EXPECT_FALSE(game_.frame_sync.probe) << "the game is still loading";
+  game_.loading.flags.ready_to_enter = true;  // the loading screen stays: the probe is due
+  frame();
+  EXPECT_TRUE(game_.frame_sync.probe);
+  EXPECT_FALSE(game_.graphics.probe_requested);
+}
+
 TEST_F(SyncFrame, TheRateTargetGivesTheBudgetAndTheThrottleOfTheWindowAndTheGameStepsTime) {
   struct Case {
     const char* name;

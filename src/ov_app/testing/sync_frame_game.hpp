@@ -50,6 +50,7 @@ class SyncFrameGame : public ::testing::Test {
   void set_state(bool menus_only, bool loading, bool menu) {
     game_.play_world.resource_mut<ov_world::MenusOnly>().value = menus_only;
     game_.loading.flags.loading_shown = loading;
+    game_.loading.flags.ready_to_enter = !loading;  // as the loading block leaves them when no probe is due
     game_.play.mode = menu ? ov_app::play::AppMode::Menu : ov_app::play::AppMode::Play;
   }
   game::SpanList frame() {
