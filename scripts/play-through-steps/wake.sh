@@ -3,12 +3,20 @@
 # wake point it named), walks back to his sack where he fell (the probe's sack; up the town's lane at x = 20
 # first when it lies beyond the town) until its prompt shows, and takes it up with E: the sack gone, his gold and
 # pack back.
-# foot_of_sack X Z: comes up in short steps to within a metre of a sack at (X, Z) from the west: one that lies
-# by the foot of the Grey Cliff's slope, where a walk at it would meet the slope, slide along its foot past the
-# sack and back, and never come to it.
+# foot_of_sack X Z: comes up in short steps to within a metre of a sack at (X, Z) that lies by the foot of the
+# Grey Cliff's slope, where a walk at it would meet the slope, slide along its foot past the sack and back,
+# and never come to it: from the west first, from 3 m out, and where something there holds him short of it,
+# from the south-west, the north-west, the south and the north by turns; 0 once its prompt shows.
 foot_of_sack() {
-  go_to "$(awk -v x="$1" 'BEGIN { print x - 4 }')" "$2" 1.0 60
-  inch_to "$(awk -v x="$1" 'BEGIN { print x - 1.0 }')" "$2" 0.4
+  local x=$1 z=$2 side dx dz
+  for side in "-1 0" "-0.7 -0.7" "-0.7 0.7" "0 -1" "0 1"; do
+    read -r dx dz <<<"$side"
+    go_to "$(awk -v x="$x" -v d="$dx" 'BEGIN { print x + 4 * d }')" "$(awk -v z="$z" -v d="$dz" 'BEGIN { print z + 4 * d }')" 1.0 60
+    inch_to "$(awk -v x="$x" -v d="$dx" 'BEGIN { print x + d }')" "$(awk -v z="$z" -v d="$dz" 'BEGIN { print z + d }')" 0.4
+    fresh_probe
+    [[ "$(field prompt)" =~ ^(TakeUpSack|OpenSack) ]] && return 0
+  done
+  return 1
 }
 # jump_for_sack X Z: for a sack a little up the slope, above a hand's reach from its foot (1.5 m): he jumps
 # where he stands at the foot, facing it, and presses E all through the jump (a jump is some 0.6 s of play, a
@@ -104,7 +112,7 @@ step_wake() {
     want_gold=$((gold0 + coins))
     want_things=$(($(echo "$pack0" | cut -d' ' -f2) + things))
     if [ "$gold1" = "$want_gold" ] && [ "$(echo "$pack1" | cut -d' ' -f2)" = "$want_things" ]; then
-      ok wake "woke at $woke, the place named ${fallen_wakes:-?}; walked back to his sack at $sx $sz ($coins gold, $things things, as he left them at the fall) ${jumps:+ (it lay up the slope from the foot, where he stood at $y0 m: he jumped for it, $jumps jumps)} and took it up with E: gold $gold0 -> $gold1, pack (places, things) $pack0 -> $pack1"
+      ok wake "woke at $woke, the place named ${fallen_wakes:-?}; walked back to his sack at $sx $sz ($coins gold, $things things, as he left them at the fall)${jumps:+ (it lay up the slope from the foot, where he stood at $y0 m: he jumped for it, $jumps jumps)} and took it up with E: gold $gold0 -> $gold1, pack (places, things) $pack0 -> $pack1"
     else
       fail wake "took up his sack at $sx $sz ($coins gold, $things things), but gold $gold0 -> $gold1 and pack $pack0 -> $pack1, not $want_gold gold and $want_things things"
     fi
