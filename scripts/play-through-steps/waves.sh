@@ -4,37 +4,15 @@
 # service; the first wave's foes come after the 4 s before the first round, and are counted in view.
 step_waves() {
   local started first_at foes fx fz seen
-  if ! { screen Play && click 562 356 && screen WavesOnline; }; then
-    fail waves "no Waves set-up from the play screen: $(last_screen)"
+  if ! open_waves_game waves-setup; then
+    fail waves "$waves_why"
     fail waves-end "no Waves game"
     waves_open=0
     return 1
   fi
-  # The set-up's lower rows and Open game need the taller window.
-  xdotool windowsize "$window" 960 720
-  sleep 3
-  click 553 159 && click 742 559
-  click 670 110 && typed Barrow
-  shot waves-setup
-  click 480 644
-  if ! { wait_log 'screen: Play None' 1800 && fresh_probe; }; then
-    fail waves "Open game opened no Waves game: $(grep -E 'online:|screen: ' "$log" | tail -n 2 | tr '\n' ' ')"
-    fail waves-end "no Waves game"
-    xdotool windowsize "$window" 960 540
-    waves_open=0
-    return 1
-  fi
-  # Back to the window the steps play at (a larger one draws slower).
-  xdotool windowsize "$window" 960 540
   started=$(date +%s.%N)
   first_at=""
-  for _ in $(seq 120); do
-    fresh_probe
-    if [ "$(wave_number)" = 1 ] && [ "$(field foes)" != none ]; then
-      first_at=$(date +%s.%N)
-      break
-    fi
-  done
+  wave_one_came && first_at=$(date +%s.%N)
   # Facing the nearest of them for the picture, until the frame draws its figure on the picture (the probe's
   # "seen": where the last frame drew it, a share of the picture across and down). A foe counted in view may
   # stand behind the knight, farther round than one turn of the mouse reaches (`face` turns 1.4 rad at most),
@@ -60,6 +38,41 @@ step_waves() {
     fail waves "no foes of wave 1 in view (waves $(play_field waves), foes $(field foes))"
   fi
   waves_open=1
+}
+
+# open_waves_game [SHOT]: from the play screen, the Waves set-up on Easy with "After a defeat: End the game" and
+# the name Barrow (a picture of it named SHOT when given), and Open game, until play begins; waves_why says what
+# stopped it otherwise.
+open_waves_game() {
+  waves_why=""
+  if ! { screen Play && click 562 356 && screen WavesOnline; }; then
+    waves_why="no Waves set-up from the play screen: $(last_screen)"
+    return 1
+  fi
+  # The set-up's lower rows and Open game need the taller window.
+  xdotool windowsize "$window" 960 720
+  sleep 3
+  click 553 159 && click 742 559
+  # The name field, emptied first: a set-up opened again may keep the name it was given.
+  click 670 110 && xdotool key --clearmodifiers --window "$window" --repeat 24 BackSpace && typed Barrow
+  [ -n "${1:-}" ] && shot "$1"
+  click 480 644
+  if ! { wait_log 'screen: Play None' 1800 && fresh_probe; }; then
+    waves_why="Open game opened no Waves game: $(grep -E 'online:|screen: ' "$log" | tail -n 2 | tr '\n' ' ')"
+    xdotool windowsize "$window" 960 540
+    return 1
+  fi
+  # Back to the window the steps play at (a larger one draws slower).
+  xdotool windowsize "$window" 960 540
+}
+
+# wave_one_came: waits (a bounded while) for wave 1 begun and its foes in view.
+wave_one_came() {
+  for _ in $(seq 120); do
+    fresh_probe
+    [ "$(wave_number)" = 1 ] && [ "$(field foes)" != none ] && return 0
+  done
+  return 1
 }
 
 # on_picture SEEN: whether the probe's "seen" of a foe is a place on the picture ("0.48 0.55"), kept a little in
