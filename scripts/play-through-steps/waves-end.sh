@@ -45,7 +45,7 @@ step_waves_end() {
   card_kills=$(echo "$line" | sed -n 's/.*Foes killed \([0-9]*\).*/\1/p')
   probe_kills=$(($(field kills) - ${base:-0}))
   run_kills=$(play_field run | awk '{ print $3 }')
-  tries=${tries:+ (in Waves game $games; wave 1 had the better of him before${tries#;})}
+  tries=${tries:+ (in Waves game $games, wave 1 having had the better of him before: ${tries#; })}
   if [ -n "$kills" ] && [ "$card" = 1 ] && { [ "$card_kills" != "$probe_kills" ] || [ "$card_kills" != "$run_kills" ]; }; then
     fail waves-end "wave 1 cleared ($kills foes slain by then)$tries, but the card's \"Foes killed ${card_kills:-?}\" is not the knight's: the probe counted him $probe_kills kills, the run ${run_kills:-?} (the card: $line)"
   elif [ -n "$kills" ] && [ "$card" = 1 ]; then
