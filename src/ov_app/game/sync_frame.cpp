@@ -353,6 +353,10 @@ void record_span(SpanList& spans, std::string_view name, std::chrono::steady_clo
   spans.mark = now;
 }
 
+bool played_by_touch(const GameState& game) {
+  return game.input_gathered && game.input.last_device == ov_platform::input::InputDevice::Touch;
+}
+
 FrameChoice choose_frame(bool menus_only, bool menu_scene_shown) {
   return !menus_only || menu_scene_shown ? FrameChoice::World : FrameChoice::Interface;
 }
@@ -437,17 +441,18 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   // Frame start: the graphics settings and knobs in force; then R, once.
   sync_graphics(game);
   // The adapter check: a file made for another adapter (or none) gives way to this machine's preset, in force
-  // this frame. Touch input mode is not known here; the device type alone chooses.
+  // this frame.
   const ov_render::AdapterInfo& adapter = ov_render::adapter_info(renderer);
   const std::string_view name = adapter_name(adapter);
-  if (check_adapter(game.graphics, name, adapter.device_type, false)) [[unlikely]] {
+  const bool low_end = played_by_touch(game);
+  if (check_adapter(game.graphics, name, adapter.device_type, low_end)) [[unlikely]] {
     sync_graphics(game);
   }
   // The probe measures the game's view: it starts once the game could be entered and the world is drawn. An
   // online game's loading screen stays up while a probe is due (its "Choosing the graphics" stage), so the
   // screen being down would never come first.
   const bool ready = ov_render::world_ready(renderer);
-  probe_frame_start(game, name, ready && game.loading.flags.ready_to_enter, false,
+  probe_frame_start(game, name, ready && game.loading.flags.ready_to_enter, low_end,
                     &std::chrono::steady_clock::now);
   // The renderer offers no vendor upscaler on this platform: the automatic choice keeps the own one.
   choose_upscaler(game.graphics, VendorUpscalers{});

@@ -64,6 +64,11 @@ inline constexpr std::size_t kWorldPassesStack = 2 * 1024 * 1024;
 // in milliseconds; `now` becomes the mark.
 void record_span(SpanList& spans, std::string_view name, std::chrono::steady_clock::time_point now);
 
+// Whether the machine is taken as low-end: while it is played by touch (the last input came from a touch
+// screen), it is a phone or a tablet, whose graphics start at the low preset and whose probe tries low and
+// medium only, against a 30 frames a second budget.
+bool played_by_touch(const GameState& game);
+
 // Which frame the renderer records: the world frame unless the play world backs the menus alone and the
 // menu scene is not shown yet.
 enum class FrameChoice : std::uint8_t { World, Interface };

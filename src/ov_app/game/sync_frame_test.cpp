@@ -280,6 +280,28 @@ TEST_F(SyncFrame, TheAdapterCheckPutsTheMachinesPresetInForceInItsFrameAndThePro
   EXPECT_EQ(game_.frame_sync.probe->refresh_samples.size(), 1u);
 }
 
+// A game played by touch is a phone's or a tablet's: the probe the new adapter asked for tries low and medium
+// only, against the 30 frames a second budget, and a preset above medium starts it from medium without the
+// allowance (played with keys and mouse, the same frames start it from high, above).
+TEST_F(SyncFrame, AGamePlayedByTouchProbesLowAndMediumOnlyFromMedium) {
+  testing::RecordedLog log(ov_base::LogLevel::Info);
+  set_state(false, false, false);
+  game_.graphics.loaded = true;
+  game_.graphics.file_found = false;
+  game_.input_gathered = true;
+  game_.input.last_device = ov_platform::input::InputDevice::Touch;
+  frame();
+  EXPECT_EQ(game_.graphics.current.preset, quality::Preset::Low);
+  game_.graphics.current.preset = quality::Preset::High;
+  frame();
+  ASSERT_TRUE(game_.frame_sync.probe);
+  EXPECT_EQ(log.count_containing("mark: probe start medium at "), 1u);
+  EXPECT_EQ(game_.frame_sync.probe->search.presets,
+            (std::vector<quality::Preset>{quality::Preset::Low, quality::Preset::Medium}));
+  EXPECT_TRUE(game_.frame_sync.probe->search.target30);
+  EXPECT_FALSE(game_.frame_sync.probe->keep_current);
+}
+
 // An online game's entry keeps its loading screen up while a probe is due: the probe starts behind it once the
 // game could be entered, and not while the game is still loading.
 TEST_F(SyncFrame, AProbeDueStartsBehindTheLoadingScreenOnceTheGameCouldBeEntered) {
