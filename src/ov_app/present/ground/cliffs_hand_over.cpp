@@ -38,8 +38,9 @@ struct CliffFaces {
 }  // namespace
 
 std::uint64_t middle_cliff_key(std::int32_t x, std::int32_t z) {
-  return (std::uint64_t{0xFA} << 56) | (std::uint64_t{static_cast<std::uint32_t>(z) & 0xFFFFFFu} << 24) |
-         std::uint64_t{static_cast<std::uint32_t>(x) & 0xFFFFFFu};
+  // Unsigned from the start: z × 65536 of a negative z would be a signed shift out of range.
+  const std::uint32_t halves = (static_cast<std::uint32_t>(z) << 16) | (static_cast<std::uint32_t>(x) & 0xFFFFu);
+  return (std::uint64_t{0xFA} << 56) | std::uint64_t{halves ^ 0x80008000u};
 }
 
 ov_render::cliffs::HandOver& hand_over_cliff_chunks(ov_ecs::World& play_world) {

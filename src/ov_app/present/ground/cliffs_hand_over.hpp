@@ -16,8 +16,9 @@
 
 namespace ov_app::cliffs {
 
-// The cliff pass key of the middle-distance mesh of chunk (or block corner) (x, z): top byte 0xFA, then the
-// low 24 bits of z and of x.
+// The cliff pass key of the middle-distance mesh of chunk (or block corner) (x, z): top byte 0xFA over the
+// tile keys' packing, z and x as two 16-bit halves (z the high one) with their sign bits flipped, so (0, 0)
+// is 0x80008000 and (-1, -1) 0x7FFF7FFF.
 std::uint64_t middle_cliff_key(std::int32_t x, std::int32_t z);
 
 // The step's work on a frame whose world passes are ready: its record, kept in the play world, with every face

@@ -101,6 +101,19 @@ TEST_F(SyncCliffs, ANewVersionIsMadeAgainAndChunksGoneRaiseTheCounterOnce) {
   EXPECT_EQ(pass().changes, 6u) << "one rise for the three";
 }
 
+// The renderer's tile keys pack a coordinate pair as two 16-bit halves, z over x, their sign bits flipped.
+TEST(MiddleCliffKey, PacksTheTileAsTwoSixteenBitHalvesWithTheirSignBitsFlippedUnderTheTopByte) {
+  struct Case {
+    std::int32_t x, z;
+    std::uint64_t key;
+  };
+  for (const Case& c : {Case{0, 0, 0xFA00000080008000ull}, Case{-1, -1, 0xFA0000007FFF7FFFull},
+                        Case{3, -2, 0xFA0000007FFE8003ull}, Case{-32768, 32767, 0xFA000000FFFF0000ull},
+                        Case{-40, 12, 0xFA000000800C7FD8ull}}) {
+    EXPECT_EQ(middle_cliff_key(c.x, c.z), c.key) << c.x << ", " << c.z;
+  }
+}
+
 TEST_F(SyncCliffs, MiddleMeshesGoInUnderTheirChunksKeysBesideTheNearOnes) {
   const ov_ecs::Entity near = chunk(0, 0);
   middle_cliffs::MiddleCliffState state;
