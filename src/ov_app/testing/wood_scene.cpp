@@ -61,7 +61,7 @@ std::unique_ptr<SampleWood> build_sample_wood(ov_render::Renderer& renderer, Woo
   for (int row = 0; row < 3; ++row) {
     for (int column = 0; column < 3; ++column) {
       const auto seed = static_cast<std::uint32_t>(row * 3 + column + 1);
-      const std::optional<models::PartRef> part = models::model_part(loaded, kOak, "", seed);
+      const std::optional<models::PartRef> part = models::model_part(loaded.entries, kOak, "", seed);
       if (!part) ov_base::fatal("the sample oak did not load");
       const float yaw = 0.7f * static_cast<float>(seed);
       ov_render::models::ModelInstance instance;

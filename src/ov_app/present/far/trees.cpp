@@ -36,7 +36,7 @@ std::uint32_t tree_hash(float x, float z) {
 
 std::uint64_t ready_models(const FarTrees& trees, const models::ModelRegistry& registry) {
   return static_cast<std::uint64_t>(std::ranges::count_if(
-      trees.model_paths, [&](const std::string& path) { return models::model_part(registry, path, "v0", 0).has_value(); }));
+      trees.model_paths, [&](const std::string& path) { return models::model_part(registry.entries, path, "v0", 0).has_value(); }));
 }
 
 bool same_tiles(const std::vector<TileKey>& sorted, const std::vector<TileKey>& tiles) {
@@ -194,7 +194,7 @@ void plan_far_trees(ov_ecs::ResMut<FarTrees> trees_param, ov_ecs::ResMut<far::Fa
   job.data = loaded->data;
   job.parts.resize(trees.model_paths.size());
   for (std::size_t m = 0; m < trees.model_paths.size(); ++m) {
-    for (std::uint64_t n = 0; n < 256; ++n) job.parts[m][n] = models::model_part_or_whole(*registry, trees.model_paths[m], n);
+    for (std::uint64_t n = 0; n < 256; ++n) job.parts[m][n] = models::model_variant(registry->entries, trees.model_paths[m], n);
   }
   for (const auto& [coord, entity] : index->chunks) job.chunks.insert(coord);
   job.focus_x = pos.x;

@@ -25,7 +25,7 @@ void sync_cliffs(ov_ecs::World& play_world, ov_render::models::GroupEdits* edits
   const models::ModelRegistry& registry = play_world.resource<models::ModelRegistry>();
   // Made once: formatted afresh it was an allocation every frame.
   static const std::string& path = *new std::string(ov_assets::baked_model_path(kBushModel).path);
-  if (!models::model_part(registry, path, "", 0)) return;
+  if (!models::model_part(registry.entries, path, "", 0)) return;
   LedgeGroups& groups = play_world.resource_mut<LedgeGroups>();
   groups.seen.clear();
   std::vector<ov_render::models::ModelInstance> instances;
@@ -40,7 +40,7 @@ void sync_cliffs(ov_ecs::World& play_world, ov_render::models::GroupEdits* edits
       instances.clear();
       for (const LedgeBush& bush : *meshes.ledges) {
         const std::uint32_t seed = ledge_seed(bush.pick);
-        const auto part = models::model_part(registry, path, "", seed);
+        const auto part = models::model_part(registry.entries, path, "", seed);
         if (part) instances.push_back(ledge_instance(bush, chunk.coord.i, chunk.coord.j, *part, seed));
       }
       const ov_render::Vec3 offset{static_cast<float>(static_cast<double>(chunk.coord.i) * 64.0 - origin.origin[0]),

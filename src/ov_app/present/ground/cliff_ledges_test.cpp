@@ -141,7 +141,7 @@ TEST(SyncLedges, SendsAChunkOnceAgainOnANewVersionOrAnOriginMoveAndRemovesItWith
   EXPECT_EQ(w.group(-1, 2)->instances[0].transform[3], (ov_render::Vec4{4.0f, 812.0f, 2.0f, 1.0f}));
   const auto& registry = w.world.resource<models::ModelRegistry>();
   const std::string path = ov_assets::baked_model_path(kBushModel).path;
-  EXPECT_EQ(w.group(-1, 2)->instances[1].model_slot, models::model_part(registry, path, "", 4294967295u)->slot);
+  EXPECT_EQ(w.group(-1, 2)->instances[1].model_slot, models::model_part(registry.entries, path, "", 4294967295u)->slot);
 
   // Unchanged: nothing sent.
   std::uint64_t changes = w.models.groups.changes;

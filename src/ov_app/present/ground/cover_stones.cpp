@@ -94,13 +94,13 @@ std::optional<std::vector<std::vector<StoneVariant>>> stone_variants_of(const mo
   std::vector<std::vector<StoneVariant>> out;
   for (const StoneKind& row : kStoneKinds) {
     const std::string path = stone_model_path(row);
-    const std::optional<models::SlotBounds> whole = models::model_slot(registry, path, 0);
+    const std::optional<models::ModelBounds> whole = models::model_bounds(registry, path, 0);
     if (!whole) return std::nullopt;
     std::vector<StoneVariant> list;
     for (const std::uint64_t v : row.variants) {
       if (v >= whole->variant_count) continue;
-      const std::optional<models::SlotBounds> box = models::model_slot(registry, path, v);
-      const std::optional<models::PartRef> part = models::model_part_or_whole(registry, path, v);
+      const std::optional<models::ModelBounds> box = models::model_bounds(registry, path, v);
+      const std::optional<models::PartRef> part = models::model_variant(registry.entries, path, v);
       if (box && part) list.push_back(stone_variant(box->bounds, part->slot, part->part));
     }
     out.push_back(std::move(list));

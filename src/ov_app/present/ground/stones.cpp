@@ -170,12 +170,12 @@ Mat3 times(const Mat3& a, const Mat3& b) {
 
 std::optional<std::vector<StonePart>> stone_parts(const models::ModelRegistry& registry) {
   const std::string path = ov_assets::baked_model_path(kStoneModel).path;
-  const auto first = models::model_slot(registry, path, 0);
+  const auto first = models::model_bounds(registry, path, 0);
   if (!first) return std::nullopt;
   std::vector<StonePart> parts(first->variant_count);
   for (std::uint64_t p = 0; p < parts.size(); ++p) {
-    const auto bounds = models::model_slot(registry, path, p);
-    const auto part = models::model_part_or_whole(registry, path, p);
+    const auto bounds = models::model_bounds(registry, path, p);
+    const auto part = models::model_variant(registry.entries, path, p);
     if (!bounds || !part) continue;
     const models::PartBounds& b = bounds->bounds;
     const float r = std::max({-b.min_x, b.max_x, b.max_z, -b.min_z});

@@ -23,7 +23,7 @@ std::optional<std::vector<ov_render::models::ModelInstance>> menu_scene_instance
     const std::vector<menu_scene::ScenePlacement>& list = data.groups[k];
     for (std::uint32_t i = 0; i < list.size(); ++i) {
       const menu_scene::ScenePlacement& p = list[i];
-      const std::optional<models::PartRef> part = models::model_part_or_whole(registry, paths[k], p.variant);
+      const std::optional<models::PartRef> part = models::model_variant(registry.entries, paths[k], p.variant);
       if (!part) return std::nullopt;
       ov_render::models::ModelInstance instance;
       for (std::size_t c = 0; c < 3; ++c) instance.transform[c] = {p.columns[c][0], p.columns[c][1], p.columns[c][2], 0.0f};
@@ -35,7 +35,7 @@ std::optional<std::vector<ov_render::models::ModelInstance>> menu_scene_instance
       instances.push_back(instance);
     }
   }
-  const std::optional<models::PartRef> ground = models::model_part_or_whole(registry, paths[4], 0);
+  const std::optional<models::PartRef> ground = models::model_variant(registry.entries, paths[4], 0);
   if (!ground) return std::nullopt;
   ov_render::models::ModelInstance instance;
   instance.model_slot = ground->slot;

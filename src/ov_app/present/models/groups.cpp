@@ -86,7 +86,7 @@ void append_cave_glowcaps(std::vector<ov_render::models::ModelInstance>& out, co
     const CaveGlowcapSize size = cave_glowcap_size(glow.strength);
     const std::uint32_t h = glow_place_hash(glow.x, glow.z);
     const auto variant = static_cast<std::uint64_t>(std::floor(4.0 * glow_unit(h, kVariantSalt)));
-    const auto part = model_part_or_whole(registry, size.model, variant);
+    const auto part = model_variant(registry.entries, size.model, variant);
     if (!part) continue;
     const double yaw = 2.0 * std::numbers::pi * glow_unit(h, kYawSalt);
     const auto height = static_cast<float>(0.85 + 0.3 * glow_unit(h, kHeightSalt));
@@ -105,7 +105,7 @@ void append_cave_glowcaps(std::vector<ov_render::models::ModelInstance>& out, co
 void append_grove_glowcaps(std::vector<ov_render::models::ModelInstance>& out, const ModelRegistry& registry,
                            std::span<const places::GroveGlowSpot> spots, ov_world::ChunkCoord coord) {
   for (const places::GroveGlowSpot& spot : spots) {
-    const auto part = model_part_or_whole(registry, spot.tall ? kGlowcapTall : kGlowcapSmall, spot.variant);
+    const auto part = model_variant(registry.entries, spot.tall ? kGlowcapTall : kGlowcapSmall, spot.variant);
     if (!part) continue;
     ov_render::models::ModelInstance instance =
         glowcap(*part, spot.yaw, spot.horizontal_scale, spot.vertical_scale,

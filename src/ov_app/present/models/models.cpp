@@ -24,9 +24,9 @@ ModelEntry* entry_with_slot(ModelRegistry& registry, std::string_view path, std:
   return entry != nullptr && entry->slot == slot ? entry : nullptr;
 }
 
-const ModelEntry* loaded_entry(const ModelRegistry& registry, std::string_view path) {
-  const ModelEntry* entry = find_entry(registry, path);
-  return entry != nullptr && std::holds_alternative<Loaded>(entry->load) ? entry : nullptr;
+const ModelEntry* loaded_entry(const ModelEntries& entries, std::string_view path) {
+  const auto it = entries.find(path);
+  return it != entries.end() && std::holds_alternative<Loaded>(it->second.load) ? &it->second : nullptr;
 }
 
 }  // namespace
@@ -90,17 +90,17 @@ std::optional<std::uint16_t> pick_variant(std::uint64_t count, const std::vector
   return static_cast<std::uint16_t>(picked.index);
 }
 
-std::optional<PartRef> model_part(const ModelRegistry& registry, std::string_view path, std::string_view name,
+std::optional<PartRef> model_part(const ModelEntries& entries, std::string_view path, std::string_view name,
                                   std::uint32_t seed) {
-  const ModelEntry* entry = loaded_entry(registry, path);
+  const ModelEntry* entry = loaded_entry(entries, path);
   if (entry == nullptr) return std::nullopt;
   const auto part = pick_variant(entry->variant_count, entry->part_names, name, seed);
   if (!part) return std::nullopt;
   return PartRef{entry->slot, *part};
 }
 
-std::optional<PartRef> model_part_or_whole(const ModelRegistry& registry, std::string_view path, std::uint64_t index) {
-  const ModelEntry* entry = loaded_entry(registry, path);
+std::optional<PartRef> model_variant(const ModelEntries& entries, std::string_view path, std::uint64_t index) {
+  const ModelEntry* entry = loaded_entry(entries, path);
   if (entry == nullptr) return std::nullopt;
   if (index < entry->variant_count) {
     if (index > std::numeric_limits<std::uint16_t>::max()) return std::nullopt;
@@ -110,13 +110,13 @@ std::optional<PartRef> model_part_or_whole(const ModelRegistry& registry, std::s
   std::array<char, 24> name{'v'};
   const auto [end, error] = std::to_chars(name.data() + 1, name.data() + name.size(), index);
   if (error != std::errc{}) return std::nullopt;
-  return model_part(registry, path, std::string_view(name.data(), static_cast<std::size_t>(end - name.data())), 0);
+  return model_part(entries, path, std::string_view(name.data(), static_cast<std::size_t>(end - name.data())), 0);
 }
 
-std::optional<SlotBounds> model_slot(const ModelRegistry& registry, std::string_view path, std::uint64_t index) {
-  const ModelEntry* entry = loaded_entry(registry, path);
+std::optional<ModelBounds> model_bounds(const ModelRegistry& registry, std::string_view path, std::uint64_t index) {
+  const ModelEntry* entry = loaded_entry(registry.entries, path);
   if (entry == nullptr || index >= entry->part_bounds.size()) return std::nullopt;
-  return SlotBounds{entry->slot, entry->variant_count, entry->part_bounds[index]};
+  return ModelBounds{entry->variant_count, entry->part_bounds[index]};
 }
 
 std::shared_ptr<const ov_assets::trunk::TrunkOutline> model_trunk(const ModelRegistry& registry, std::string_view name,

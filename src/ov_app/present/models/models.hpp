@@ -4,8 +4,8 @@
 //   request_model(registry, path)        one more user; a new path is read through the registry's reader
 //   want_model(registry, name)           once per name: requested and kept for the run
 //   release_named_ref(registry, path)    one user fewer; an entry left unused is stamped with the frame
-//   model_part / model_part_or_whole     the slot and part index an instance of a loaded model shows
-//   model_slot                           the slot and a part's bounds
+//   model_part / model_variant           the slot and part index an instance of a loaded model shows
+//   model_bounds                         a loaded model's variant count and a part's bounds
 //
 // An entry moves only forward: `Requested` (its file read asked for, then parsed) → `AwaitingTextures` →
 // `Ready` → `Loaded` (uploaded at its slot); a read or parse error makes it `Failed`, for good. Use counting is
@@ -141,6 +141,10 @@ struct GlowSpotCache {
   bool built = false;
 };
 
+// The registry's entries by asset path. The part lookups take the map alone, so that it can be read while
+// other fields of the registry change (the upload walks the entries while it frees and counts).
+using ModelEntries = std::unordered_map<std::string, ModelEntry, PathHash, std::equal_to<>>;
+
 // Resource of the play world, inserted by the build and never replaced.
 struct ModelRegistry {
   explicit ModelRegistry(std::optional<ov_platform::assets::Assets> reader_) : reader(std::move(reader_)) {}
@@ -148,7 +152,7 @@ struct ModelRegistry {
   std::optional<ov_platform::assets::Assets> reader;  // every model file is read through it
   std::vector<std::uint64_t> groups_to_remove;        // chunk groups the frame sync removes from the renderer
   std::vector<std::uint32_t> slots_to_free;           // slots of evicted entries
-  std::unordered_map<std::string, ModelEntry, PathHash, std::equal_to<>> entries;
+  ModelEntries entries;
   std::unordered_map<std::uint64_t, std::string> pending_reads;  // read ticket → path
   std::unordered_map<std::uint64_t, ChunkModelUses> chunk_uses;  // chunk key → its models
   std::unordered_map<std::uint64_t, ParseJob> parse_jobs;  // parse job id → the entry that asked
@@ -203,20 +207,20 @@ struct PartRef {
 };
 
 // The part of `path` that `name` (empty: chosen by `seed`) selects, while the model is `Loaded`.
-std::optional<PartRef> model_part(const ModelRegistry& registry, std::string_view path, std::string_view name,
+std::optional<PartRef> model_part(const ModelEntries& entries, std::string_view path, std::string_view name,
                                   std::uint32_t seed);
 
-// Part `index` of a loaded model: the variant itself below the variant count (none above 65535), else the
-// part named "v" + index.
-std::optional<PartRef> model_part_or_whole(const ModelRegistry& registry, std::string_view path, std::uint64_t index);
+// Variant `index` of a loaded model: the variant itself below the variant count (none above 65535), else the
+// part named "v" + index, where a model carries further variants.
+std::optional<PartRef> model_variant(const ModelEntries& entries, std::string_view path, std::uint64_t index);
 
-// A loaded model's slot, variant count and the bounds of part record `index`.
-struct SlotBounds {
-  std::uint32_t slot = 0;
+// A loaded model's variant count and the bounds of part `index` (variants first, then the named parts): asked
+// with 0, whether the model is loaded and how many variants it has.
+struct ModelBounds {
   std::uint64_t variant_count = 0;
   PartBounds bounds;
 };
-std::optional<SlotBounds> model_slot(const ModelRegistry& registry, std::string_view path, std::uint64_t index);
+std::optional<ModelBounds> model_bounds(const ModelRegistry& registry, std::string_view path, std::uint64_t index);
 
 // The trunk outline of the variant a model shows: `name` as `want_model` takes it, its "#" text (none
 // without one) and `seed` picking the part as for a placement. Answers once the parse is installed, whatever

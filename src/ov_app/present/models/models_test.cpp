@@ -121,10 +121,10 @@ TEST(PickVariant, NamesNumbersAndSeeds) {
 TEST(ModelParts, AnswerOnlyForLoadedModels) {
   ModelRegistry registry = bare();
   request_model(registry, "baked/still.glb");
-  EXPECT_EQ(model_part(registry, "baked/still.glb", "", 0), std::nullopt);
-  EXPECT_EQ(model_part_or_whole(registry, "baked/still.glb", 0), std::nullopt);
-  EXPECT_EQ(model_slot(registry, "baked/still.glb", 0), std::nullopt);
-  EXPECT_EQ(model_part(registry, "baked/none.glb", "", 0), std::nullopt) << "not registered";
+  EXPECT_EQ(model_part(registry.entries, "baked/still.glb", "", 0), std::nullopt);
+  EXPECT_EQ(model_variant(registry.entries, "baked/still.glb", 0), std::nullopt);
+  EXPECT_EQ(model_bounds(registry, "baked/still.glb", 0), std::nullopt);
+  EXPECT_EQ(model_part(registry.entries, "baked/none.glb", "", 0), std::nullopt) << "not registered";
 
   ModelContents kit;
   kit.variant_count = 2;
@@ -132,16 +132,15 @@ TEST(ModelParts, AnswerOnlyForLoadedModels) {
   kit.part_bounds = {{0, 0, -1, 1, 1, 0}, {}, {}, {}, {2, 2, 2, 3, 3, 3}};
   load_now(registry, "baked/kit.glb", kit);
   const std::uint32_t slot = find_entry(registry, "baked/kit.glb")->slot;
-  EXPECT_EQ(model_part_or_whole(registry, "baked/kit.glb", 1), (PartRef{slot, 1})) << "a variant itself";
-  EXPECT_EQ(model_part_or_whole(registry, "baked/kit.glb", 9), (PartRef{slot, 2})) << "the part named v9";
-  EXPECT_EQ(model_part_or_whole(registry, "baked/kit.glb", 2), std::nullopt) << "no part named v2";
-  EXPECT_EQ(model_part(registry, "baked/kit.glb", "v10", 0), (PartRef{slot, 3}));
-  const auto bounds = model_slot(registry, "baked/kit.glb", 4);
+  EXPECT_EQ(model_variant(registry.entries, "baked/kit.glb", 1), (PartRef{slot, 1})) << "a variant itself";
+  EXPECT_EQ(model_variant(registry.entries, "baked/kit.glb", 9), (PartRef{slot, 2})) << "the part named v9";
+  EXPECT_EQ(model_variant(registry.entries, "baked/kit.glb", 2), std::nullopt) << "no part named v2";
+  EXPECT_EQ(model_part(registry.entries, "baked/kit.glb", "v10", 0), (PartRef{slot, 3}));
+  const auto bounds = model_bounds(registry, "baked/kit.glb", 4);
   ASSERT_TRUE(bounds.has_value());
-  EXPECT_EQ(bounds->slot, slot);
   EXPECT_EQ(bounds->variant_count, 2u);
   EXPECT_EQ(bounds->bounds, (PartBounds{2, 2, 2, 3, 3, 3}));
-  EXPECT_EQ(model_slot(registry, "baked/kit.glb", 5), std::nullopt) << "past the bounds";
+  EXPECT_EQ(model_bounds(registry, "baked/kit.glb", 5), std::nullopt) << "past the bounds";
 }
 
 TEST(ModelParts, TrunksByVariantBeforeTheUploadAndSlotsOfWantedLoadedModelsOnly) {
@@ -205,7 +204,7 @@ TEST(ModelLoaders, AStubLoaderCarriesARequestedEntryToLoadedAndAMissingFileToFai
   EXPECT_TRUE(std::holds_alternative<Loaded>(find_entry(registry, "baked/gear/arrow.glb")->load));
   EXPECT_TRUE(failed(find_entry(registry, "baked/gear/missing.glb")->load));
   EXPECT_EQ(log.count_containing("model baked/gear/missing.glb: not found"), 1u);
-  const auto tip = model_slot(registry, "baked/gear/arrow.glb", 0);
+  const auto tip = model_bounds(registry, "baked/gear/arrow.glb", 0);
   ASSERT_TRUE(tip.has_value());
   EXPECT_EQ(tip->bounds.min_z, -0.8f);
 }

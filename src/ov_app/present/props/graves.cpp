@@ -45,8 +45,8 @@ void rebuild_settled(GraveViews& state, const models::ModelRegistry& registry, c
 
 void build_graves(GraveViews& state, const models::ModelRegistry& registry, const ov_sim::ground::Ground& ground,
                   std::span<const ov_sim::view::GraveView> graves, std::int64_t tick) {
-  const bool loaded = models::model_part_or_whole(registry, kMarkerModel, 0).has_value() &&
-                      models::model_part_or_whole(registry, kMoundModel, 0).has_value();
+  const bool loaded = models::model_variant(registry.entries, kMarkerModel, 0).has_value() &&
+                      models::model_variant(registry.entries, kMoundModel, 0).has_value();
   std::vector<std::uint32_t> ids;
   for (const ov_sim::view::GraveView& g : graves) {
     if (settled_grave(g)) ids.push_back(g.serial);

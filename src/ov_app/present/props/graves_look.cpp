@@ -87,9 +87,9 @@ GraveSlope grave_slope(const ov_sim::ground::Ground& ground, double x, double z,
 std::optional<GraveBuild> sync_graves(const ov_sim::view::GraveView& grave, const models::ModelRegistry& registry,
                                       const ov_sim::ground::Ground& ground) {
   const std::optional<models::PartRef> marker =
-      models::model_part_or_whole(registry, kMarkerModel, marker_variant(grave.marker, grave.seed));
+      models::model_variant(registry.entries, kMarkerModel, marker_variant(grave.marker, grave.seed));
   const std::optional<models::PartRef> mound =
-      models::model_part_or_whole(registry, kMoundModel, mound_variant(grave.seed));
+      models::model_variant(registry.entries, kMoundModel, mound_variant(grave.seed));
   if (!marker || !mound) return std::nullopt;
   const GraveSlope slope = grave_slope(ground, grave.x, grave.z, grave.heading);
   GraveBuild out;

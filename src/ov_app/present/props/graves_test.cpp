@@ -23,7 +23,7 @@ ov_sim::view::GraveView grave(std::uint32_t serial, double x, double rise = 1.0)
 // A graves presenter stand-in: each grave at its view position, its instances tagged with its serial.
 std::optional<GraveBuild> fake_build(const ov_sim::view::GraveView& g, const models::ModelRegistry& registry,
                                      const ov_sim::ground::Ground&) {
-  if (!models::model_part_or_whole(registry, kMarkerModel, 0)) return std::nullopt;
+  if (!models::model_variant(registry.entries, kMarkerModel, 0)) return std::nullopt;
   GraveBuild b;
   b.pos = {g.x, 1.0, g.z};
   b.marker.id = g.serial;

@@ -129,10 +129,10 @@ void small_sin_cos(double x, double& s, double& c) {
 void add_loot(Presenters& state, const models::ModelRegistry& registry, std::span<const ov_sim::view::LootView> loot,
               double dt, std::vector<PropInstance>& out) {
   const auto prune = [&] { std::erase_if(state.loot_fades, [&](const auto& e) { return e.second.seen != state.frame; }); };
-  if (!models::model_part_or_whole(registry, kLootModel, 0) || loot.empty()) return prune();
+  if (!models::model_variant(registry.entries, kLootModel, 0) || loot.empty()) return prune();
   // The model's parts, looked up once a frame.
   std::array<std::optional<models::PartRef>, kSackPart + 1> parts;
-  for (std::uint64_t n = 0; n < parts.size(); ++n) parts[n] = models::model_part_or_whole(registry, kLootModel, n);
+  for (std::uint64_t n = 0; n < parts.size(); ++n) parts[n] = models::model_variant(registry.entries, kLootModel, n);
   // The frame's shared angles: each record's turn, tilt and bob are its fixed angle (its id) plus these.
   const double t = state.clock;
   const double s11 = ov_base::sin(1.1 * t), c11 = ov_base::cos(1.1 * t);
@@ -185,8 +185,8 @@ double lid_angle(double t) {
 
 void add_chests(Presenters& state, const models::ModelRegistry& registry,
                 std::span<const ov_sim::view::ChestView> chests, double dt, std::vector<PropInstance>& out) {
-  const auto body = models::model_part(registry, kKitModel, "v9", 0);
-  const auto lid = models::model_part(registry, kKitModel, "v10", 0);
+  const auto body = models::model_part(registry.entries, kKitModel, "v9", 0);
+  const auto lid = models::model_part(registry.entries, kKitModel, "v10", 0);
   if (body && lid) {
     for (const ov_sim::view::ChestView& c : chests) {
       const bool open = c.taken;
@@ -225,10 +225,10 @@ void add_chests(Presenters& state, const models::ModelRegistry& registry,
 
 void add_projectiles(const Presenters& state, const models::ModelRegistry& registry, const PropInputs& inputs,
                      std::vector<PropInstance>& out) {
-  const auto arrow_part = models::model_part(registry, kArrowModel, "", 0);
-  const auto bounds = models::model_slot(registry, kArrowModel, 0);
+  const auto arrow_part = models::model_part(registry.entries, kArrowModel, "", 0);
+  const auto bounds = models::model_bounds(registry, kArrowModel, 0);
   const float tip = bounds ? bounds->bounds.min_z : kDefaultArrowTip;
-  const auto seed_part = models::model_part(registry, kSeedModel, "", 0);
+  const auto seed_part = models::model_part(registry.entries, kSeedModel, "", 0);
   const Vec3 focus{inputs.focus.x, inputs.focus.y, inputs.focus.z};
   for (const ov_sim::fighting::Projectile& p : inputs.projectiles) {
     const Vec3 velocity{p.vx, p.vy, p.vz};

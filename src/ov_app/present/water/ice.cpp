@@ -410,7 +410,7 @@ void sync_ice(ov_ecs::World& world, double dt) {
   }
   constexpr std::array<std::string_view, 4> kVariants = {"v0", "v1", "v2", "v3"};
   for (std::size_t k = 0; k < 4; ++k) {
-    const std::optional<models::PartRef> part = models::model_part(registry, kCrystalModel, kVariants[k], 0);
+    const std::optional<models::PartRef> part = models::model_part(registry.entries, kCrystalModel, kVariants[k], 0);
     ice.parts[k] = part ? CrystalPart{true, part->slot, part->part} : CrystalPart{};
   }
   const auto& host = world.resource<play::sim_host::SimHost>();
