@@ -49,33 +49,6 @@ struct CoverHandIn {
   ov_render::cover::CoverRecord record;
 };
 
-void load_kinds(ov_render::cover::CoverRecord& record, cover::CoverState& state) {
-  for (const std::uint16_t k : state.released) {
-    record.released.push_back(k);
-    if (k < state.kind_states.size()) state.kind_states[k] = 0;
-  }
-  state.released.clear();
-  if (state.kind_states.size() < state.wanted.size()) state.kind_states.resize(state.wanted.size(), 0);
-  for (std::size_t k = 0; k < state.wanted.size(); ++k) {
-    if (state.wanted[k] != 1 || state.kind_states[k] >= cover::kKindUploaded) continue;
-    const std::string path = cover::cover_kind_path(static_cast<std::uint16_t>(k));
-    const auto load = state.models.find(path);
-    if (load == state.models.end()) continue;
-    if (load->second == cover::ModelLoad::Failed) {
-      state.kind_states[k] = cover::kKindFailed;
-      continue;
-    }
-    if (load->second != cover::ModelLoad::Ready) continue;
-    const auto data = state.model_data.find(path);
-    if (data == state.model_data.end() || !data->second.model) {
-      state.kind_states[k] = cover::kKindFailed;
-      continue;
-    }
-    record.kinds.push_back(cover_kind_record(static_cast<std::uint16_t>(k), data->second));
-    state.kind_states[k] = cover::kKindUploaded;
-  }
-}
-
 // Whether every kind of the chunk is uploaded or failed.
 bool kinds_settled(const cover::CoverState& state, const cover::CoverChunk& grown) {
   if (grown.kinds == nullptr) return true;
@@ -109,10 +82,10 @@ Wind cover_wind_before(const Wind& last, const std::array<double, 3>& origin,
   return w;
 }
 
-ov_render::cover::KindRecord cover_kind_record(std::uint16_t kind, const cover::KindModel& model) {
+void upload_cover_kind(ov_render::cover::CoverRecord& record, std::uint16_t kind, const cover::KindModel& model) {
   const ov_world::cover::DrawKind& row = ov_world::cover::draw_kinds().at(kind);
   cover::KindGeometry geometry = cover::build_kind_geometry(row, *model.model);
-  ov_render::cover::KindRecord out;
+  ov_render::cover::KindRecord& out = record.kinds.emplace_back();
   out.kind = kind;
   out.block = cover::kind_block(kind, row, *model.model, geometry);
   out.wild = cover::thinnable(kind);
@@ -120,7 +93,93 @@ ov_render::cover::KindRecord cover_kind_record(std::uint16_t kind, const cover::
   out.vertices_per_variant = geometry.vertices_per_variant;
   if (geometry.indices) out.indices = std::move(*geometry.indices);
   out.picture = cover_picture(model.picture.get());
-  return out;
+}
+
+void build_cover_chunk(ov_render::cover::ChunkRecord& out, const cover::CoverChunk& grown,
+                       std::span<const std::uint8_t> kind_states,
+                       std::span<const ov_world::cover::clearing::ClearSpot> clears, ov_world::ChunkCoord coord) {
+  const std::span<const cover::CoverPlant> plants =
+      grown.instances ? std::span<const cover::CoverPlant>(*grown.instances) : std::span<const cover::CoverPlant>();
+  cover::PackedChunk packed = cover::pack_cover_chunk(plants, kind_states, clears, coord);
+  out.change = ov_render::cover::ChunkChange::Set;
+  out.instances = std::move(packed.instances);
+  out.runs = std::move(packed.runs);
+  out.lowest = packed.lowest;
+  out.highest = packed.highest;
+}
+
+void update_render_data(ov_render::cover::CoverRecord& record, ov_ecs::World& play_world, cover::CoverState& state,
+                        const ov_world::origin::RenderOrigin& origin,
+                        const ov_world::cover::clearing::CoverClears& clears) {
+  // Released kinds' slots go before any load, so that a kind released and wanted again in one frame loads.
+  for (const std::uint16_t k : state.released) {
+    record.released.push_back(k);
+    if (k < state.kind_states.size()) state.kind_states[k] = 0;
+  }
+  state.released.clear();
+  if (state.kind_states.size() < state.wanted.size()) state.kind_states.resize(state.wanted.size(), 0);
+  for (std::size_t k = 0; k < state.wanted.size(); ++k) {
+    if (state.wanted[k] != 1 || state.kind_states[k] >= cover::kKindUploaded) continue;
+    const std::string path = cover::cover_kind_path(static_cast<std::uint16_t>(k));
+    const auto load = state.models.find(path);
+    if (load == state.models.end()) continue;
+    if (load->second == cover::ModelLoad::Failed) {
+      state.kind_states[k] = cover::kKindFailed;
+      continue;
+    }
+    if (load->second != cover::ModelLoad::Ready) continue;
+    const auto data = state.model_data.find(path);
+    if (data == state.model_data.end() || !data->second.model) {
+      state.kind_states[k] = cover::kKindFailed;
+      continue;
+    }
+    upload_cover_kind(record, static_cast<std::uint16_t>(k), data->second);
+    state.kind_states[k] = cover::kKindUploaded;
+  }
+  // This frame's chunks that hold a mark after the walk: when they are all the marks, none left and no set
+  // of alive chunks is needed (a steady frame builds none, where each frame had made one of a node per chunk).
+  // The pass does the same with its records of the chunks listed.
+  std::size_t marked = 0;
+  // Nothing in either walk reaches the world's resources: the held state is used where it lies.
+  const auto walk = [&](auto&& visit) {
+    sync_scratch::held_state<ov_ecs::Entity, const ov_world::streaming::Chunk&, const cover::CoverChunk&>(play_world)
+        .query(play_world)
+        .each(visit);
+  };
+  walk([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk& chunk, const cover::CoverChunk& grown) {
+    ov_render::cover::ChunkRecord& out = record.chunks.emplace_back();
+    out.key = entity.to_bits();
+    out.place = {static_cast<float>(static_cast<double>(chunk.coord.i) * 64.0 - origin.origin[0]),
+                 static_cast<float>(-origin.origin[1]),
+                 static_cast<float>(static_cast<double>(chunk.coord.j) * 64.0 - origin.origin[2])};
+    const auto version = clears.chunk_versions.find(chunk.coord);
+    const std::int32_t clear_version = version != clears.chunk_versions.end() ? version->second : 0;
+    const auto mark = state.chunk_marks.find(entity);
+    if (mark != state.chunk_marks.end() && mark->second.serial == grown.serial &&
+        mark->second.clears >= clear_version) {
+      ++marked;
+      if (mark->second.moves != origin.moves) {
+        out.change = ov_render::cover::ChunkChange::Place;
+        mark->second.moves = origin.moves;
+      }
+      return;
+    }
+    if (!kinds_settled(state, grown)) {
+      if (mark != state.chunk_marks.end()) ++marked;
+      return;
+    }
+    build_cover_chunk(out, grown, state.kind_states, clears.spots, chunk.coord);
+    state.chunk_marks[entity] = {grown.serial, origin.moves, clear_version};
+    ++marked;
+  });
+  record.whole = true;
+  if (marked == state.chunk_marks.size()) return;
+  // Some chunk left: this frame's chunks, then every mark without one goes.
+  std::unordered_set<ov_ecs::Entity> alive;
+  walk([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk&, const cover::CoverChunk&) {
+    alive.insert(entity);
+  });
+  std::erase_if(state.chunk_marks, [&](const auto& entry) { return !alive.contains(entry.first); });
 }
 
 const ov_render::cover::CoverRecord& sync_cover(ov_ecs::World& play_world,
@@ -147,58 +206,7 @@ const ov_render::cover::CoverRecord& sync_cover(ov_ecs::World& play_world,
   state->last_wind = record.now;
 
   const auto& clears = play_world.init_resource<ov_world::cover::clearing::CoverClears>();
-  load_kinds(record, *state);
-  // This frame's chunks that hold a mark after the walk: when they are all the marks, none left and no set
-  // of alive chunks is needed (a steady frame builds none, where each frame had made one of a node per chunk).
-  // The pass does the same with its records of the chunks listed.
-  std::size_t marked = 0;
-  // Nothing in either walk reaches the world's resources: the held state is used where it lies.
-  const auto walk = [&](auto&& visit) {
-    sync_scratch::held_state<ov_ecs::Entity, const ov_world::streaming::Chunk&, const cover::CoverChunk&>(play_world)
-        .query(play_world)
-        .each(visit);
-  };
-  walk([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk& chunk, const cover::CoverChunk& grown) {
-    ov_render::cover::ChunkRecord& out = record.chunks.emplace_back();
-    out.key = entity.to_bits();
-    out.place = {static_cast<float>(static_cast<double>(chunk.coord.i) * 64.0 - origin.origin[0]),
-                 static_cast<float>(-origin.origin[1]),
-                 static_cast<float>(static_cast<double>(chunk.coord.j) * 64.0 - origin.origin[2])};
-    const auto version = clears.chunk_versions.find(chunk.coord);
-    const std::int32_t clear_version = version != clears.chunk_versions.end() ? version->second : 0;
-    const auto mark = state->chunk_marks.find(entity);
-    if (mark != state->chunk_marks.end() && mark->second.serial == grown.serial &&
-        mark->second.clears >= clear_version) {
-      ++marked;
-      if (mark->second.moves != origin.moves) {
-        out.change = ov_render::cover::ChunkChange::Place;
-        mark->second.moves = origin.moves;
-      }
-      return;
-    }
-    if (!kinds_settled(*state, grown)) {
-      if (mark != state->chunk_marks.end()) ++marked;
-      return;
-    }
-    const std::span<const cover::CoverPlant> plants =
-        grown.instances ? std::span<const cover::CoverPlant>(*grown.instances) : std::span<const cover::CoverPlant>();
-    cover::PackedChunk packed = cover::pack_cover_chunk(plants, state->kind_states, clears.spots, chunk.coord);
-    out.change = ov_render::cover::ChunkChange::Set;
-    out.instances = std::move(packed.instances);
-    out.runs = std::move(packed.runs);
-    out.lowest = packed.lowest;
-    out.highest = packed.highest;
-    state->chunk_marks[entity] = {grown.serial, origin.moves, clear_version};
-    ++marked;
-  });
-  record.whole = true;
-  if (marked == state->chunk_marks.size()) return record;
-  // Some chunk left: this frame's chunks, then every mark without one goes.
-  std::unordered_set<ov_ecs::Entity> alive;
-  walk([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk&, const cover::CoverChunk&) {
-    alive.insert(entity);
-  });
-  std::erase_if(state->chunk_marks, [&](const auto& entry) { return !alive.contains(entry.first); });
+  update_render_data(record, play_world, *state, origin, clears);
   return record;
 }
 

@@ -1,5 +1,6 @@
 // This file defines the frame sync's cover step, "sync cover": the wind both cover blocks read, the cover
-// kinds' GPU data and each chunk's drawn plants, filled into one record of its own
+// kinds' GPU data and each chunk's drawn plants (`upload_cover_kind`, `build_cover_chunk`, run by
+// `update_render_data`), filled into one record of its own
 // (`ov_render::cover::CoverRecord`, kept in the play world) that the cover's prepare step
 // (`ov_render::prepare_cover`) takes in right after the step, in the order below.
 //
@@ -20,10 +21,13 @@
 #include "ov_ecs/world.hpp"
 #include "ov_render/passes/ground/cover_data.hpp"
 #include "ov_render/passes/ground/hand_over.hpp"
+#include "ov_world/cover/clearing.hpp"
+#include "ov_world/origin.hpp"
 #include "ov_world/wind_gusts.hpp"
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace ov_app::cover {
 
@@ -34,13 +38,26 @@ ov_render::cover::Wind cover_wind(const ov_world::wind::Gusts& g, double t, cons
 ov_render::cover::Wind cover_wind_before(const ov_render::cover::Wind& last, const std::array<double, 3>& origin,
                                          const std::array<ov_render::Vec4, 8>& treaders_before);
 
-// The record that loads kind `kind` from its loaded model into the cover pass's kind slot (freeing an earlier
-// one): its block, geometry and colour picture (white without one).
-ov_render::cover::KindRecord cover_kind_record(std::uint16_t kind, const KindModel& model);
+// Kind `kind` from its loaded model into `record`, which the prepare step loads into the cover pass's kind
+// slot (freeing an earlier one): its block, geometry and colour picture (white without one).
+void upload_cover_kind(ov_render::cover::CoverRecord& record, std::uint16_t kind, const KindModel& model);
 
-// The step, on a frame whose world passes exist (its hand-over exists only then): the record filled, for the
-// prepare step. Needs the play world's render origin and clock; takes `CoverState` when the world holds one
-// (else only the wind is written).
+// The chunk of coordinate `coord` made anew in `out` from its grown plants: the plants of uploaded kinds that
+// no clearing hides, packed in runs of one kind (none taken: the chunk's record is removed).
+void build_cover_chunk(ov_render::cover::ChunkRecord& out, const CoverChunk& grown,
+                       std::span<const std::uint8_t> kind_states,
+                       std::span<const ov_world::cover::clearing::ClearSpot> clears, ov_world::ChunkCoord coord);
+
+// The kinds and chunks of the step, after its wind: released kinds' slots freed, the wanted kinds whose
+// models are in uploaded (or marked failed), then each chunk with grown cover built, re-placed or held, and
+// the marks of chunks gone forgotten.
+void update_render_data(ov_render::cover::CoverRecord& record, ov_ecs::World& play_world, CoverState& state,
+                        const ov_world::origin::RenderOrigin& origin,
+                        const ov_world::cover::clearing::CoverClears& clears);
+
+// The step, on a frame whose world passes exist (its hand-over exists only then): the wind, then
+// `update_render_data`, into the record for the prepare step. Needs the play world's render origin and
+// clock; takes `CoverState` when the world holds one (else only the wind is written).
 const ov_render::cover::CoverRecord& sync_cover(ov_ecs::World& play_world,
                                                const ov_render::cover::HandOver& cover_hand);
 
