@@ -79,6 +79,17 @@ struct RumbleRequest {
   float weak = 0.0f;
 };
 
+// A view staged on one knight in place of the player's own (a title scene that shows a knight, say): the
+// camera shows `subject`, the HUD is drawn over it only when `hud` is set, and `view` (0 to 2) says how the
+// boats are drawn under it: their view mode (`water::BoatsFrame`) is 2 minus it, so 0 draws no boats, 1 draws
+// them over emptied figure lists and 2 as in the player's own view. The play flow stages it; nothing in the game stages one yet: the front end stands on the menu scene,
+// which shows no knight, and the showcase turn keeps the player's own view with the HUD in its message mode.
+struct StagedView {
+  std::uint32_t subject = 0;  // the simulation id shown; his own speech bubbles and his head are left out
+  bool hud = false;
+  std::uint8_t view = 0;
+};
+
 // The game's part of the application state, handed to the game step every frame.
 struct GameState {
   ov_ecs::World play_world;  // empty until the play world is constructed (play_world.hpp)
@@ -117,6 +128,7 @@ struct GameState {
   RunState run_state = RunState::Free;  // by the flow's mode, at the end of each of its frames
   bool menu_open = false;               // the flow's page stack holds a page
   bool pause_menu = false;              // in play, the pause page is in the stack
+  std::optional<StagedView> staged;     // a view staged on a knight, none for the player's own
   CaptureRequest capture_request = CaptureRequest::Nothing;
   RumbleRequest rumble;
   // The text-input wishes of the menus' and the in-game interface tree, written by the trees once they exist.

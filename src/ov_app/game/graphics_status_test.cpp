@@ -381,20 +381,24 @@ TEST_F(LoadingBanner, ShowsWhileAGameLoadsWithItsStageAndBar) {
     play::AppMode mode;
     bool shown;
     bool drawn;
+    bool staged = false;
   };
   const Case cases[] = {
       {"loading, shown", play::AppMode::Loading, true, true},
       {"loading, the view already down", play::AppMode::Loading, false, false},
       {"in the menus", play::AppMode::Menu, true, false},
       {"in play", play::AppMode::Play, true, false},
+      {"loading under a staged view", play::AppMode::Loading, true, false, true},
   };
   for (const Case& c : cases) {
     game_.play.mode = c.mode;
     game_.loading.flags.loading_shown = c.shown;
+    game_.staged = c.staged ? std::optional<StagedView>(StagedView{.subject = 3, .hud = true}) : std::nullopt;
     ov_render::overlay::QuadList list;
     EXPECT_EQ(draw_loading_banner(game_, {64, 48}, list), c.drawn) << c.name;
     EXPECT_EQ(!list.quads.empty(), c.drawn) << c.name;
   }
+  game_.staged.reset();
 
   // The backdrop covers the whole target whatever the window's pixel ratio and size; the tracked stages add
   // their bar (its frame and its fill).

@@ -10,7 +10,7 @@
 namespace ov_app::game {
 
 bool loading_banner_shown(const GameState& game) {
-  return game.play.mode == play::AppMode::Loading && game.loading.flags.loading_shown;
+  return !game.staged && game.play.mode == play::AppMode::Loading && game.loading.flags.loading_shown;
 }
 
 bool draw_loading_banner(const GameState& game, std::pair<std::uint32_t, std::uint32_t> target,

@@ -19,7 +19,8 @@ struct GameState;
 
 namespace ov_app::game {
 
-// Whether the banner shows this frame: a game is loading and its loading view is shown.
+// Whether the banner shows this frame: a game is loading and its loading view is shown, and no view is staged
+// over it.
 bool loading_banner_shown(const GameState& game);
 
 // Appends the banner to `list` for a target of `target` pixels when it shows; true when it drew. With a

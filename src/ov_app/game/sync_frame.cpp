@@ -206,8 +206,7 @@ void sync_walls_places(ov_ecs::World& world, ov_render::Renderer& renderer, bool
   }
 }
 // The step "sync water": the waterfalls and the stream stones with the world passes, then the water surfaces,
-// the wakes (on either path) and the boats with the own id. The boats' view mode is 0: this game has no title
-// view that stages the player.
+// the wakes (on either path) and the boats with the own id and, under a staged view, its view mode.
 void sync_water(GameState& game, ov_render::Renderer& renderer, bool ready, FrameModels& frame) {
   ov_ecs::World& world = game.play_world;
   std::optional<ov_render::water::HandOver> passes = ready ? ov_render::water_hand_over(renderer) : std::nullopt;
@@ -220,6 +219,7 @@ void sync_water(GameState& game, ov_render::Renderer& renderer, bool ready, Fram
   if (passes && world.contains_resource<boats::BoatsView>() && world.contains_resource<play::sim_host::SimHost>()) {
     boats.own_id = own_id(game);
   }
+  boats.view_mode = boats_view_mode(game);
   ov_render::wakes::HandOver wakes = ov_render::wakes_hand_over(renderer);
   ov_render::models::MovingHandOver moving = ov_render::moving_hand_over(renderer);
   water::hand_over_water(world, wakes, passes, moving, boats);
@@ -351,6 +351,11 @@ void record_span(SpanList& spans, std::string_view name, std::chrono::steady_clo
   const double ms = now < spans.mark ? 0.0 : std::chrono::duration<double, std::milli>(now - spans.mark).count();
   spans.spans.push_back({name, ms});
   spans.mark = now;
+}
+
+std::uint8_t boats_view_mode(const GameState& game) {
+  if (!game.staged) return 0;
+  return static_cast<std::uint8_t>(2 - std::min<std::uint8_t>(game.staged->view, 2));
 }
 
 bool played_by_touch(const GameState& game) {

@@ -30,6 +30,7 @@
 
 #include <array>
 #include <chrono>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -63,6 +64,10 @@ inline constexpr std::size_t kWorldPassesStack = 2 * 1024 * 1024;
 // Appends the record of a step that ended at `now`: the time since `spans.mark` (0 when `now` is before it)
 // in milliseconds; `now` becomes the mark.
 void record_span(SpanList& spans, std::string_view name, std::chrono::steady_clock::time_point now);
+
+// The boats' view mode (`water::BoatsFrame`): 0 in the player's own view; under a staged view 2 minus its view
+// byte (a byte above 2 counts as 2).
+std::uint8_t boats_view_mode(const GameState& game);
 
 // Whether the machine is taken as low-end: while it is played by touch (the last input came from a touch
 // screen), it is a phone or a tablet, whose graphics start at the low preset and whose probe tries low and

@@ -41,6 +41,17 @@ TEST(RecordSpan, ChargesTheTimeSinceTheMarkAndNothingForAClockGoneBack) {
   EXPECT_EQ(spans.mark, start);
 }
 
+// The boats are drawn as they are in the player's own view (mode 0); under a staged view its byte chooses:
+// 0 no boats (mode 2), 1 the boats over emptied figure lists (mode 1), 2 as in the own view.
+TEST(BoatsViewMode, TwoMinusTheStagedViewsByteAndZeroInTheOwnView) {
+  GameState game;
+  EXPECT_EQ(boats_view_mode(game), 0u);
+  for (const auto& [view, mode] : {std::pair<std::uint8_t, std::uint8_t>{0, 2}, {1, 1}, {2, 0}, {9, 0}}) {
+    game.staged = StagedView{.subject = 4, .view = view};
+    EXPECT_EQ(boats_view_mode(game), mode) << int{view};
+  }
+}
+
 TEST(ChooseFrame, TheWorldUnlessTheMenusStandAloneWithoutTheirScene) {
   EXPECT_EQ(choose_frame(false, false), FrameChoice::World);
   EXPECT_EQ(choose_frame(false, true), FrameChoice::World);

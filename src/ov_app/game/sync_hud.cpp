@@ -187,12 +187,17 @@ void fill_hud_frame(play::hud::HudFrame& frame, const ov_ecs::World& sim, std::u
 }
 
 std::uint32_t own_id(const GameState& game) {
+  if (game.staged) return game.staged->subject;
   // The view is the play flow's third-person flag alone, as the figures presenter draws the own body by it:
   // no switch time of its own keeps the camera out of the head while the boom eases in. The host is read only
   // when the rule reaches it.
   const bool third_person = game.play.camera.third_person;
   const std::uint32_t player = third_person ? 0 : game.play_world.resource<play::sim_host::SimHost>().player;
   return left_out_speaker(std::nullopt, third_person, 0.0, false, player);
+}
+
+bool hud_left_out(const GameState& game) {
+  return game.staged && !game.staged->hud;
 }
 
 void sync_hud(GameState& game, ov_render::overlay::HandOver& overlay, const ov_render::FrameInput& frame_input) {
@@ -214,6 +219,11 @@ void draw_hud_frame(GameState& game, ov_render::overlay::QuadList& overlay, std:
     ui::transition::draw_transition(game.menus->tree, overlay, scale);
   };
   ov_ecs::World& world = game.play_world;
+  // A view staged without the HUD keeps only the menus' screen over it.
+  if (hud_left_out(game)) {
+    if ((play.mode == play::AppMode::Menu || play.menu_shown) && menus_drawn) draw_menus();
+    return;
+  }
   if (play.mode != play::AppMode::Play || play.player_absent ||
       world.get_resource<play::sim_host::SimHost>() == nullptr || !(surface[0] > 0.0f) || !(surface[1] > 0.0f)) {
     // The front end's menus, or the in-game menu where no game is played under it.

@@ -44,10 +44,14 @@ namespace ov_app::game {
 // interface size setting.
 float hud_pixel_scale(std::array<float, 2> surface, std::array<float, 2> logical, double hud_scale);
 
-// The simulation id of the player's own body, 0 for none: 0 in the third-person view, else the player the
-// simulation host holds (its `SimHost` must exist then). The HUD leaves the own speech bubbles out by it and the
-// boats draw the own rower without his head, so the own head is hidden only while the camera is in it.
+// The simulation id of the player's own body, 0 for none: the staged knight while a view is staged; else 0 in
+// the third-person view, else the player the simulation host holds (its `SimHost` must exist then). The HUD
+// leaves the own speech bubbles out by it and the boats draw the own rower without his head, so the own head
+// is hidden only while the camera is in it.
 std::uint32_t own_id(const GameState& game);
+
+// Whether the HUD is left out of the frame: while a view is staged without it (the menus' screen is still drawn).
+bool hud_left_out(const GameState& game);
 
 // Fills `frame` for the knight `player` of the simulation world `sim` (empty fields where a part is missing).
 void fill_hud_frame(play::hud::HudFrame& frame, const ov_ecs::World& sim, std::uint32_t player);

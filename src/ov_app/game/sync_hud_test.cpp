@@ -173,6 +173,23 @@ TEST_F(SyncHudGame, DrawsTheHudOverTheGameWithThePauseItsBannerTheCurtainAndTheP
   EXPECT_GE(at("Pause"), 0);
 }
 
+// A view staged on a knight draws the HUD over it only when the staging allows it, and the own body is the
+// staged knight's, whatever the player's view.
+TEST_F(SyncHudGame, AStagedViewLeavesTheHudOutUnlessItAllowsItAndOwnsTheStagedKnight) {
+  game_.play.camera.third_person = true;
+  game_.staged = StagedView{.subject = 7, .hud = false, .view = 1};
+  step();
+  EXPECT_EQ(panels(), 0u);
+  EXPECT_TRUE(renderer_->overlay_quads.quads.empty());
+  EXPECT_EQ(own_id(game_), 7u);
+  game_.staged->hud = true;
+  step();
+  EXPECT_GT(panels(), 0u) << "the bars and the action bar";
+  EXPECT_EQ(own_id(game_), 7u);
+  game_.staged.reset();
+  EXPECT_EQ(own_id(game_), 0u) << "the player's own, in the third-person view";
+}
+
 TEST_F(SyncHudGame, TheFrameCarriesTheSimulationsTickAndTheKnightsVitals) {
   step();
   const play::hud::HudFrame& frame = game_.play.hud.frame;
