@@ -1,8 +1,9 @@
 // This file defines the HUD's place in the frame sync: its last step ("sync rest, view, HUD") draws what lies
-// over the 3D view, while the game is played, in this order:
+// over the 3D view, while the game is played and no view is staged without the HUD, in this order:
 //
 //   1 scales (below); the camera and the render origin from the frame input
-//   2 the speaker left out: the player in the first-person view, nobody in the third-person view
+//   2 the speaker left out: the staged knight under a staged view; else the player in the first-person view,
+//     nobody in the third-person view
 //   3 speech bubbles (bubbles_draw.hpp), drawn at once, under everything after them
 //   4 name tags (hud/tags.hpp) into `HudState`
 //   5 frame statistics: each new frame report's time added once into `HudState`'s sums
