@@ -160,7 +160,7 @@ void hand_wave_block(ov_ecs::World& play_world, std::optional<ov_render::water::
 void sync_wave_block(ov_ecs::World& play_world, std::optional<ov_render::water::HandOver>& water) {
   const auto* host = play_world.get_resource<play::sim_host::SimHost>();
   if (host == nullptr) return;
-  hand_wave_block(play_world, water, *host, host->sim.world.get_resource<ov_sim::boating::WaterWaves>(),
+  hand_wave_block(play_world, water, *host, &host->sim.world.resource<ov_sim::boating::WaterWaves>(),
                   play_world.get_resource<ov_world::origin::RenderOrigin>());
 }
 

@@ -72,9 +72,10 @@ struct WaveBlockInputs {
   std::uint64_t serial = 0;  // the hand-over's `waves_number` when the block was handed in
 };
 
-// Hands this frame's block into the water's hand-over, for the water pass: nothing before the world passes are
-// in, nor in a world without a simulation host or water waves; nothing either when the inputs are those of the
-// last block handed and the pass still holds it (`WaveBlockInputs`).
+// The first step of `sync_boats` alone: hands this frame's block into the water's hand-over, for the water pass.
+// Nothing in a world without a simulation host (the menus'), nor before the world passes are in, nor when the
+// inputs are those of the last block handed and the pass still holds it (`WaveBlockInputs`). A host whose
+// simulation has no `WaterWaves` stops the program with the framework's message.
 void sync_wave_block(ov_ecs::World& play_world, std::optional<ov_render::water::HandOver>& water);
 
 // The model pass's group of the hulls and oars, beside the presenters' props and graves (the ice presenter's

@@ -41,12 +41,12 @@ void hand_over_water(ov_ecs::World& play_world, ov_render::wakes::HandOver& ever
     }
   }
   if (!ready) return;
+  // The menus' backdrop has water but no simulation: no waves to fold into a block and nothing afloat, so its
+  // water keeps the pass's resting block. A world with a simulation host is a game, whose boats and waves the
+  // boats step needs (it stops without either, naming the missing resource).
+  if (host == nullptr) return;
   // The boats, whose first step is the waves they bob on, for the water shader.
-  if (boats_view != nullptr) {
-    boats::sync_boats(play_world, passes, models, boats.own_id, boats.view_mode);
-  } else {
-    boats::sync_wave_block(play_world, passes);
-  }
+  boats::sync_boats(play_world, passes, models, boats.own_id, boats.view_mode);
 }
 
 }  // namespace ov_app::water

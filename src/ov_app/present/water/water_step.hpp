@@ -5,8 +5,8 @@
 //   hand_over_water   the chunk water surfaces (`water::sync_water`) on such a frame; then on every frame of a
 //                     play world the wake window and its splats (`wakes::sync_wakes`, lean on a software GPU);
 //                     then, again with the world passes, the boats with the water's wave block
-//                     (`boats::sync_boats`, with the own id and the view mode the frame sync gives; the wave block
-//                     alone in a play world without boats)
+//                     (`boats::sync_boats`, with the own id and the view mode the frame sync gives) in a world
+//                     with a simulation host; the menus' world, which has none, gets its water alone
 //
 // Each record goes into the water's hand-over (`ov_render::water::HandOver`), whose prepare step the frame sync
 // runs right after each call. The wave block follows the water surfaces rather than going before them: the
@@ -39,6 +39,8 @@ void hand_over_falls(ov_ecs::World& play_world, ov_render::water::HandOver& pass
 
 // The rest of the step; `passes` holds the world passes' hand-over on a frame whose world passes are ready
 // (`Renderer::world_ready`), none before. A play world without the water presenter's resources is left alone.
+// With the world passes, a world with a simulation host needs `boats::BoatsView` and the simulation's
+// `ov_sim::boating::WaterWaves` (the program stops with the framework's message otherwise).
 void hand_over_water(ov_ecs::World& play_world, ov_render::wakes::HandOver& every_frame,
                      std::optional<ov_render::water::HandOver>& passes,
                      ov_render::models::MovingHandOver& models, BoatsFrame boats = {});
