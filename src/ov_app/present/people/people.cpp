@@ -7,6 +7,7 @@
 #include "ov_app/present/people/acts.hpp"
 #include "ov_app/present/people/bodies.hpp"
 #include "ov_assets/figures/appearance.hpp"
+#include "ov_base/fatal.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
@@ -393,9 +394,12 @@ void dress_body(const People& people, Dress& dress) {
     const bool woman = dress.body == dress::kWoman;
     if (slot.row <= 3) {
       look = looks::pick_variant(a, woman ? Body::Woman : Body::Child, slot.parts);
-    } else if (std::optional<looks::FigureLook> folk = looks::choose_looks(a, slot.parts);
-               folk && folk->body != Body::Man) {
-      // A folk body's looks that would need the folk man's props or mail are drawn on the man instead.
+    } else {
+      // The body slot sends a figure that needs the folk man's props, mail or kettle hat to the man by the
+      // test the folk looks make (`looks::covered`, the same child rule): a folk woman or child given one
+      // means the two went apart.
+      std::optional<looks::FigureLook> folk = looks::choose_looks(a, slot.parts);
+      if (!folk || folk->body == Body::Man) ov_base::fatal("a folk body's villager is drawn by the folk");
       look = std::move(folk);
     }
     if (look) {

@@ -187,8 +187,9 @@ People make_people(std::shared_ptr<const ov_anim::PeopleClips> clips);
 bool set_bodies(People& people, std::span<const BodyModel> models);
 
 // The row, measures, fit reference and look of the presenter's body for a dress: the man's for a covered
-// figure, else by its body slot; a folk body whose looks need the man's draws the man. Without body models
-// the stand-in mannequin, on the man's measures.
+// figure, else by its body slot. A folk body (rows 4, 5) given a figure whose looks need the folk man's stops
+// the program with "a folk body's villager is drawn by the folk": the body slot never gives it one. Without
+// body models the stand-in mannequin, on the man's measures.
 void dress_body(const People& people, Dress& dress);
 
 // Takes a new day-plans snapshot: every person's member and the trader's go, the requests are replaced.

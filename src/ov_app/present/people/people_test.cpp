@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <optional>
@@ -359,6 +360,61 @@ TEST_F(PeoplePresenter, EachPersonIsDrawnOnItsOwnBodyAndRigAtItsOwnSize) {
   // Each rig its own size: the girl's head below the woman's, the woman's below the man's shoulders apart.
   EXPECT_LT(girl.dress.measures.height, woman.dress.measures.height);
   EXPECT_LT(woman.dress.measures.shoulder_x, man.dress.measures.shoulder_x);
+}
+
+// Binds the gear figure, the dressed man and the folk woman and child (rows 4 and 5), as bind_bodies does.
+void bind_folk_bodies(People& people, const ov_anim::PeopleClips& clips) {
+  std::vector<std::string> joints;
+  for (const ov_anim::Bone& bone : clips.rig.bones) joints.emplace_back(bone.name);
+  std::vector<BodyModel> models;
+  for (const std::uint8_t row : std::initializer_list<std::uint8_t>{0, 1, 4, 5}) {
+    models.push_back({row, 100u + row, 40u, joints, {}});
+  }
+  ASSERT_TRUE(set_bodies(people, models));
+}
+
+// The body slot sends every figure that needs the folk man's props, mail or kettle hat to the man, by the same
+// test the folk looks make: every dress the requests make, under every dress code, that the slot gives a folk
+// woman or child finds its look on that body.
+TEST_F(PeoplePresenter, EveryDressTheSlotGivesAFolkBodyIsDrawnOnIt) {
+  People people = make_people(clips_);
+  bind_folk_bodies(people, *clips_);
+  std::size_t folk = 0;
+  for (std::uint32_t seed = 1; seed <= 120; ++seed) {
+    for (const double age : {5.0, 10.0, 13.0, 30.0, 70.0}) {
+      for (std::uint8_t sex = 0; sex < 2; ++sex) {
+        for (std::uint8_t code = 0; code < 12; ++code) {
+          dress::DressRequest r;
+          r.seed = seed * 2654435761u;
+          r.age = age;
+          r.sex = sex;
+          r.role = static_cast<std::uint8_t>(seed % 16);
+          Dress d = make_dress(r, code);
+          dress_body(people, d);
+          if (d.body == dress::kMan) continue;
+          ++folk;
+          EXPECT_EQ(d.row, d.body == dress::kWoman ? 4 : 5)
+              << "seed " << r.seed << ", age " << age << ", code " << +code;
+        }
+      }
+    }
+  }
+  EXPECT_GT(folk, 0u);
+}
+
+// A folk body given a figure that needs the folk man's (here his mail) is the slot and the looks gone apart: the
+// presenter stops rather than draw someone else's body.
+TEST_F(PeoplePresenter, AFolkBodyGivenAFigureThatNeedsTheFolkMansStops) {
+  People people = make_people(clips_);
+  bind_folk_bodies(people, *clips_);
+  dress::DressRequest r;
+  r.seed = 7;
+  r.age = 30.0;
+  r.sex = 1;
+  Dress d = make_dress(r, 0);
+  ASSERT_EQ(d.body, dress::kWoman);
+  d.appearance.mail = 1;
+  EXPECT_DEATH(dress_body(people, d), "a folk body's villager is drawn by the folk");
 }
 
 TEST_F(PeoplePresenter, WoodworkersWorkAtTheirStationWithinReachAndKeepersByTheirBuildingsTrade) {
