@@ -396,33 +396,54 @@ ChimneySmoke chimney_smoke(const ChimneyLook& c, float hour, std::uint32_t day) 
   return {hour < c.bed ? 0.6f : 0.0f, false};
 }
 
+namespace {
+
+EffectRequest* push_counted(Effects& effects, std::uint64_t kind, std::uint32_t n, const std::array<double, 3>& at) {
+  if (n == 0) return nullptr;
+  effects.requests.push_back(request_at(kind, at));
+  effects.requests.back().count = n;
+  return &effects.requests.back();
+}
+
+// Flames, embers and smoke on a burning thing `h` metres tall standing at `p`.
+void flames(Effects& effects, std::uint64_t key, const std::array<double, 3>& p, float h) {
+  const bool tall = h >= 1.0f;
+  if (EffectRequest* r = push_counted(effects, tall ? 10 : 11, rate_count(effects, key, 0, tall ? 64.0f : 30.0f), p)) {
+    r->height = h;
+  }
+  const std::uint32_t embers = rate_count(effects, key, 1, 6.0f);
+  if (embers > 0) {
+    const double u = draw(effects.rng);
+    push_counted(effects, 8, embers, {p[0], p[1] + h * u, p[2]})->speed = 0.5f;
+  }
+  push_counted(effects, 14, rate_count(effects, key, 4, 2.0f), {p[0], p[1] + 0.7 * h, p[2]});
+}
+
+// Frost breath and sparkles on a chilled thing `h` metres tall.
+void frost(Effects& effects, std::uint64_t key, const std::array<double, 3>& p, float h) {
+  if (EffectRequest* r = push_counted(effects, 41, rate_count(effects, key, 2, 5.0f), p)) r->height = h;
+  if (EffectRequest* r = push_counted(effects, 42, rate_count(effects, key, 3, 4.0f), p)) r->height = h;
+}
+
+}  // namespace
+
 void body_effects(Effects& effects, std::span<const ov_sim::view::EntityView> views) {
   for (const ov_sim::view::EntityView& v : views) {
     const bool burning = v.foe_flags[0] != 0;
     const bool cold = v.foe_flags[1] != 0 || v.foe_flags[2] == 1;
     if (!burning && !cold) continue;
     const float h = v.kind == 1 ? 1.7f : 1.8f;
-    const auto push = [&](std::uint64_t kind, std::uint32_t n, std::array<double, 3> at) -> EffectRequest* {
-      if (n == 0) return nullptr;
-      effects.requests.push_back(request_at(kind, at));
-      effects.requests.back().count = n;
-      return &effects.requests.back();
-    };
-    if (burning) {
-      if (EffectRequest* r = push(h >= 1.0f ? 10 : 11, rate_count(effects, v.id, 0, h >= 1.0f ? 64.0f : 30.0f), v.pos)) {
-        r->height = h;
-      }
-      const std::uint32_t embers = rate_count(effects, v.id, 1, 6.0f);
-      if (embers > 0) {
-        const double u = draw(effects.rng);
-        push(8, embers, {v.pos[0], v.pos[1] + h * u, v.pos[2]})->speed = 0.5f;
-      }
-      push(14, rate_count(effects, v.id, 4, 2.0f), {v.pos[0], v.pos[1] + 0.7 * h, v.pos[2]});
-    }
-    if (cold) {
-      if (EffectRequest* r = push(41, rate_count(effects, v.id, 2, 5.0f), v.pos)) r->height = h;
-      if (EffectRequest* r = push(42, rate_count(effects, v.id, 3, 4.0f), v.pos)) r->height = h;
-    }
+    if (burning) flames(effects, v.id, v.pos, h);
+    if (cold) frost(effects, v.id, v.pos, h);
+  }
+}
+
+void animal_effects(Effects& effects, std::span<const ov_sim::view::WildView> wildlife) {
+  for (const ov_sim::view::WildView& v : wildlife) {
+    if (v.flag_a == 0 && v.flag_b == 0) continue;
+    const float h = wild_height(v.species);
+    if (v.flag_a != 0) flames(effects, v.id, v.pos, h);
+    if (v.flag_b != 0) frost(effects, v.id, v.pos, h);
   }
 }
 
@@ -435,6 +456,7 @@ void sync_effects(ov_ecs::World& world, double dt, bool live) {
   const auto& host = world.resource<play::sim_host::SimHost>();
   if (live && !host.events.empty()) event_effects(effects, host.events, host.current.entities, host.player);
   body_effects(effects, host.views);
+  animal_effects(effects, host.current.wildlife);
   // Moving things: missiles, glints, running dust.
   if (const auto* missiles = host.sim.world.get_resource<ov_sim::fighting::Projectiles>()) {
     missile_effects(effects, missiles->list, host.alpha);

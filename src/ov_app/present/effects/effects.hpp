@@ -19,6 +19,7 @@
 #include "ov_ecs/world.hpp"
 #include "ov_render/passes/particles/hand_over.hpp"
 #include "ov_sim/records/entity_view.hpp"
+#include "ov_sim/view/people_views.hpp"
 #include "ov_world/chunk_index.hpp"
 
 #include <array>
@@ -124,6 +125,13 @@ std::optional<std::array<double, 3>> ground_point(Effects& effects, const ov_ecs
 // Flames and smoke on burning beings and frost on chilled or frozen ones, by the running timers of their
 // views (the first is the burn, the second the chill of an ice shard, the third the hold of a freeze).
 void body_effects(Effects& effects, std::span<const ov_sim::view::EntityView> views);
+// The same on the wild animals, by their view's flags: a fire bolt's burn on a wild animal is its bleeding
+// (`flag_a`), an ice shard's chill its limp (`flag_b`), as the creatures name them; a deer stands
+// `wild_height` tall. Farm beasts neither burn nor chill: their blows carry no such marks.
+void animal_effects(Effects& effects, std::span<const ov_sim::view::WildView> wildlife);
+// The height a wild animal of `species` burns and frosts over: 1.3 m for a deer (species 1), 0.4 m for the
+// rest (the rabbits are the only others a blow reaches).
+constexpr float wild_height(std::uint8_t species) { return species == 1 ? 1.3f : 0.4f; }
 
 struct GroundContact {
   std::array<double, 3> at{};

@@ -2,6 +2,7 @@
 
 #include "ov_app/present/effects/events.hpp"
 #include "ov_app/present/effects/kinds.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_base/testing/digest.hpp"
 #include "ov_render/passes/particles/frame_particles.hpp"
 #include "ov_sim/records/collision.hpp"
@@ -14,9 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 namespace ov_app::effects {
 namespace {
@@ -593,6 +596,38 @@ TEST(EffectsSources, BurningAndChilledBodies) {
   EXPECT_DOUBLE_EQ(e.requests[2].at[1], 2.0 + 0.7 * static_cast<double>(1.8f));
   EXPECT_EQ(e.requests[3].count, 2u);
   EXPECT_FLOAT_EQ(e.requests[3].height, 1.7f);
+}
+
+// The wild animals burn and freeze as the beings do, through the frame's step, by their view's flags: a fire
+// bolt's burn on a wild animal is its bleeding (`flag_a`), an ice shard's chill its limp (`flag_b`); a deer
+// (species 1) stands 1.3 m, any other animal 0.4 m.
+TEST(EffectsSources, BurningAndChilledWildAnimalsThroughTheFrame) {
+  ov_ecs::World world;
+  init(world);
+  world.insert_resource(play::sim_host::new_sim_host({}, {0.0, 0.0, 0.0}, 0.0));
+  world.resource_mut<play::sim_host::SimHost>().current.wildlife = {
+      {.pos = {10.0, 0.0, 0.0}, .id = 900, .species = 0, .flag_a = 1},
+      {.pos = {20.0, 0.0, 0.0}, .id = 901, .species = 1, .flag_b = 1},
+      {.pos = {30.0, 0.0, 0.0}, .id = 902, .species = 1, .flag_a = 1, .flag_b = 1},
+      {.pos = {40.0, 0.0, 0.0}, .id = 903, .species = 1}};
+  sync_effects(world, 0.5, true);
+  std::vector<std::pair<double, std::uint64_t>> seen;
+  const Effects& e = world.resource<Effects>();
+  for (const EffectRequest& r : e.requests) {
+    if (r.at[0] >= 5.0) seen.emplace_back(r.at[0], r.kind);
+  }
+  ASSERT_EQ(seen, (std::vector<std::pair<double, std::uint64_t>>{
+                      {10.0, 11}, {10.0, 8}, {10.0, 14}, {20.0, 41}, {20.0, 42}, {30.0, 10}, {30.0, 8}, {30.0, 14},
+                      {30.0, 41}, {30.0, 42}}));
+  const auto find = [&](double x, std::uint64_t kind) {
+    return *std::find_if(e.requests.begin(), e.requests.end(),
+                         [&](const EffectRequest& r) { return r.at[0] == x && r.kind == kind; });
+  };
+  EXPECT_EQ(find(10.0, 11).count, 15u) << "small flames at 30 a second on a rabbit";
+  EXPECT_FLOAT_EQ(find(10.0, 11).height, 0.4f);
+  EXPECT_DOUBLE_EQ(find(10.0, 14).at[1], 0.7 * static_cast<double>(0.4f));
+  EXPECT_FLOAT_EQ(find(20.0, 41).height, 1.3f);
+  EXPECT_EQ(find(30.0, 10).count, 32u) << "a deer's flames at 64 a second";
 }
 
 }  // namespace

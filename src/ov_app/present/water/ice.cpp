@@ -429,6 +429,14 @@ void sync_ice(ov_ecs::World& world, double dt) {
                       .chilled = v.foe_flags[1] != 0,
                       .frozen = v.foe_flags[2] != 0});
   }
+  // The wild animals' chill is their limp (`flag_b`), an ice shard's mark in the creatures' names; a deer
+  // (species 1) is the tall size class.
+  static thread_local std::vector<AnimalSighting> animals;
+  animals.clear();
+  for (const ov_sim::view::WildView& v : host.current.wildlife) {
+    if (v.flag_b == 0) continue;
+    animals.push_back({.id = v.id, .position = v.pos, .yaw = v.heading, .size_class = v.species, .chilled = true});
+  }
   IceGround ice_ground;
   if (ground.access) {
     const ov_sim::ground::WorldAccess& access = *ground.access;
@@ -439,6 +447,7 @@ void sync_ice(ov_ecs::World& world, double dt) {
                          .projectiles = missiles.list,
                          .alpha = host.alpha,
                          .beings = beings,
+                         .animals = animals,
                          .player = host.player,
                          .ground = ground.access ? &ice_ground : nullptr};
   step(ice, inputs, world.resource_mut<effects::Effects>().ice_requests);

@@ -206,7 +206,8 @@ void shatter(Ice& ice, const std::array<double, 3>& at, const IceGround* ground)
 void build_slots(const Ice& ice, std::vector<WorldModelInstance>& out);
 
 // The frame step of the game step: the crystal model asked for once outside a menus-only world, the parts
-// looked up, the simulation view read through `SimHost`, the effects' ice requests drained. Stops with
+// looked up, the simulation view read through `SimHost` (its beings and its wild animals), the effects' ice
+// requests drained. Stops with
 // "ice::init first" without `Ice`.
 void sync_ice(ov_ecs::World& world, double dt);
 

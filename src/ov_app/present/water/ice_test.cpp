@@ -2,7 +2,11 @@
 // the bodies' frost and block, the shatter bursts and ground scatters with their slots, and the frame step's
 // order.
 #include "ov_app/present/water/ice.hpp"
+#include "ov_app/present/effects/effects.hpp"
+#include "ov_app/present/models/models.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_render/testing/model_fixture.hpp"
+#include "ov_world/play_state.hpp"
 
 #include <gtest/gtest.h>
 
@@ -355,6 +359,32 @@ TEST(Ice, HandOverSetsMovingGroupsAndRemovesAnEmptiedOneOnce) {
   hand();
   EXPECT_EQ(groups.map.count(kShardGroup), 1u);
   EXPECT_EQ(groups.changes, changes);
+}
+
+// The frame step reads the wild animals off the host's view: an ice shard's chill on an animal is its limp
+// (`flag_b`); a deer stands 1.3 m, any other animal 0.4 m.
+TEST(Ice, TheFrameStepFrostsTheWildAnimalsTheViewShowsChilled) {
+  ov_ecs::World world;
+  init(world);
+  effects::init(world);
+  world.insert_resource(models::new_registry(std::nullopt));
+  world.insert_resource(ov_world::MenusOnly{true});
+  world.insert_resource(play::sim_host::new_sim_host({}, {0.0, 0.0, 0.0}, 0.0));
+  auto& host = world.resource_mut<play::sim_host::SimHost>();
+  host.current.wildlife = {{.pos = {10.0, 0.0, 0.0}, .id = 900, .species = 1, .flag_b = 1},
+                           {.pos = {20.0, 0.0, 0.0}, .id = 901, .species = 0, .flag_b = 1},
+                           {.pos = {30.0, 0.0, 0.0}, .id = 902, .species = 1, .flag_a = 1}};
+  sync_ice(world, 0.5);
+  const Ice& ice = world.resource<Ice>();
+  std::vector<std::uint32_t> ids;
+  for (const IceBody& b : ice.bodies) ids.push_back(b.id);
+  EXPECT_EQ(ids, (std::vector<std::uint32_t>{900, 901})) << "the burning deer wears no frost";
+  ASSERT_EQ(ice.bodies.size(), 2u);
+  EXPECT_FLOAT_EQ(ice.bodies[0].height, 1.3f);
+  EXPECT_FLOAT_EQ(ice.bodies[1].height, 0.4f);
+  EXPECT_DOUBLE_EQ(ice.bodies[1].position[0], 20.0);
+  EXPECT_TRUE(ice.bodies[0].chilled);
+  EXPECT_FALSE(ice.bodies[0].frozen);
 }
 
 }  // namespace
