@@ -153,6 +153,7 @@ class CommandEncoder {
   void map_buffer_on_submit(const Buffer& buffer, MapMode mode, std::uint64_t offset, std::uint64_t size,
                             std::function<void(MapStatus)> done);
   CommandBuffer finish();
+  const std::shared_ptr<internal::EncoderState>& impl() const { return state_; }
 
  private:
   std::shared_ptr<internal::EncoderState> state_;
