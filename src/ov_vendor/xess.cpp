@@ -57,13 +57,35 @@ std::vector<std::string> offered_instance_extensions(const ov_gpu::vk::Entry& en
   }
 }
 
+// The layout barrier of the depth target around XeSS's dispatch: XeSS samples depth in the shader read-only
+// layout, where the layer keeps sampled depth in the read-only depth layout.
+void depth_barrier(const ov_gpu::RawDevice& raw, VkCommandBuffer commands, VkImage image,
+                   const VkImageSubresourceRange& range, bool to_xess) {
+  VkImageMemoryBarrier2 b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2};
+  b.srcStageMask = to_xess ? VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT : VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT;
+  b.dstStageMask = to_xess ? VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT : VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+  b.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
+  b.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_SHADER_READ_BIT;
+  b.oldLayout = to_xess ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL : VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+  b.newLayout = to_xess ? VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL : VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL;
+  b.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+  b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+  b.image = image;
+  b.subresourceRange = range;
+  VkDependencyInfo info{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
+  info.imageMemoryBarrierCount = 1;
+  info.pImageMemoryBarriers = &b;
+  raw.fns.CmdPipelineBarrier2(commands, &info);
+}
+
 // One XeSS context for one pair of sizes, made on the vendor thread.
 class XessUpscaler final : public VendorUpscaler {
  public:
   XessUpscaler(const XessApi& api, Context context, ov_gpu::Device device)
-      : api_(api), context_(context), device_(std::move(device)) {}
+      : api_(api), context_(context), device_(std::move(device)), raw_(ov_gpu::raw_device(device_)) {}
   ~XessUpscaler() override {
     device_.poll(ov_gpu::PollType::Wait);
+    if (mask_view_ != VK_NULL_HANDLE) raw_->fns.DestroyImageView(raw_->device, mask_view_, nullptr);
     api_.destroy_context(context_);
   }
   VendorKind kind() const override { return VendorKind::Xess; }
@@ -72,23 +94,76 @@ class XessUpscaler final : public VendorUpscaler {
     if (inputs.sizes() != inputs_.sizes()) return std::unexpected(std::string("XeSS: a context is made for one pair of sizes"));
     return set_inputs(std::move(inputs));
   }
-  // The first inputs take their sizes as the object's.
+  // The first inputs take their sizes as the object's. A refusal keeps the previous inputs, mask view and
+  // parameters.
   std::expected<void, std::string> set_inputs(UpscalerInputs inputs) {
-    if (!ov_gpu::raw_device(device_)) return std::unexpected(std::string("XeSS needs Vulkan"));
-    // XeSS reads the targets through their Vulkan images and views, which this GPU layer keeps to itself.
-    (void)inputs;
-    return std::unexpected(std::string("XeSS: a target isn't a Vulkan image"));
+    if (!raw_) return std::unexpected(std::string("XeSS needs Vulkan"));
+    const ImageViewInfo colour = view_info(inputs.colour);
+    const ImageViewInfo depth = view_info(inputs.depth);
+    const ImageViewInfo velocity = view_info(inputs.velocity);
+    const ImageViewInfo output = view_info(inputs.output);
+    for (const ImageViewInfo* info : {&colour, &depth, &velocity, &output}) {
+      if (info->view == VK_NULL_HANDLE) return std::unexpected(std::string("XeSS: a target isn't a Vulkan image"));
+    }
+    // The responsive-pixel mask is the velocity target's third channel, read as XeSS's red.
+    VkImageViewCreateInfo mask{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+    mask.image = velocity.image;
+    mask.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    mask.format = velocity.format;
+    mask.components = {VK_COMPONENT_SWIZZLE_B, VK_COMPONENT_SWIZZLE_ZERO, VK_COMPONENT_SWIZZLE_ZERO,
+                       VK_COMPONENT_SWIZZLE_ONE};
+    mask.subresourceRange = velocity.range;
+    VkImageView mask_view = VK_NULL_HANDLE;
+    if (const VkResult r = raw_->fns.CreateImageView(raw_->device, &mask, nullptr, &mask_view); r != VK_SUCCESS) {
+      return std::unexpected(fmt::format("XeSS's mask view: {}", ov_gpu::vk::result_name(r)));
+    }
+    if (mask_view_ != VK_NULL_HANDLE) raw_->fns.DestroyImageView(raw_->device, mask_view_, nullptr);
+    mask_view_ = mask_view;
+    params_ = ExecuteParams{};
+    params_.colour = colour;
+    params_.velocity = velocity;
+    params_.depth = depth;
+    params_.responsive_mask = velocity;
+    params_.responsive_mask.view = mask_view;
+    params_.output = output;
+    params_.input_width = inputs.render_width;
+    params_.input_height = inputs.render_height;
+    depth_image_ = depth.image;
+    depth_range_ = depth.range;
+    inputs_ = std::move(inputs);
+    return {};
   }
-  std::expected<ov_gpu::CommandBuffer, std::string> evaluate(ov_gpu::CommandEncoder&, const EvaluateParams&) override {
-    // The dispatch is recorded on a raw Vulkan command buffer, which this GPU layer's encoders don't give:
-    // an encoder that can't record raw reads as a device error.
-    return std::unexpected(failure("XeSS", -6));
+  std::expected<ov_gpu::CommandBuffer, std::string> evaluate(ov_gpu::CommandEncoder& encoder,
+                                                             const EvaluateParams& params) override {
+    ov_gpu::transition(encoder, inputs_.colour.texture, ov_gpu::RawUse::Sampled);
+    ov_gpu::transition(encoder, inputs_.depth.texture, ov_gpu::RawUse::Sampled);
+    ov_gpu::transition(encoder, inputs_.velocity.texture, ov_gpu::RawUse::Sampled);
+    ov_gpu::transition(encoder, inputs_.output.texture, ov_gpu::RawUse::Storage);
+    params_.jitter_x = params.jitter[0];
+    params_.jitter_y = params.jitter[1];
+    params_.reset_history = params.reset != 0 ? 1 : 0;
+    ov_gpu::CommandEncoder own = device_.create_command_encoder("xess");
+    const std::optional<VkCommandBuffer> commands = ov_gpu::native_commands(own);
+    XessResult result = -6;  // an encoder that can't record reads as a device error
+    if (commands && raw_) {
+      depth_barrier(*raw_, *commands, depth_image_, depth_range_, true);
+      const ExecuteParams copy = params_;
+      result = api_.execute(context_, *commands, &copy);
+      depth_barrier(*raw_, *commands, depth_image_, depth_range_, false);
+    }
+    if (result < 0) return std::unexpected(failure("XeSS", result));
+    return own.finish();
   }
 
  private:
   const XessApi& api_;
   Context context_;
   ov_gpu::Device device_;
+  std::optional<ov_gpu::RawDevice> raw_;  // none on a device without Vulkan
+  ExecuteParams params_;
+  VkImageView mask_view_ = VK_NULL_HANDLE;  // owned
+  VkImage depth_image_ = VK_NULL_HANDLE;
+  VkImageSubresourceRange depth_range_{};
   UpscalerInputs inputs_;
 };
 
@@ -105,6 +180,21 @@ const char* result_text(XessResult result) {
 
 std::string failure(std::string_view label, XessResult result) {
   return fmt::format("{}: {} ({})", label, result_text(result), result);
+}
+
+ImageViewInfo view_info(const TargetTexture& target) {
+  ImageViewInfo info;
+  const std::optional<VkImageView> view = ov_gpu::native_view(target.view);
+  const std::optional<VkImage> image = ov_gpu::native_image(target.texture);
+  if (!view || !image) return info;
+  info.view = *view;
+  info.image = *image;
+  const VkImageAspectFlags aspect = ov_gpu::is_depth(target.format) ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_COLOR_BIT;
+  info.range = {aspect, 0, 1, 0, 1};
+  info.format = ov_gpu::native_format(target.format);
+  info.width = target.width;
+  info.height = target.height;
+  return info;
 }
 
 Library& platform_library() {

@@ -7,6 +7,10 @@
 // On this platform the library is never loaded (dll.hpp), so the table holds the loader's text and every
 // step reads XeSS unavailable with it. `Library` is the seam through which tests give scripted exports.
 // XeSS's records are declared here only as far as this program fills them.
+//
+// An upscaler object hands XeSS the targets' own Vulkan images and views (ov_gpu/raw.hpp) and records XeSS's
+// dispatch on the raw command buffer of an encoder of its own, submitted after the frame's encoder, in which
+// the layer moved the targets to where XeSS reads and writes them.
 #pragma once
 
 #include "ov_render/core/vendor_services.hpp"
@@ -57,6 +61,43 @@ struct XessApi {
   XessResult (*is_optimal_driver)(Context) = nullptr;
   XessResult (*set_logging_callback)(Context, std::uint32_t level, void (*callback)(const char*, std::uint32_t)) = nullptr;
 };
+
+// `xess_vk_image_view_info`: one image as XeSS reads or writes it.
+struct ImageViewInfo {
+  VkImageView view = VK_NULL_HANDLE;
+  VkImage image = VK_NULL_HANDLE;
+  VkImageSubresourceRange range{};
+  VkFormat format = VK_FORMAT_UNDEFINED;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// `xess_coord_t`.
+struct Coord {
+  std::uint32_t x = 0, y = 0;
+};
+
+// `xess_vk_execute_params_t`, kept filled between frames by an upscaler object.
+struct ExecuteParams {
+  ImageViewInfo colour;
+  ImageViewInfo velocity;
+  ImageViewInfo depth;
+  ImageViewInfo exposure_scale;  // all zero: no exposure texture
+  ImageViewInfo responsive_mask;
+  ImageViewInfo output;
+  float jitter_x = 0.0f;
+  float jitter_y = 0.0f;
+  float exposure_scale_value = 1.0f;
+  std::uint32_t reset_history = 0;
+  std::uint32_t input_width = 0;
+  std::uint32_t input_height = 0;
+  Coord colour_base, motion_base, depth_base, responsive_mask_base, reserved, output_base;
+};
+
+// The description of a target: its raw view and image, one mip and layer of the depth aspect for a depth
+// format (colour for any other), the layer's Vulkan format and the target's size; no view when the target has
+// no Vulkan view.
+ImageViewInfo view_info(const TargetTexture& target);
 
 // The library as the table's fill sees it.
 class Library {

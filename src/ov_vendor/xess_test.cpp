@@ -1,5 +1,6 @@
 #include "ov_vendor/xess.hpp"
 
+#include "ov_gpu/raw.hpp"
 #include "ov_gpu/testing/lavapipe.hpp"
 #include "ov_vendor/testing/fake_vulkan.hpp"
 #include "ov_vendor/testing/recorded_log.hpp"
@@ -210,8 +211,23 @@ XessResult pipelines(Context, VkPipelineCache, bool, std::uint32_t) { return 0; 
 XessResult init(Context, const void*) { return 0; }
 XessResult velocity_scale(Context, float, float) { return 0; }
 
-TEST(XessCreateTest, TheQualityFollowsTheScaleAndADriverWarningDoesNotStopTheCreation) {
-  ov_gpu::testing::Lavapipe gpu = ov_gpu::testing::Lavapipe::open();
+// What the scripted dispatch was given, frame by frame.
+struct Dispatch {
+  VkCommandBuffer commands = VK_NULL_HANDLE;
+  ExecuteParams params;
+};
+struct DispatchScript {
+  XessResult result = 0;
+  std::vector<Dispatch> seen;
+};
+DispatchScript* dispatches = nullptr;
+
+XessResult execute(Context, VkCommandBuffer commands, const void* parameters) {
+  dispatches->seen.push_back({commands, *static_cast<const ExecuteParams*>(parameters)});
+  return dispatches->result;
+}
+
+XessApi creation_api() {
   XessApi api;
   api.version = {2, 0, 1};
   api.create_context = &create_context;
@@ -222,9 +238,45 @@ TEST(XessCreateTest, TheQualityFollowsTheScaleAndADriverWarningDoesNotStopTheCre
   api.build_pipelines = &pipelines;
   api.init = &init;
   api.set_velocity_scale = &velocity_scale;
-  const Table table = api;
-  // The first inputs are refused here (the targets' Vulkan images are the GPU layer's own): every creation
-  // that got that far ends with that text, its context destroyed.
+  api.execute = &execute;
+  return api;
+}
+
+ov_vendor::TargetTexture target(ov_gpu::testing::Lavapipe& gpu, const char* label, std::uint32_t width,
+                                std::uint32_t height, ov_gpu::TextureFormat format, ov_gpu::TextureUsage usage) {
+  ov_vendor::TargetTexture t;
+  t.texture = gpu.device.create_texture({label, {width, height, 1}, 1, 1, format, usage});
+  t.view = t.texture.create_view();
+  t.width = width;
+  t.height = height;
+  t.format = format;
+  t.usage = usage;
+  return t;
+}
+
+// The renderer's four targets for a render size and the display size 64 x 32.
+UpscalerInputs targets(ov_gpu::testing::Lavapipe& gpu, std::uint32_t width, std::uint32_t height) {
+  using ov_gpu::TextureFormat;
+  using ov_gpu::TextureUsage;
+  UpscalerInputs in;
+  in.render_width = width;
+  in.render_height = height;
+  in.output_width = 64;
+  in.output_height = 32;
+  in.colour = target(gpu, "graded", width, height, TextureFormat::Rgba8Unorm, TextureUsage::TextureBinding);
+  in.depth = target(gpu, "depth", width, height, TextureFormat::Depth32Float,
+                    TextureUsage::RenderAttachment | TextureUsage::TextureBinding);
+  in.velocity = target(gpu, "velocity", width, height, TextureFormat::Rgba16Float, TextureUsage::TextureBinding);
+  in.output = target(gpu, "vendor output", 64, 32, TextureFormat::Rgba8Unorm,
+                     TextureUsage::StorageBinding | TextureUsage::TextureBinding);
+  return in;
+}
+
+TEST(XessCreateTest, TheQualityFollowsTheScaleAndADriverWarningDoesNotStopTheCreation) {
+  ov_gpu::testing::Lavapipe gpu = ov_gpu::testing::Lavapipe::open();
+  const Table table = creation_api();
+  // The requests carry no targets, so the first inputs are refused: every creation that got that far ends
+  // with that text, its context destroyed.
   const std::string refused = "XeSS: a target isn't a Vulkan image";
   struct Case {
     const char* name;
@@ -270,6 +322,89 @@ TEST(XessCreateTest, TheQualityFollowsTheScaleAndADriverWarningDoesNotStopTheCre
     }
     creation = nullptr;
   }
+}
+
+TEST(XessUpscalerTest, TheDispatchGetsTheTargetsOwnVulkanImagesAndEachFramesJitterAndReset) {
+  ov_gpu::testing::Lavapipe gpu = ov_gpu::testing::Lavapipe::open();
+  const Table table = creation_api();
+  CreationScript made_script;
+  creation = &made_script;
+  DispatchScript script;
+  dispatches = &script;
+  CreateRequest request;
+  request.device = std::pair{gpu.device, gpu.queue};
+  request.inputs = targets(gpu, 64, 32);  // equal sizes: native anti-aliasing
+  const UpscalerInputs kept = request.inputs;
+  CreateResult made = create(std::move(request), table);
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<VendorUpscaler>>(made)) << std::get<std::string>(made);
+  std::unique_ptr<VendorUpscaler> xess = std::move(std::get<std::unique_ptr<VendorUpscaler>>(made));
+  EXPECT_EQ(xess->sizes(), (SizePair{64, 32, 64, 32}));
+
+  auto frame = [&](std::array<float, 2> jitter, std::uint8_t reset) -> std::expected<void, std::string> {
+    ov_gpu::CommandEncoder encoder = gpu.device.create_command_encoder("frame");
+    auto done = xess->evaluate(encoder, {.frame = 7, .jitter = jitter, .reset = reset});
+    std::vector<ov_gpu::CommandBuffer> buffers;
+    buffers.push_back(encoder.finish());
+    if (done) buffers.push_back(std::move(*done));
+    gpu.queue.submit(std::move(buffers));
+    gpu.device.poll(ov_gpu::PollType::Wait);
+    if (!done) return std::unexpected(done.error());
+    return {};
+  };
+  ASSERT_TRUE(frame({0.25f, -0.125f}, 1).has_value());
+  ASSERT_EQ(script.seen.size(), 1u);
+  const ExecuteParams first = script.seen[0].params;
+  EXPECT_NE(script.seen[0].commands, VK_NULL_HANDLE);
+  EXPECT_EQ(first.colour.view, *ov_gpu::native_view(kept.colour.view));
+  EXPECT_EQ(first.colour.image, *ov_gpu::native_image(kept.colour.texture));
+  EXPECT_EQ(first.colour.format, VK_FORMAT_R8G8B8A8_UNORM);
+  EXPECT_EQ(first.colour.range.aspectMask, VK_IMAGE_ASPECT_COLOR_BIT);
+  EXPECT_EQ(first.depth.image, *ov_gpu::native_image(kept.depth.texture));
+  EXPECT_EQ(first.depth.range.aspectMask, VK_IMAGE_ASPECT_DEPTH_BIT);
+  EXPECT_EQ(first.depth.format, VK_FORMAT_D32_SFLOAT);
+  EXPECT_EQ(first.velocity.view, *ov_gpu::native_view(kept.velocity.view));
+  EXPECT_EQ(first.output.image, *ov_gpu::native_image(kept.output.texture));
+  EXPECT_EQ(first.output.width, 64u);
+  EXPECT_EQ(first.exposure_scale.view, VK_NULL_HANDLE);
+  EXPECT_EQ(first.exposure_scale.image, VK_NULL_HANDLE);
+  // The mask is a view of its own on the velocity image.
+  EXPECT_NE(first.responsive_mask.view, VK_NULL_HANDLE);
+  EXPECT_NE(first.responsive_mask.view, first.velocity.view);
+  EXPECT_EQ(first.responsive_mask.image, first.velocity.image);
+  EXPECT_EQ(first.responsive_mask.format, VK_FORMAT_R16G16B16A16_SFLOAT);
+  EXPECT_EQ(first.jitter_x, 0.25f);
+  EXPECT_EQ(first.jitter_y, -0.125f);
+  EXPECT_EQ(first.reset_history, 1u);
+  EXPECT_EQ(first.exposure_scale_value, 1.0f);
+  EXPECT_EQ(first.input_width, 64u);
+  EXPECT_EQ(first.input_height, 32u);
+
+  // A reset holds for its frame only.
+  ASSERT_TRUE(frame({0.0f, 0.0f}, 0).has_value());
+  EXPECT_EQ(script.seen.back().params.reset_history, 0u);
+
+  // Inputs of other sizes change nothing.
+  EXPECT_EQ(xess->update_inputs(targets(gpu, 32, 16)).error(), "XeSS: a context is made for one pair of sizes");
+  ASSERT_TRUE(frame({0.0f, 0.0f}, 0).has_value());
+  EXPECT_EQ(script.seen.back().params.responsive_mask.view, first.responsive_mask.view);
+  EXPECT_EQ(script.seen.back().params.colour.view, first.colour.view);
+
+  // New targets of the same sizes are the next dispatch's.
+  const UpscalerInputs next = targets(gpu, 64, 32);
+  ASSERT_TRUE(xess->update_inputs(next).has_value());
+  ASSERT_TRUE(frame({0.0f, 0.0f}, 0).has_value());
+  EXPECT_EQ(script.seen.back().params.colour.image, *ov_gpu::native_image(next.colour.texture));
+  EXPECT_EQ(script.seen.back().params.responsive_mask.image, *ov_gpu::native_image(next.velocity.texture));
+
+  // A failed dispatch names XeSS's result.
+  script.result = -4;
+  EXPECT_EQ(frame({0.0f, 0.0f}, 0).error(), "XeSS: invalid argument (-4)");
+
+  xess.reset();
+  EXPECT_EQ(made_script.contexts, 0);
+  EXPECT_THAT(gpu.errors(), IsEmpty());
+  dispatches = nullptr;
+  creation = nullptr;
 }
 
 TEST(XessCreateTest, RefusesWithoutADeviceOrALibrary) {
