@@ -4,6 +4,7 @@
 #include "ov_gpu/testing/lavapipe.hpp"
 #include "ov_vendor/testing/fake_vulkan.hpp"
 #include "ov_vendor/testing/recorded_log.hpp"
+#include "ov_vendor/testing/targets.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -242,36 +243,6 @@ XessApi creation_api() {
   return api;
 }
 
-ov_vendor::TargetTexture target(ov_gpu::testing::Lavapipe& gpu, const char* label, std::uint32_t width,
-                                std::uint32_t height, ov_gpu::TextureFormat format, ov_gpu::TextureUsage usage) {
-  ov_vendor::TargetTexture t;
-  t.texture = gpu.device.create_texture({label, {width, height, 1}, 1, 1, format, usage});
-  t.view = t.texture.create_view();
-  t.width = width;
-  t.height = height;
-  t.format = format;
-  t.usage = usage;
-  return t;
-}
-
-// The renderer's four targets for a render size and the display size 64 x 32.
-UpscalerInputs targets(ov_gpu::testing::Lavapipe& gpu, std::uint32_t width, std::uint32_t height) {
-  using ov_gpu::TextureFormat;
-  using ov_gpu::TextureUsage;
-  UpscalerInputs in;
-  in.render_width = width;
-  in.render_height = height;
-  in.output_width = 64;
-  in.output_height = 32;
-  in.colour = target(gpu, "graded", width, height, TextureFormat::Rgba8Unorm, TextureUsage::TextureBinding);
-  in.depth = target(gpu, "depth", width, height, TextureFormat::Depth32Float,
-                    TextureUsage::RenderAttachment | TextureUsage::TextureBinding);
-  in.velocity = target(gpu, "velocity", width, height, TextureFormat::Rgba16Float, TextureUsage::TextureBinding);
-  in.output = target(gpu, "vendor output", 64, 32, TextureFormat::Rgba8Unorm,
-                     TextureUsage::StorageBinding | TextureUsage::TextureBinding);
-  return in;
-}
-
 TEST(XessCreateTest, TheQualityFollowsTheScaleAndADriverWarningDoesNotStopTheCreation) {
   ov_gpu::testing::Lavapipe gpu = ov_gpu::testing::Lavapipe::open();
   const Table table = creation_api();
@@ -333,7 +304,7 @@ TEST(XessUpscalerTest, TheDispatchGetsTheTargetsOwnVulkanImagesAndEachFramesJitt
   dispatches = &script;
   CreateRequest request;
   request.device = std::pair{gpu.device, gpu.queue};
-  request.inputs = targets(gpu, 64, 32);  // equal sizes: native anti-aliasing
+  request.inputs = testing::upscaler_targets(gpu.device, {64, 32, 64, 32});  // equal sizes: native anti-aliasing
   const UpscalerInputs kept = request.inputs;
   CreateResult made = create(std::move(request), table);
   ASSERT_TRUE(std::holds_alternative<std::unique_ptr<VendorUpscaler>>(made)) << std::get<std::string>(made);
@@ -384,13 +355,14 @@ TEST(XessUpscalerTest, TheDispatchGetsTheTargetsOwnVulkanImagesAndEachFramesJitt
   EXPECT_EQ(script.seen.back().params.reset_history, 0u);
 
   // Inputs of other sizes change nothing.
-  EXPECT_EQ(xess->update_inputs(targets(gpu, 32, 16)).error(), "XeSS: a context is made for one pair of sizes");
+  EXPECT_EQ(xess->update_inputs(testing::upscaler_targets(gpu.device, {32, 16, 64, 32})).error(),
+            "XeSS: a context is made for one pair of sizes");
   ASSERT_TRUE(frame({0.0f, 0.0f}, 0).has_value());
   EXPECT_EQ(script.seen.back().params.responsive_mask.view, first.responsive_mask.view);
   EXPECT_EQ(script.seen.back().params.colour.view, first.colour.view);
 
   // New targets of the same sizes are the next dispatch's.
-  const UpscalerInputs next = targets(gpu, 64, 32);
+  const UpscalerInputs next = testing::upscaler_targets(gpu.device, {64, 32, 64, 32});
   ASSERT_TRUE(xess->update_inputs(next).has_value());
   ASSERT_TRUE(frame({0.0f, 0.0f}, 0).has_value());
   EXPECT_EQ(script.seen.back().params.colour.image, *ov_gpu::native_image(next.colour.texture));
