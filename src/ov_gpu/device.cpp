@@ -337,7 +337,11 @@ std::uint32_t QuerySet::count() const { return impl_ ? impl_->count : 0; }
 // --- Device --------------------------------------------------------------------------------------------
 
 Device::Device(std::shared_ptr<internal::DeviceOwner> owner) : owner_(std::move(owner)) {}
-const std::shared_ptr<DeviceCore>& Device::core() const { return owner_->core; }
+const std::shared_ptr<DeviceCore>& Device::core() const {
+  // An empty handle has no core: the raw access reads it as a device without Vulkan.
+  static const std::shared_ptr<DeviceCore> kNone;
+  return owner_ != nullptr ? owner_->core : kNone;
+}
 Features Device::features() const { return core()->features; }
 const Limits& Device::limits() const { return core()->limits; }
 Queue Device::queue() const { return Queue(core()); }

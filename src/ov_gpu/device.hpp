@@ -363,6 +363,7 @@ class Device {
 
   // Vulkan objects alive now (freed ones not counted), for tests of when things are freed.
   std::int64_t live_objects() const;
+  // The shared core; null for an empty handle.
   const std::shared_ptr<internal::DeviceCore>& core() const;
 
  private:

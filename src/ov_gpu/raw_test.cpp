@@ -54,6 +54,7 @@ TEST(RawRecording, ATextureMovedByTheLayerTakesRawCommandsAndTheLayerReadsWhatTh
   EXPECT_EQ(*native_image(target), target.impl()->image);
   EXPECT_EQ(native_format(TextureFormat::Rgba8Unorm), VK_FORMAT_R8G8B8A8_UNORM);
   EXPECT_EQ(native_image(Texture{}), std::nullopt);
+  EXPECT_FALSE(raw_device(Device{}).has_value());
   EXPECT_EQ(native_view(TextureView{}), std::nullopt);
 
   CommandEncoder frame = gpu.device.create_command_encoder("frame");

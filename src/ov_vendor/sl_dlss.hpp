@@ -2,12 +2,12 @@
 // thread (`create`): the DLSS mode is chosen from the render scale (`candidates`: the five modes by the
 // distance of their nominal scale, lower index first on ties), the library is asked for each mode's
 // optimal settings until one accepts the render size, the mode takes a new viewport id, its options are set
-// and its resources allocated on a command buffer.
+// and its resources allocated on the raw Vulkan command buffer of an encoder of its own. The object it makes
+// describes its four targets to Streamline (sl_resource.hpp) and evaluates DLSS each frame on the raw
+// command buffer of a "dlss" encoder, with the camera constants of camera.hpp.
 //
-// Streamline's resources are allocated on a raw Vulkan command buffer of the GPU layer's encoder; this GPU
-// layer keeps its recording to itself, so the step reads as an encoder that cannot be opened as a Vulkan
-// one (Streamline's code 9) and every creation here ends with "DLSS's resources: Vulkan API error (9)".
-// On this platform Streamline never starts, so creation already ends with "DLSS: Streamline isn't running".
+// A device without Vulkan gives no raw command buffer: Streamline's code 9 ("Vulkan API error"). On this
+// platform Streamline never starts, so creation ends with "DLSS: Streamline isn't running".
 #pragma once
 
 #include "ov_vendor/streamline.hpp"

@@ -24,12 +24,42 @@ SlResult is_supported(std::uint32_t feature, const streamline::AdapterInfo*) {
   auto it = script().supported.find(feature);
   return it == script().supported.end() ? 0 : it->second;
 }
-SlResult tag(const void*, const void*, const void*, std::uint32_t, void*) { return 0; }
-SlResult constants(const void*, const void*, const void*) { return 0; }
-SlResult allocate(void*, std::uint32_t, const void*) { return 0; }
-SlResult free_resources(std::uint32_t, const void*) { return 0; }
-SlResult evaluate(std::uint32_t, const void*, const void* const*, std::uint32_t, void*) { return 0; }
-SlResult new_token(void**, const std::uint32_t*) { return 0; }
+std::uint32_t viewport_id(const void* viewport) { return static_cast<const sl_dlss::ViewportHandle*>(viewport)->id; }
+
+SlResult tag(const void*, const void* viewport, const void* tags, std::uint32_t count, void* commands) {
+  FakeStreamline& s = script();
+  FakeStreamline::Tagged t{viewport_id(viewport), {}, {}, commands};
+  const auto* first = static_cast<const ResourceTag*>(tags);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    t.tags.push_back(first[i]);
+    t.resources.push_back(first[i].resource != nullptr ? *first[i].resource : SlResource{});
+  }
+  s.tagged.push_back(std::move(t));
+  return s.tag_result;
+}
+SlResult set_constants(const void* values, const void*, const void*) {
+  script().constants.push_back(*static_cast<const camera::SlConstants*>(values));
+  return script().constants_result;
+}
+SlResult allocate(void* commands, std::uint32_t feature, const void* viewport) {
+  script().allocated.push_back({commands, feature, viewport_id(viewport)});
+  return script().allocate_result;
+}
+SlResult free_resources(std::uint32_t, const void* viewport) {
+  script().freed.push_back(viewport_id(viewport));
+  return 0;
+}
+SlResult evaluate(std::uint32_t feature, const void*, const void* const* inputs, std::uint32_t count, void* commands) {
+  FakeStreamline::Evaluated e{feature, {}, commands};
+  for (std::uint32_t i = 0; i < count; ++i) e.viewports.push_back(viewport_id(inputs[i]));
+  script().evaluated.push_back(std::move(e));
+  return script().evaluate_result;
+}
+SlResult new_token(void** token, const std::uint32_t* frame_index) {
+  script().frame_indices.push_back(*frame_index);
+  *token = &script().frame_indices;
+  return script().token_result;
+}
 
 SlResult optimal_settings(const sl_dlss::DlssOptions* options, sl_dlss::DlssOptimalSettings* settings) {
   script().optimal_asked.push_back(options->mode);
@@ -89,7 +119,7 @@ streamline::SlApi FakeStreamline::api() const {
   a.slShutdown = &shutdown;
   a.slIsFeatureSupported = &is_supported;
   a.slSetTagForFrame = &tag;
-  a.slSetConstants = &constants;
+  a.slSetConstants = &set_constants;
   a.slAllocateResources = &allocate;
   a.slFreeResources = &free_resources;
   a.slEvaluateFeature = &evaluate;

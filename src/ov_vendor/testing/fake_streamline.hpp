@@ -8,7 +8,9 @@
 //   const ov_vendor::streamline::SlApi api = sl.api();
 #pragma once
 
+#include "ov_vendor/camera.hpp"
 #include "ov_vendor/sl_dlss.hpp"
+#include "ov_vendor/sl_resource.hpp"
 #include "ov_vendor/streamline.hpp"
 
 #include <map>
@@ -35,6 +37,37 @@ struct FakeStreamline {
   std::uint32_t frames_to_generate_max = 0;
   std::uint32_t dynamic_generation = 0;
   streamline::SlResult get_state = 0;
+
+  // The results of the per-frame and resource calls.
+  streamline::SlResult allocate_result = 0;
+  streamline::SlResult token_result = 0;
+  streamline::SlResult constants_result = 0;
+  streamline::SlResult tag_result = 0;
+  streamline::SlResult evaluate_result = 0;
+
+  // What those calls were given, in order.
+  struct Allocated {
+    void* commands;
+    std::uint32_t feature;
+    std::uint32_t viewport;
+  };
+  struct Tagged {
+    std::uint32_t viewport;
+    std::vector<ResourceTag> tags;
+    std::vector<SlResource> resources;  // each tag's record, copied
+    void* commands;
+  };
+  struct Evaluated {
+    std::uint32_t feature;
+    std::vector<std::uint32_t> viewports;  // the input list's viewport handles
+    void* commands;
+  };
+  std::vector<Allocated> allocated;
+  std::vector<std::uint32_t> freed;          // viewport ids, by slFreeResources
+  std::vector<std::uint32_t> frame_indices;  // by slGetNewFrameToken
+  std::vector<camera::SlConstants> constants;
+  std::vector<Tagged> tagged;
+  std::vector<Evaluated> evaluated;
 
   int shutdowns = 0;
   std::vector<std::uint32_t> optimal_asked;  // the modes asked, in order
