@@ -21,6 +21,10 @@ std::optional<VkImageView> native_view(const TextureView& view) {
   return view.impl()->view;
 }
 
+TextureUsage usage_of(const Texture& texture) {
+  return texture.impl() != nullptr ? texture.impl()->usage : TextureUsage::None;
+}
+
 VkFormat native_format(TextureFormat format) { return internal::vk_format(format); }
 
 namespace {

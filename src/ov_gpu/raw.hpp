@@ -41,6 +41,8 @@ std::optional<RawDevice> raw_device(const Device& device);
 std::optional<VkImage> native_image(const Texture& texture);
 // The Vulkan image view of a view (valid while a handle of it lives); none for an empty handle.
 std::optional<VkImageView> native_view(const TextureView& view);
+// The usages a texture was made with, which a vendor library is told of; none for an empty handle.
+TextureUsage usage_of(const Texture& texture);
 // The Vulkan format the layer makes a texture format with (VK_FORMAT_UNDEFINED for `Undefined`).
 VkFormat native_format(TextureFormat format);
 

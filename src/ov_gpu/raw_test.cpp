@@ -53,6 +53,8 @@ TEST(RawRecording, ATextureMovedByTheLayerTakesRawCommandsAndTheLayerReadsWhatTh
   ASSERT_TRUE(native_image(target).has_value());
   EXPECT_EQ(*native_image(target), target.impl()->image);
   EXPECT_EQ(native_format(TextureFormat::Rgba8Unorm), VK_FORMAT_R8G8B8A8_UNORM);
+  EXPECT_EQ(usage_of(target), TextureUsage::StorageBinding | TextureUsage::CopySrc | TextureUsage::CopyDst);
+  EXPECT_EQ(usage_of(Texture{}), TextureUsage::None);
   EXPECT_EQ(native_image(Texture{}), std::nullopt);
   EXPECT_FALSE(raw_device(Device{}).has_value());
   EXPECT_EQ(native_view(TextureView{}), std::nullopt);

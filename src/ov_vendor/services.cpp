@@ -4,6 +4,7 @@
 #include "ov_gpu/raw.hpp"
 #include "ov_render/core/device.hpp"
 #include "ov_vendor/availability.hpp"
+#include "ov_vendor/build_upscalers.hpp"
 #include "ov_vendor/latency/hooks.hpp"
 #include "ov_vendor/latency/request.hpp"
 #include "ov_vendor/reasons.hpp"
@@ -21,56 +22,6 @@ namespace {
 // come in another function of the same thread.
 thread_local std::optional<std::unique_lock<std::mutex>> held_guard;
 thread_local std::uint32_t guard_depth = 0;
-
-// The vendor upscalers of one renderer build, as the renderer's upscaler configuration reads them.
-class BuildUpscalers final : public ov_render::vendor::VendorUpscalers {
- public:
-  explicit BuildUpscalers(VendorUpscalerState state) : state_(std::move(state)) {}
-  // The settled bits with a reason for each family that is not available: the stored text, else for XeSS
-  // "XeSS isn't available on this graphics card or driver".
-  ov_render::vendor::Availability availability() const override;
-  // The same into the caller's record, whose texts keep their storage.
-  void read_availability(ov_render::vendor::Availability& into) const override;
-  // The state is the build's: the answer never changes.
-  std::uint64_t availability_mark() const override { return mark_; }
-  // A vendor context exists only when a vendor library started, which it never does here.
-  bool has_context() const override { return state_.available != 0; }
-  // Without a vendor context a creation is dropped unanswered and a release drops its object here.
-  void send(ov_render::vendor::Command command) override;
-  std::vector<ov_render::vendor::Answer> poll_answers() override { return {}; }
-  latency::pacer::LatencyVendor latency_vendor() const { return state_.latency_vendor; }
-
- private:
-  VendorUpscalerState state_;
-  const std::uint64_t mark_ = ov_render::vendor::fresh_availability_mark();
-};
-
-ov_render::vendor::Availability BuildUpscalers::availability() const {
-  ov_render::vendor::Availability a;
-  read_availability(a);
-  return a;
-}
-
-void BuildUpscalers::read_availability(ov_render::vendor::Availability& a) const {
-  const auto text = [](const std::optional<std::string>& stored, std::string_view otherwise) {
-    return stored ? std::string_view(*stored) : otherwise;
-  };
-  a.bits = static_cast<std::uint8_t>(state_.available & 0x7u);
-  a.dlss_reason.clear();
-  a.xess_reason.clear();
-  a.framegen_reason.clear();
-  if ((a.bits & ov_render::vendor::kDlssSuperResolution) == 0) a.dlss_reason = text(state_.dlss_text, "");
-  if ((a.bits & ov_render::vendor::kXess) == 0) {
-    a.xess_reason = text(state_.xess_text, "XeSS isn't available on this graphics card or driver");
-  }
-  if ((a.bits & ov_render::vendor::kDlssFrameGeneration) == 0) a.framegen_reason = text(state_.framegen_text, "");
-  a.starting = false;
-}
-
-void BuildUpscalers::send(ov_render::vendor::Command command) {
-  // No vendor thread without a context: the object of a release ends here, on the sending thread.
-  (void)std::move(command);
-}
 
 }  // namespace
 

@@ -40,16 +40,24 @@ struct JobDescription {
   ov_gpu::TextureView output_view;
   PixelSize render{1, 1};
   PixelSize display{1, 1};
+  // The renderer's device and queue, on which a vendor makes its objects and records its work (empty in
+  // tests without a GPU).
+  ov_gpu::Device device;
+  ov_gpu::Queue queue;
 };
 
 // One frame's evaluation: the device the instance records on (none in tests without a GPU), the frame's
 // camera as the vendor's temporal accumulation reads it, and whether the vendor's history is to be dropped.
 struct Evaluation {
   const ov_gpu::Device* device = nullptr;  // borrowed for the call
+  // The frame's encoder, borrowed for the call: the vendor records there the moves of its targets into the
+  // states its own command buffer reads and writes them in (none in tests without a GPU).
+  ov_gpu::CommandEncoder* encoder = nullptr;
   // The frame's identifier: the renderer's frame number, as no vendor library hands out tokens here.
   std::uint64_t frame_token = 0;
   std::array<float, 2> jitter{};       // the main view's jitter this frame, in render pixels
   std::array<float, 16> projection{};  // the frame's projection alone, four columns
+  std::array<float, 16> clip_from_world{};  // the frame's unjittered clip-from-render-space matrix, four columns
   std::array<float, 3> eye{};          // the eye, render space
   bool reset = false;
 };

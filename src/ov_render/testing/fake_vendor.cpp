@@ -58,6 +58,8 @@ class FakeInstance final : public vendor::UpscalerInstance {
       shared_->counts.last_reset = evaluation.reset;
       shared_->counts.last_evaluation = evaluation;
       shared_->counts.last_evaluation->device = nullptr;  // borrowed for the call only
+      shared_->counts.last_had_encoder = evaluation.encoder != nullptr;
+      shared_->counts.last_evaluation->encoder = nullptr;
       if (shared_->evaluation_error) return std::unexpected(*shared_->evaluation_error);
     }
     if (!evaluation.device || !job_.colour.valid() || !job_.output.valid()) return std::optional<ov_gpu::CommandBuffer>();

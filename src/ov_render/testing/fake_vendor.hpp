@@ -41,7 +41,8 @@ struct FakeCounts {
   std::vector<std::uint64_t> requests;  // the creation request ids, in order
   std::vector<std::uint8_t> kinds;      // their kind indices
   std::optional<bool> last_reset;       // the last evaluation's reset flag
-  std::optional<vendor::Evaluation> last_evaluation;  // the last evaluation's record, without its device
+  std::optional<vendor::Evaluation> last_evaluation;  // the last evaluation's record, without its device and encoder
+  bool last_had_encoder = false;                      // whether the last evaluation was given the frame's encoder
 };
 
 class FakeVendor final : public vendor::VendorUpscalers {

@@ -120,7 +120,9 @@ void vendor_upscale(Renderer& r, bool keep_temporal) {
                     .colour = {},
                     .colour_view = {},
                     .depth = r.depth,
-                    .velocity = r.velocity};
+                    .velocity = r.velocity,
+                    .device = r.device,
+                    .queue = r.queue};
     if (c.post) {
       request.colour = c.post->graded.texture;
       request.colour_view = c.post->graded.view;
@@ -164,9 +166,11 @@ void record_output_path(Renderer& r, ov_gpu::CommandEncoder& encoder, const Fram
     encoder.begin_compute_pass({"vendor upscaler", timing::scope_begin_only(timer, "vendor upscaler")}).end();
     const vendor::Evaluation frame{
         .device = &r.device,
+        .encoder = &encoder,
         .frame_token = r.frame_number,
         .jitter = temporal::jitter_pixels(r.frame_counter, r.view_state.jitter_phases),
         .projection = input ? input->camera.projection : Mat4{},
+        .clip_from_world = input ? input->camera.view_proj : Mat4{},
         .eye = input ? input->camera.eye : Vec3{},
         .reset = reset};
     std::optional<std::optional<ov_gpu::CommandBuffer>> done = evaluate(c.vendor, *c.vendor_upscalers, requested, frame);

@@ -36,7 +36,9 @@ vendor::JobDescription job_for(const VendorState& state, const Request& request)
                                 .output = state.output,
                                 .output_view = state.output_view,
                                 .render = request.render,
-                                .display = request.display};
+                                .display = request.display,
+                                .device = request.device,
+                                .queue = request.queue};
 }
 
 // Steps 4.1 to 4.6 of a vendor kind that is available.

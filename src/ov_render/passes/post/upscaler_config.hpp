@@ -77,6 +77,8 @@ struct Request {
   ov_gpu::TextureView colour_view;
   ov_gpu::Texture depth;
   ov_gpu::Texture velocity;
+  ov_gpu::Device device;  // the renderer's, handed on to the vendor's creation
+  ov_gpu::Queue queue;
 };
 
 // Makes "vendor output" for the display size and the "vendor blit" group over it, into the state.

@@ -168,12 +168,14 @@ TEST_F(TemporalPasses, TheVendorPathBlitsItsOutputAndFallsBackToTheOwnUpscaler) 
 }
 
 // The vendor's accumulation reads the frame's camera: the evaluation carries the frame's identifier, the
-// main view's jitter, the projection alone and the eye, and the reset of a cut.
+// main view's jitter, the projection alone, the clip-from-world matrix and the eye, and the reset of a cut;
+// and the frame's encoder, in which the vendor moves its targets to where its own work uses them.
 TEST_F(TemporalPasses, TheVendorEvaluationCarriesTheFramesCamera) {
   testing::FakeVendor fake;
   choose_vendor_xess(fake);
   FrameInput input;
   for (std::size_t i = 0; i < 16; ++i) input.camera.projection[i] = 0.5f + static_cast<float>(i);
+  for (std::size_t i = 0; i < 16; ++i) input.camera.view_proj[i] = -2.0f * static_cast<float>(i);
   input.camera.eye = {3.0f, -2.0f, 7.5f};
   feed_->use_input(&input);
   const auto flat = [](float, float) { return 0.5f; };
@@ -188,6 +190,8 @@ TEST_F(TemporalPasses, TheVendorEvaluationCarriesTheFramesCamera) {
   EXPECT_EQ(seen->jitter, jitter_pixels(5, r_->view_state.jitter_phases));
   EXPECT_NE(seen->jitter, (std::array<float, 2>{0.0f, 0.0f}));
   EXPECT_EQ(seen->projection, input.camera.projection);
+  EXPECT_EQ(seen->clip_from_world, input.camera.view_proj);
+  EXPECT_TRUE(fake.counts().last_had_encoder);
   EXPECT_EQ(seen->eye, input.camera.eye);
   EXPECT_TRUE(seen->reset) << "a camera cut";
   EXPECT_EQ(counts_.passes, 1u) << "the vendor's own pass only places a timestamp: \"vendor blit\"";
