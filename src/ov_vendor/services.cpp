@@ -100,8 +100,9 @@ void start_pacer(std::shared_ptr<latency::pacer::LatencyPacer>& slot, const ov_r
                  latency::pacer::WakeCallback wake) {
   const latency::pacer::LatencyVendor vendor =
       own ? latency::pacer::LatencyVendor::Neither : latency_vendor(renderer.upscalers);
-  latency::pacer::start(slot, {renderer.device, renderer.offscreen, latency::request::streamline_reflex()},
-                        vendor, std::move(wake));
+  latency::pacer::start(
+      slot, {renderer.device, renderer.offscreen, latency::request::streamline_reflex(), streamline::api()}, vendor,
+      std::move(wake));
 }
 
 ov_render::Construction construction() {

@@ -50,6 +50,53 @@ VKAPI_ATTR void VKAPI_CALL failing_marker(VkDevice, VkSwapchainKHR, const vk_ven
 VKAPI_ATTR void VKAPI_CALL failing_timings(VkDevice, VkSwapchainKHR, vk_vendor::GetLatencyMarkerInfoNV*) {}
 VKAPI_ATTR void VKAPI_CALL failing_out_of_band(VkQueue, const void*) {}
 
+// A Reflex or PC-latency entry point through Streamline's lookup; "{}: {} ({})" or "{}: null" when it fails.
+template <class F>
+std::expected<F, std::string> streamline_function(const streamline::SlApi& sl, std::uint32_t feature, const char* name) {
+  void* found = nullptr;
+  if (auto ok = streamline::check(name, sl.slGetFeatureFunction(feature, name, &found)); !ok) {
+    return std::unexpected(ok.error());
+  }
+  if (found == nullptr) return std::unexpected(fmt::format("{}: null", name));
+  return reinterpret_cast<F>(found);
+}
+
+// Reflex's entry points and options, into `s`; the error text when Streamline can't give them.
+std::expected<void, std::string> set_up_reflex(PacerShared& s, const streamline::SlApi* sl) {
+  if (sl == nullptr) return std::unexpected(std::string("Streamline isn't running"));
+  auto set_options = streamline_function<reflex::SetOptions>(*sl, streamline::kReflex, "slReflexSetOptions");
+  if (!set_options) return std::unexpected(set_options.error());
+  auto sleep = streamline_function<reflex::Sleep>(*sl, streamline::kReflex, "slReflexSleep");
+  if (!sleep) return std::unexpected(sleep.error());
+  auto get_state = streamline_function<reflex::GetState>(*sl, streamline::kReflex, "slReflexGetState");
+  if (!get_state) return std::unexpected(get_state.error());
+  auto set_marker = streamline_function<reflex::SetMarker>(*sl, streamline::kPcl, "slPCLSetMarker");
+  if (!set_marker) return std::unexpected(set_marker.error());
+  reflex::ReflexOptions options;
+  options.mode = 1;  // low latency
+  {
+    std::unique_lock held = streamline::lock();
+    if (auto ok = streamline::check("slReflexSetOptions", (*set_options)(&options)); !ok) return ok;
+  }
+  s.reflex = reflex::Functions{sl, *sleep, *get_state, *set_marker};
+  s.reflex_record = reflex_state();
+  return {};
+}
+
+// Reflex's sleep until the driver lets frame `next` start; the error text of a failed call.
+std::expected<void, std::string> reflex_sleep(const reflex::Functions& r, std::uint64_t next) {
+  void* token = nullptr;
+  const auto index = static_cast<std::uint32_t>(next);
+  streamline::SlResult got = 0;
+  {
+    std::unique_lock held = streamline::lock();
+    got = r.sl->slGetNewFrameToken(&token, &index);
+  }
+  if (auto ok = streamline::check("slGetNewFrameToken", got); !ok) return ok;
+  // Outside the vendor lock: the sleep must not hold up other Streamline calls.
+  return streamline::check("slReflexSleep", r.sleep(token));
+}
+
 template <class F>
 F or_failing(F found, F failing) {
   return found != nullptr ? found : failing;
@@ -195,8 +242,9 @@ void wake_thread(const std::shared_ptr<PacerShared>& s) {
           }
           break;
         case Backend::Reflex:
-          // `start` builds no Reflex backend while Streamline's Reflex calls are not bound here.
-          wake = own_pacing(*s, f);
+          if (auto slept = reflex_sleep(s->reflex, f + 1); !slept) {
+            fall_back(*s, fmt::format("Reflex's sleep: {}", slept.error()));
+          }
           break;
         case Backend::AntiLag: {
           vk_vendor::AntiLagPresentationInfoAMD stage{};
@@ -217,6 +265,11 @@ void wake_thread(const std::shared_ptr<PacerShared>& s) {
 }
 
 }  // namespace
+
+std::unique_ptr<reflex::ReflexState> reflex_state() {
+  // The records' initialisers are the headers (chain 0, each record's version); every time is zero.
+  return std::make_unique<reflex::ReflexState>();
+}
 
 std::uint32_t nv_marker_value(LatencyMarker marker) {
   switch (marker) {
@@ -353,6 +406,15 @@ void LatencyPacer::marker(std::uint64_t frame, LatencyMarker marker) {
       s.nv.set_marker(c->device, reinterpret_cast<VkSwapchainKHR>(swapchain), &info);
     }
   }
+  if (nvidia && s.backend == Backend::Reflex) {
+    if (const std::optional<std::uint32_t> pcl = reflex::pcl_marker_value(marker)) {
+      // Failures are dropped: a missed marker only blurs the driver's view of one frame.
+      std::unique_lock held = streamline::lock();
+      void* token = nullptr;
+      const auto index = static_cast<std::uint32_t>(frame);
+      if (s.reflex.sl->slGetNewFrameToken(&token, &index) == 0) (void)s.reflex.set_marker(*pcl, token);
+    }
+  }
   if (marker != LatencyMarker::SimulationStart && marker != LatencyMarker::InputSample &&
       marker != LatencyMarker::RenderSubmitEnd) {
     return;
@@ -445,22 +507,41 @@ void LatencyPacer::latency_stats(std::vector<FrameLatency>& out) {
     const std::uint64_t n = std::min<std::uint64_t>(s.stats_count, kRing);
     for (std::uint64_t i = 0; i < n; ++i) out.push_back(s.stats[(s.stats_count - n + i) & (kRing - 1)]);
   }
-  if (s.backend != Backend::NvLowLatency || s.context == nullptr) return;
-  const std::uint64_t swapchain = s.context->swapchain.load();
-  if (swapchain == 0) return;
-  std::lock_guard timings(s.timings_lock);
-  for (auto& report : s.timings) report = vk_vendor::LatencyTimingsFrameReportNV{};
-  vk_vendor::GetLatencyMarkerInfoNV info{};
-  info.timingCount = static_cast<std::uint32_t>(kRing);
-  info.pTimings = s.timings.data();
-  s.nv.get_timings(s.context->device, reinterpret_cast<VkSwapchainKHR>(swapchain), &info);
-  const std::uint32_t count = std::min<std::uint32_t>(info.timingCount, kRing);
-  for (FrameLatency& record : out) {
+  // The vendor's latencies by frame, gathered without allocating: at most one per report.
+  std::array<std::pair<std::uint64_t, float>, kRing> vendor{};
+  std::size_t found = 0;
+  if (s.backend == Backend::Reflex) {
+    std::lock_guard state(s.reflex_lock);
+    reflex::ReflexState& record = *s.reflex_record;
+    if (s.reflex.get_state(&record) == 0 && record.latency_report_available) {
+      for (const reflex::ReflexReport& r : record.frame_report) {
+        const std::uint64_t start = r.input_sample_time != 0 ? r.input_sample_time : r.sim_start_time;
+        if (start == 0 || r.gpu_render_end_time <= start) continue;
+        vendor[found++] = {r.frame_id, static_cast<float>(static_cast<double>(r.gpu_render_end_time - start) / 1000.0)};
+      }
+    }
+  } else if (s.backend == Backend::NvLowLatency && s.context != nullptr) {
+    const std::uint64_t swapchain = s.context->swapchain.load();
+    if (swapchain == 0) return;
+    std::lock_guard timings(s.timings_lock);
+    for (auto& report : s.timings) report = vk_vendor::LatencyTimingsFrameReportNV{};
+    vk_vendor::GetLatencyMarkerInfoNV info{};
+    info.timingCount = static_cast<std::uint32_t>(kRing);
+    info.pTimings = s.timings.data();
+    s.nv.get_timings(s.context->device, reinterpret_cast<VkSwapchainKHR>(swapchain), &info);
+    const std::uint32_t count = std::min<std::uint32_t>(info.timingCount, kRing);
     for (std::uint32_t i = 0; i < count; ++i) {
       const vk_vendor::LatencyTimingsFrameReportNV& r = s.timings[i];
-      if (r.inputSampleTimeUs == 0 || r.gpuRenderEndTimeUs <= r.inputSampleTimeUs || r.presentID != record.frame) continue;
+      if (r.inputSampleTimeUs == 0 || r.gpuRenderEndTimeUs <= r.inputSampleTimeUs) continue;
+      vendor[found++] = {r.presentID,
+                         static_cast<float>(static_cast<double>(r.gpuRenderEndTimeUs - r.inputSampleTimeUs) / 1000.0)};
+    }
+  }
+  for (FrameLatency& record : out) {
+    for (std::size_t i = 0; i < found; ++i) {
+      if (vendor[i].first != record.frame) continue;
       record.vendor = 1;
-      record.vendor_latency = static_cast<float>(static_cast<double>(r.gpuRenderEndTimeUs - r.inputSampleTimeUs) / 1000.0);
+      record.vendor_latency = vendor[i].second;
       break;
     }
   }
@@ -485,10 +566,11 @@ void start(std::shared_ptr<LatencyPacer>& slot, const PacerHost& host, LatencyVe
   }
   if (timeline != VK_NULL_HANDLE) {
     if (streamline_reflex) {
-      // Reflex's calls go through Streamline, which this platform never starts.
-      const std::string error = streamline::api() == nullptr ? std::string("Streamline isn't running")
-                                                             : std::string("slReflexSetOptions: null");
-      ov_base::log(ov_base::LogLevel::Warn, kTarget, "low latency: Reflex (Streamline): {}: our own pacing", error);
+      if (auto set = set_up_reflex(*shared, host.streamline); !set) {
+        ov_base::log(ov_base::LogLevel::Warn, kTarget, "low latency: Reflex (Streamline): {}: our own pacing", set.error());
+      } else {
+        shared->backend = Backend::Reflex;
+      }
     } else if (nv_latency) {
       NvFunctions& nv = shared->nv;
       nv.set_sleep_mode = or_failing(device_function<vk_vendor::SetLatencySleepModeNV>(*raw, "vkSetLatencySleepModeNV"),

@@ -1,7 +1,7 @@
 // This file defines the latency pacer: it decides when the application may begin the CPU work of the next
 // frame, so that the work ends about when the GPU becomes free rather than finished frames queueing in
 // front of it. Four mechanisms exist, chosen once at `start`: VK_NV_low_latency2 (`NvLowLatency`), NVIDIA
-// Reflex through Streamline (`Reflex`), AMD Anti-Lag 2 (`AntiLag`), and the pacer's own prediction from
+// Reflex through Streamline (`Reflex`, latency/reflex.hpp), AMD Anti-Lag 2 (`AntiLag`), and the pacer's own prediction from
 // measured GPU and CPU times (`OwnPacing`), which is also where every failed vendor call falls back to.
 //
 // The pacer owns two threads: "ov-latency-gpu" learns when each frame finished on the GPU by waiting on the
@@ -15,6 +15,7 @@
 #include "ov_gpu/device.hpp"
 #include "ov_vendor/latency/hooks.hpp"
 #include "ov_vendor/latency/pacer_values.hpp"
+#include "ov_vendor/latency/reflex.hpp"
 #include "ov_vendor/latency/vk_vendor.hpp"
 
 #include <array>
@@ -81,6 +82,9 @@ struct PacerShared {
   std::atomic<std::uint64_t> sleep_value{0};      // NvLowLatency
   std::atomic<std::uint64_t> applied_generation{0};
   vk_vendor::AntiLagUpdateAMD anti_lag = nullptr;      // AntiLag
+  reflex::Functions reflex;                            // Reflex
+  std::mutex reflex_lock;                              // Reflex: serialises `latency_stats`' state reads
+  std::unique_ptr<reflex::ReflexState> reflex_record;  // Reflex: what slReflexGetState fills
   WakeCallback wake;
 
   std::mutex mutex;  // the state lock: guards the fields down to `pacing_wait`
@@ -140,7 +144,12 @@ struct PacerHost {
   bool offscreen = false;  // draws into an offscreen target: gets no pacer
   // Whether Reflex through Streamline was settled at device creation (the latency request's flag).
   bool streamline_reflex = false;
+  // The process's Streamline (`streamline::api()`), null while it isn't running.
+  const streamline::SlApi* streamline = nullptr;
 };
+
+// A zeroed Reflex state record on the heap with every header filled, for slReflexGetState to fill.
+std::unique_ptr<reflex::ReflexState> reflex_state();
 
 // Builds a pacer for the host and puts it in `slot` (releasing the one there first). An offscreen host gets
 // none and the callback is dropped. The caller reconfigures its surface afterwards, so that the swapchain is

@@ -9,6 +9,7 @@
 #include "ov_render/core/device.hpp"
 #include "ov_vendor/availability.hpp"
 #include "ov_vendor/latency/hooks.hpp"
+#include "ov_vendor/testing/fake_streamline.hpp"
 #include "ov_vendor/testing/recorded_log.hpp"
 
 #include <gmock/gmock.h>
@@ -17,6 +18,7 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -295,6 +297,96 @@ TEST_F(PacerOnLavapipe, VendorsMissingOnTheDeviceFallToOwnPacing) {
     EXPECT_THAT(log.lines(), ElementsAre(c.warning, "low latency: Ombrevel"));
     run_frame(*slot, 1);
     EXPECT_TRUE(wakes.wait_for(2));
+  }
+}
+
+TEST_F(PacerOnLavapipe, ReflexThroughStreamlineMarksEachFrameSleepsBeforeEachWakeAndReportsItsLatencies) {
+  testing::FakeStreamline sl;
+  const streamline::SlApi api = sl.api();
+  sl.reflex_state.latency_report_available = true;
+  sl.reflex_state.frame_report[5].frame_id = 2;
+  sl.reflex_state.frame_report[5].input_sample_time = 1000;
+  sl.reflex_state.frame_report[5].gpu_render_end_time = 3500;
+  sl.reflex_state.frame_report[9].frame_id = 3;  // no input sample: from the simulation start
+  sl.reflex_state.frame_report[9].sim_start_time = 2000;
+  sl.reflex_state.frame_report[9].gpu_render_end_time = 2750;
+  testing::RecordedLog log(ov_base::LogLevel::Info);
+  Wakes wakes;
+  std::shared_ptr<LatencyPacer> slot;
+  start(slot, {gpu_->device, false, true, &api}, LatencyVendor::Nvidia, wakes.callback());
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->mode(), LatencyVendor::Nvidia);
+  EXPECT_THAT(log.lines(), ElementsAre("low latency: NVIDIA Reflex"));
+  EXPECT_FALSE(slot->shared()->context->nv_latency);
+  ASSERT_EQ(sl.reflex_options.size(), 1u);
+  EXPECT_EQ(sl.reflex_options[0].mode, 1u);
+  EXPECT_EQ(sl.reflex_options[0].frame_limit_us, 0u);
+  for (std::uint64_t n = 1; n <= 3; ++n) {
+    run_frame(*slot, n);
+    ASSERT_TRUE(wakes.wait_for(n + 1));
+  }
+  // Every point but the input sample, with the frame's token; each wake after a sleep for the next frame.
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>> first(sl.pcl_markers.begin(), sl.pcl_markers.begin() + 6);
+  EXPECT_THAT(first, ElementsAre(std::pair{0u, 1u}, std::pair{1u, 1u}, std::pair{2u, 1u}, std::pair{3u, 1u},
+                                 std::pair{4u, 1u}, std::pair{5u, 1u}));
+  EXPECT_EQ(sl.pcl_markers.size(), 18u);
+  EXPECT_THAT(sl.reflex_sleeps, ElementsAre(2u, 3u, 4u));
+  // The GPU thread's records, with the driver's latency where it reported the frame.
+  std::vector<FrameLatency> stats;
+  for (int tries = 0; tries < 200 && stats.size() < 3; ++tries) {
+    slot->latency_stats(stats);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(stats.size(), 3u);
+  EXPECT_EQ(stats[0].vendor, 0u);
+  EXPECT_EQ(stats[1].vendor, 1u);
+  EXPECT_FLOAT_EQ(stats[1].vendor_latency, 2.5f);
+  EXPECT_EQ(stats[2].vendor, 1u);
+  EXPECT_FLOAT_EQ(stats[2].vendor_latency, 0.75f);
+
+  // A failed sleep: own pacing for the rest of the session, and no more markers to the driver.
+  sl.reflex_sleep_result = 14;
+  run_frame(*slot, 4);
+  ASSERT_TRUE(wakes.wait_for(5));
+  EXPECT_EQ(slot->mode(), LatencyVendor::Neither);
+  EXPECT_EQ(log.lines().back(),
+            "low latency: Reflex's sleep: slReflexSleep: Reflex API error (14): our own pacing for the rest of the session");
+  const std::size_t markers = sl.pcl_markers.size();
+  run_frame(*slot, 5);
+  ASSERT_TRUE(wakes.wait_for(6));
+  EXPECT_EQ(sl.pcl_markers.size(), markers);
+  EXPECT_EQ(sl.reflex_sleeps.size(), 4u);
+}
+
+TEST_F(PacerOnLavapipe, ReflexThatStreamlineCannotSetUpFallsToOwnPacingNamingWhy) {
+  struct Case {
+    const char* name;
+    std::function<void(testing::FakeStreamline&)> script;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"a lookup fails", [](testing::FakeStreamline& sl) { sl.lookup["slReflexSleep"] = 31; },
+       "low latency: Reflex (Streamline): slReflexSleep: feature missing (31): our own pacing"},
+      {"a lookup gives nothing", [](testing::FakeStreamline& sl) { sl.null_functions = {"slPCLSetMarker"}; },
+       "low latency: Reflex (Streamline): slPCLSetMarker: null: our own pacing"},
+      {"the options are refused", [](testing::FakeStreamline& sl) { sl.reflex_options_result = 25; },
+       "low latency: Reflex (Streamline): slReflexSetOptions: invalid parameter (25): our own pacing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakeStreamline sl;
+    c.script(sl);
+    const streamline::SlApi api = sl.api();
+    testing::RecordedLog log(ov_base::LogLevel::Info);
+    Wakes wakes;
+    std::shared_ptr<LatencyPacer> slot;
+    start(slot, {gpu_->device, false, true, &api}, LatencyVendor::Nvidia, wakes.callback());
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->mode(), LatencyVendor::Neither);
+    EXPECT_THAT(log.lines(), ElementsAre(c.warning, "low latency: Ombrevel"));
+    run_frame(*slot, 1);
+    EXPECT_TRUE(wakes.wait_for(2));
+    EXPECT_THAT(sl.pcl_markers, IsEmpty());
   }
 }
 

@@ -90,6 +90,25 @@ SlResult get_state(const void*, void* out, const void*) {
   return script().get_state;
 }
 
+std::uint32_t token_frame() { return script().frame_indices.empty() ? 0 : script().frame_indices.back(); }
+
+SlResult reflex_options(const latency::reflex::ReflexOptions* options) {
+  script().reflex_options.push_back(*options);
+  return script().reflex_options_result;
+}
+SlResult reflex_sleep(const void*) {
+  script().reflex_sleeps.push_back(token_frame());
+  return script().reflex_sleep_result;
+}
+SlResult reflex_get_state(latency::reflex::ReflexState* state) {
+  *state = script().reflex_state;
+  return 0;
+}
+SlResult pcl_marker(std::uint32_t marker, const void*) {
+  script().pcl_markers.emplace_back(marker, token_frame());
+  return 0;
+}
+
 SlResult feature_function(std::uint32_t, const char* name, void** out) {
   FakeStreamline& s = script();
   if (auto it = s.lookup.find(name); it != s.lookup.end() && it->second != 0) return it->second;
@@ -101,6 +120,10 @@ SlResult feature_function(std::uint32_t, const char* name, void** out) {
   if (n == "slDLSSGetOptimalSettings") *out = reinterpret_cast<void*>(&optimal_settings);
   else if (n == "slDLSSSetOptions") *out = reinterpret_cast<void*>(&set_options);
   else if (n == "slDLSSGGetState") *out = reinterpret_cast<void*>(&get_state);
+  else if (n == "slReflexSetOptions") *out = reinterpret_cast<void*>(&reflex_options);
+  else if (n == "slReflexSleep") *out = reinterpret_cast<void*>(&reflex_sleep);
+  else if (n == "slReflexGetState") *out = reinterpret_cast<void*>(&reflex_get_state);
+  else if (n == "slPCLSetMarker") *out = reinterpret_cast<void*>(&pcl_marker);
   else *out = nullptr;
   return 0;
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "ov_vendor/camera.hpp"
+#include "ov_vendor/latency/reflex.hpp"
 #include "ov_vendor/sl_dlss.hpp"
 #include "ov_vendor/sl_resource.hpp"
 #include "ov_vendor/streamline.hpp"
@@ -68,6 +69,15 @@ struct FakeStreamline {
   std::vector<camera::SlConstants> constants;
   std::vector<Tagged> tagged;
   std::vector<Evaluated> evaluated;
+
+  // Reflex: the result of its options and of its sleep, and the state it reports.
+  streamline::SlResult reflex_options_result = 0;
+  streamline::SlResult reflex_sleep_result = 0;
+  latency::reflex::ReflexState reflex_state;
+  std::vector<latency::reflex::ReflexOptions> reflex_options;  // as set
+  // The frame index of the token each Reflex sleep and PC-latency marker was given (the last one made).
+  std::vector<std::uint32_t> reflex_sleeps;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pcl_markers;  // marker, frame index
 
   int shutdowns = 0;
   std::vector<std::uint32_t> optimal_asked;  // the modes asked, in order
