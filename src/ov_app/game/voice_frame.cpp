@@ -4,6 +4,8 @@
 #include "ov_app/sim_link/party.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_net/codec/messages.hpp"
+#include "ov_sim/lookups.hpp"
+#include "ov_sim/records/collision.hpp"
 #include "ov_sim/records/entity_view.hpp"
 
 #include <algorithm>
@@ -34,8 +36,12 @@ VoiceMode mode_of(ov_audio::settings::ProximityMode mode) {
 std::optional<SpeakerPlace> place_of(const play::sim_host::SimHost& host, std::uint32_t id) {
   const ov_sim::view::EntityView* at = ov_sim::view::find_view(host.current.entities, id);
   if (at == nullptr) return std::nullopt;
-  // A speaker's voice goes through the world's muffle and reverb like the other sounds of its knight.
-  return SpeakerPlace{.x = at->pos[0], .y = at->pos[1], .z = at->pos[2], .bus = true};
+  // The voice takes the world's muffle and reverb unless the knight's footing says it is slipping, the last of
+  // its four flag bytes; a knight or footing the replica does not hold keeps the world's.
+  const std::optional<ov_ecs::EntityRef> being = ov_sim::find_entity(host.sim.world, id);
+  const auto* footing = being ? being->get<ov_sim::systems::collision::Footing>() : nullptr;
+  const bool world = footing == nullptr || !footing->slipping;
+  return SpeakerPlace{.x = at->pos[0], .y = at->pos[1], .z = at->pos[2], .bus = world};
 }
 
 // Tells the host the voice mode once per connection and whenever it changes.

@@ -14,7 +14,9 @@
 #include "ov_platform/testing/pulse_server.hpp"
 #include "ov_platform/voice/opus.hpp"
 #include "ov_sim/ground.hpp"
+#include "ov_sim/lookups.hpp"
 #include "ov_sim/plain_world.hpp"
+#include "ov_sim/records/collision.hpp"
 #include "ov_sim/spawn.hpp"
 
 #include <gtest/gtest.h>
@@ -146,6 +148,45 @@ TEST(VoiceFrame, AnotherPlayersFramesArePlayedAtTheirKnightWithTheirVolumeAndMar
   EXPECT_TRUE(t.member(kOther).speaking);
   t.step(0.1);
   EXPECT_FALSE(t.member(kOther).speaking);
+}
+
+// The world flag of a placed voice follows the speaker's footing: off while the knight slips, on otherwise and
+// when the replica holds no footing for him.
+TEST(VoiceFrame, ASpeakersVoiceLeavesTheWorldsMuffleOnlyWhileHisFootingSaysHeSlips) {
+  VoiceGame t;
+  const std::vector<codec::Bytes> frames = tone_frames(10);
+  ASSERT_EQ(frames.size(), 10U);
+  for (std::uint16_t n = 0; n < frames.size(); ++n) {
+    t.script->queue(online::Lane::Latest,
+                    ov_host::messages::server_bytes(codec::host::Voice{.speaker = kOther, .sequence = n, .frame = frames[n]}));
+  }
+  t.step();
+  ASSERT_TRUE(t.game->online.voice.chat.slots[0].in_use);
+  ov_ecs::World& sim = t.game->play_world.resource_mut<play::sim_host::SimHost>().sim.world;
+  const auto footing = [&]() -> ov_sim::systems::collision::Footing* {
+    std::optional<ov_ecs::EntityMut> being = ov_sim::find_entity_mut(sim, kOther);
+    return being ? being->get_mut<ov_sim::systems::collision::Footing>() : nullptr;
+  };
+  ASSERT_NE(footing(), nullptr);
+  struct Case {
+    const char* name;
+    bool slipping;
+    bool without_footing;
+    std::uint8_t world;
+  };
+  for (const Case& c : {Case{"slipping", true, false, 0}, Case{"standing", false, false, 1},
+                        Case{"slipping again", true, false, 0}, Case{"no footing", false, true, 1}}) {
+    SCOPED_TRACE(c.name);
+    if (c.without_footing) {
+      ov_sim::find_entity_mut(sim, kOther)->remove<ov_sim::systems::collision::Footing>();
+    } else {
+      footing()->slipping = c.slipping;
+    }
+    t.step(0.0);
+    ASSERT_TRUE(t.game->online.voice.chat.slots[0].in_use);
+    EXPECT_EQ(t.stream(0).world.load(), c.world);
+    EXPECT_EQ(t.stream(0).positional.load(), 1);
+  }
 }
 
 TEST(VoiceFrame, TheModeIsAnnouncedOncePerConnectionAndOnEachChange) {
