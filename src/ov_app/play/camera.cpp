@@ -46,6 +46,14 @@ bool solid_at(const ov_sim::ground::WorldAccess& world, const Vec3& p, double ra
   return world.in_ground(p[0], p[1] - radius, p[2]) || world.in_ground(p[0], p[1] + radius, p[2]);
 }
 
+// The shoulder a boom of `distance` hangs from: out to the side by `side` and up, both by `motion`, and in
+// towards the pivot for a short boom.
+Vec3 shoulder_point(const Vec3& pivot, double yaw, double distance, double side, double motion) {
+  const double k = std::min(0.5 * distance, 1.0);
+  const double f = side * 0.6 * k * motion;
+  return add(pivot, {ov_base::cos(yaw) * f, 0.35 * k * motion, -ov_base::sin(yaw) * f});
+}
+
 // The steepest a look may go up or down, as the player's own look.
 constexpr double kAimPitchLimit = 1.45;
 
@@ -234,10 +242,8 @@ double sweep_free_fraction(SweepContext& context, const Vec3& from, const Vec3& 
 }
 
 double boom_length(const Vec3& pivot, double yaw, double pitch, double distance, double side, SweepContext& context,
-                   std::vector<Obstacle>& obstacles) {
-  const double k = std::min(0.5 * distance, 1.0);
-  const double f = side * 0.6 * k;
-  const Vec3 shoulder = add(pivot, {ov_base::cos(yaw) * f, 0.35 * k, -ov_base::sin(yaw) * f});
+                   std::vector<Obstacle>& obstacles, double motion) {
+  const Vec3 shoulder = shoulder_point(pivot, yaw, distance, side, motion);
   if (sweep_free_fraction(context, pivot, shoulder, 0.2, 0.25, obstacles) < 1.0) return 0.0;
   const Vec3 dir{ov_base::sin(yaw) * ov_base::cos(pitch), -ov_base::sin(pitch), ov_base::cos(yaw) * ov_base::cos(pitch)};
   const Vec3 end = add(shoulder, scaled(dir, distance));
@@ -355,9 +361,10 @@ void move_camera(CameraState& camera, const ViewInput& view, double look_yaw, do
   double roll = amp * 0.012 * cs * m.lean +
                 strength * 0.06 * (0.6 * ov_base::sin(29.0 * t + 4.0) + 0.4 * ov_base::sin(66.7 * t + 6.8));
   double pitch_add = 0.0;
+  // Without the view bob the boat's tilt and the shoulder's offsets move the view less.
+  const double motion = view.view_bob ? 1.0 : 0.3;
   // The boat's tilt, seen along the look; eased in and out with the seat.
   if (seated > 0.0) {
-    const double motion = view.view_bob ? 1.0 : 0.3;
     const double d = look_yaw - camera.seat.heading;
     const double c = ov_base::cos(d);
     const double n = ov_base::sin(d);
@@ -443,8 +450,9 @@ void move_camera(CameraState& camera, const ViewInput& view, double look_yaw, do
       side = 1.0 - b;
       // The pitch search: a boom too short at this pitch tries the camera lower, keeping the best.
       const auto length = [&](double at) {
-        return context != nullptr ? boom_length(pivot, shown_yaw, at, distance, side, *context, camera.obstacles)
-                                  : distance;
+        return context != nullptr
+                   ? boom_length(pivot, shown_yaw, at, distance, side, *context, camera.obstacles, motion)
+                   : distance;
       };
       double best = length(shown_pitch);
       double target = 0.0;
@@ -463,7 +471,7 @@ void move_camera(CameraState& camera, const ViewInput& view, double look_yaw, do
     } else {
       camera.lowering = 0.0;
       free = context != nullptr
-                 ? boom_length(pivot, shown_yaw, shown_pitch, distance, side, *context, camera.obstacles)
+                 ? boom_length(pivot, shown_yaw, shown_pitch, distance, side, *context, camera.obstacles, motion)
                  : distance;
     }
     const double target = std::isnan(distance) ? free : std::min(free, distance);
@@ -476,9 +484,7 @@ void move_camera(CameraState& camera, const ViewInput& view, double look_yaw, do
     const double shown = camera.boom * view_blend;
     if (shown >= 0.7) {
       camera.third_person = true;
-      const double k = std::min(0.5 * distance, 1.0);
-      const double f = side * 0.6 * k;
-      const Vec3 shoulder = add(pivot, {ov_base::cos(shown_yaw) * f, 0.35 * k, -ov_base::sin(shown_yaw) * f});
+      const Vec3 shoulder = shoulder_point(pivot, shown_yaw, distance, side, motion);
       const Vec3 dir{ov_base::sin(shown_yaw) * ov_base::cos(shown_pitch), -ov_base::sin(shown_pitch),
                      ov_base::cos(shown_yaw) * ov_base::cos(shown_pitch)};
       position = add(shoulder, scaled(dir, shown));

@@ -101,9 +101,10 @@ double sweep_free_fraction(SweepContext& context, const Vec3& from, const Vec3& 
                            std::vector<Obstacle>& obstacles);
 
 // The free length of a boom of `distance` metres behind `pivot` at `yaw` and `pitch`, its shoulder `side`
-// (1 right of the pivot, 0 behind it); 0 when the shoulder itself is blocked.
+// (1 right of the pivot, 0 behind it) with its offsets scaled by `motion` (the view motion's scale: 1, or 0.3
+// with the view bob off); 0 when the shoulder itself is blocked.
 double boom_length(const Vec3& pivot, double yaw, double pitch, double distance, double side, SweepContext& context,
-                   std::vector<Obstacle>& obstacles);
+                   std::vector<Obstacle>& obstacles, double motion = 1.0);
 
 // Where the knight aims in third person: the direction from his eye to what the crosshair covers, and the look
 // the view ray was cast along. Cleared at every camera stage and made again only in third person proper (not

@@ -176,7 +176,8 @@ TEST_F(Boom, ALowWallAboutTheKnightLowersTheShowcasesPitchWhereTheThirdPersonBoo
   const double dt = 1.0 / 60.0;
   for (int k = 0; k < 32; ++k) {
     const double a = k * ov_base::kPi / 16;
-    world.add({.x = 1.8 * std::sin(a), .z = 1.8 * std::cos(a), .radius = 0.4, .base = -1.0, .top = 1.9});
+    // As high over the shoulder as 1.9 m is over one raised the full 0.35 m: the view bob is off.
+    world.add({.x = 1.8 * std::sin(a), .z = 1.8 * std::cos(a), .radius = 0.4, .base = -1.0, .top = 1.9 - 0.35 * 0.7});
   }
   ViewInput showcase{.controls = true, .health = 100.0, .view_bob = false, .camera_distance = 3.0};
   start_showcase(camera, false);
@@ -431,11 +432,12 @@ TEST(Showcase, TheCameraSwingsOutAndCirclesTheKnightAtFifteenDegreesASecond) {
   EXPECT_TRUE(camera.third_person);
   EXPECT_NEAR(camera.pose.yaw, 0.3 + show.yaw, 1e-12);
   EXPECT_NEAR(camera.pose.pitch, -0.22, 1e-12);
-  // Straight behind the pivot (no shoulder at the full blend), 3.4 m of boom beyond the shoulder's 0.35 m rise.
+  // Straight behind the pivot (no shoulder at the full blend), 3.4 m of boom beyond the shoulder's rise, 0.35 m
+  // scaled to 0.3 with the view bob off.
   const Vec3& at = camera.pose.pos;
   const double yaw = camera.pose.yaw;
   const Vec3 dir{std::sin(yaw) * std::cos(-0.22), -std::sin(-0.22), std::cos(yaw) * std::cos(-0.22)};
-  const Vec3 shoulder{0.0, 1.15 + 0.35, 0.0};
+  const Vec3 shoulder{0.0, 1.15 + 0.35 * 0.3, 0.0};
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(at[i], shoulder[i] + 3.4 * dir[i], 1e-3) << i;
 }
 
@@ -510,10 +512,29 @@ TEST(Showcase, TheActsThatEndItAreMovementCommandsAndPressesNotLookingSprintOrCr
 
 // The camera point behind `pivot` at `yaw` and `pitch`: the shoulder `side` of the way right of it and 0.35 m
 // up (a boom of 2 m or more), then `boom` metres along the boom.
-Vec3 behind(const Vec3& pivot, double yaw, double pitch, double side, double boom) {
-  const Vec3 shoulder{pivot[0] + std::cos(yaw) * 0.6 * side, pivot[1] + 0.35, pivot[2] - std::sin(yaw) * 0.6 * side};
+// The end of a boom of `boom` metres behind the shoulder of `pivot`, the shoulder's offsets scaled by `motion`
+// (1, or 0.3 with the view bob off); for a boom distance of 2 m or more.
+Vec3 behind(const Vec3& pivot, double yaw, double pitch, double side, double boom, double motion) {
+  const double f = 0.6 * side * motion;
+  const Vec3 shoulder{pivot[0] + std::cos(yaw) * f, pivot[1] + 0.35 * motion, pivot[2] - std::sin(yaw) * f};
   return {shoulder[0] + boom * std::sin(yaw) * std::cos(pitch), shoulder[1] - boom * std::sin(pitch),
           shoulder[2] + boom * std::cos(yaw) * std::cos(pitch)};
+}
+
+// The shoulder the boom hangs from moves in with the view's motion: with the view bob off its offsets, to the
+// side and upwards, are 0.3 of their length, as the boat's tilt is.
+TEST(MoveCamera, WithTheViewBobOffTheShoulderOffsetsShrinkToThreeTenths) {
+  for (const bool bob : {true, false}) {
+    SCOPED_TRACE(bob ? "view bob on" : "view bob off");
+    CameraState camera;
+    camera.boom = 4.0;
+    const ViewInput view{.pos = {1.0, 2.0, -3.0}, .controls = true, .health = 100.0, .view_bob = bob,
+                         .camera_distance = 4.0, .third_person = true};
+    move_camera(camera, view, 0.3, 0.1, 1.0 / 60.0, nullptr);
+    ASSERT_TRUE(camera.third_person);
+    const Vec3 want = behind({1.0, 2.0 + camera.stand_eye, -3.0}, 0.3, 0.1, 1.0, 4.0, bob ? 1.0 : 0.3);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(camera.pose.pos[i], want[i], 1e-9) << i;
+  }
 }
 
 // In first person a wave or a seat of the knight's draws the camera out behind his shoulder over 0.7 s, the boom
@@ -532,7 +553,7 @@ TEST(EmoteView, ASocialActDrawsTheFirstPersonCameraOutBehindHimAndItsEndBringsIt
   EXPECT_NEAR(camera.boom, boom, 1e-9);
   EXPECT_TRUE(camera.third_person);
   EXPECT_FALSE(camera.aim.present) << "the crosshair does not aim from an emote's view";
-  const Vec3 want = behind({0.0, camera.stand_eye, 0.0}, 0.3, 0.1, 1.0, boom);
+  const Vec3 want = behind({0.0, camera.stand_eye, 0.0}, 0.3, 0.1, 1.0, boom, 0.3);
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(camera.pose.pos[i], want[i], 1e-9) << i;
 
   // Half way back in, the boom shown is the blend's smoothstep of the boom behind it.
@@ -541,7 +562,7 @@ TEST(EmoteView, ASocialActDrawsTheFirstPersonCameraOutBehindHimAndItsEndBringsIt
   const double blend = 1.0 - 10 * dt / 0.35;
   EXPECT_NEAR(camera.emote_blend, blend, 1e-12);
   const double shown = camera.boom * blend * blend * (3.0 - 2.0 * blend);
-  const Vec3 half = behind({0.0, camera.stand_eye, 0.0}, 0.3, 0.1, 1.0, shown);
+  const Vec3 half = behind({0.0, camera.stand_eye, 0.0}, 0.3, 0.1, 1.0, shown, 0.3);
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(camera.pose.pos[i], half[i], 1e-9) << i;
   for (int k = 0; k < 12; ++k) move_camera(camera, view, 0.3, 0.1, dt, nullptr);
   EXPECT_EQ(camera.emote_blend, 0.0);
@@ -575,7 +596,7 @@ TEST(MoveCamera, InThirdPersonTheFallOnDeathIsSeenFromAboveAndStraightBehind) {
   for (int k = 0; k < 120; ++k) move_camera(camera, view, 0.3, 0.1, dt, nullptr);
   ASSERT_TRUE(camera.third_person);
   EXPECT_EQ(camera.pose.pitch, -0.6);
-  const Vec3 want = behind({2.0, 6.0, -1.0}, camera.pose.yaw, -0.6, 0.0, camera.boom);
+  const Vec3 want = behind({2.0, 6.0, -1.0}, camera.pose.yaw, -0.6, 0.0, camera.boom, 0.3);
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(camera.pose.pos[i], want[i], 1e-9) << i;
 }
 
