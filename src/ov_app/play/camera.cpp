@@ -54,6 +54,10 @@ Vec3 shoulder_point(const Vec3& pivot, double yaw, double distance, double side,
   return add(pivot, {ov_base::cos(yaw) * f, 0.35 * k * motion, -ov_base::sin(yaw) * f});
 }
 
+// Metres the rider's eye moves to the horse's left and upwards.
+constexpr double kSaddleEyeSide = 0.34;
+constexpr double kSaddleEyeRise = 0.14;
+
 // The steepest a look may go up or down, as the player's own look.
 constexpr double kAimPitchLimit = 1.45;
 
@@ -394,6 +398,12 @@ void move_camera(CameraState& camera, const ViewInput& view, double look_yaw, do
     pitch_add -= 0.25 * f;
   }
   eye_point[1] += eye;
+  // In the saddle the eye sits up and out to the horse's left, so that its head and neck do not stand in the
+  // middle of the view.
+  if (view.riding && view.mount_heading) {
+    const double h = *view.mount_heading;
+    eye_point = add(eye_point, {-kSaddleEyeSide * ov_base::cos(h), kSaddleEyeRise, kSaddleEyeSide * ov_base::sin(h)});
+  }
   // Seated, the seat's eye stands in for the height on foot; the bob, spring and blends stay on top of it.
   if (seated > 0.0) {
     eye_point[0] += seated * seat_eye[0];

@@ -220,6 +220,8 @@ struct ViewInput {
   double speed = 0.0;  // horizontal, m/s
   bool on_ground = true;
   bool riding = false;
+  // While riding, the heading of the horse he rides (radians; the horse faces (-sin h, -cos h)); none on foot.
+  std::optional<double> mount_heading = std::nullopt;
   bool sprinting = false;
   bool crouching = false;
   bool in_water = false;

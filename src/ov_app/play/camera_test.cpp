@@ -328,6 +328,30 @@ TEST(MoveCamera, AFrameOfNoTimeMovesNothingAndNoShakeSettingRemovesTheShake) {
   EXPECT_EQ(camera.pose.pos, (Vec3{1.0, 2.0 + camera.stand_eye, 3.0}));
 }
 
+// In the saddle the eye is the riding eye height over him, 0.14 m higher and 0.34 m out to the left of the
+// horse he rides, whichever way the look turns; on foot, or without the horse's view, it stays over him.
+TEST(MoveCamera, ARidersEyeSitsUpAndOutToTheHorsesLeft) {
+  struct Case {
+    const char* name;
+    bool riding;
+    std::optional<double> heading;
+    Vec3 shift;
+  };
+  const double h = 0.7;
+  for (const Case& c : {Case{"riding, the horse at 0.7", true, h, {-0.34 * std::cos(h), 0.14, 0.34 * std::sin(h)}},
+                        Case{"riding, the horse at 0", true, 0.0, {-0.34, 0.14, 0.0}},
+                        Case{"riding, the horse unseen", true, std::nullopt, {0.0, 0.0, 0.0}},
+                        Case{"on foot", false, h, {0.0, 0.0, 0.0}}}) {
+    SCOPED_TRACE(c.name);
+    CameraState camera;
+    const ViewInput view{.pos = {1.0, 2.0, 3.0}, .riding = c.riding, .mount_heading = c.heading};
+    move_camera(camera, view, -1.2, 0.0, 0.0, nullptr);
+    const double height = c.riding ? camera.ride_eye : camera.stand_eye;
+    const Vec3 want{1.0 + c.shift[0], 2.0 + height + c.shift[1], 3.0 + c.shift[2]};
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(camera.pose.pos[i], want[i], 1e-12) << i;
+  }
+}
+
 TEST(MoveCamera, ASeatTiltsTheViewAsTheBoatLeansSeenAlongTheLook) {
   struct Case {
     const char* name;

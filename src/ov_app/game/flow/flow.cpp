@@ -771,6 +771,7 @@ void camera_stage(Frame& f) {
   view.speed = me.speed;
   view.on_ground = me.body_flag != 0;
   view.riding = f.play.riding;
+  if (f.play.riding && f.play.mount) view.mount_heading = f.play.mount->heading;
   view.sprinting = me.combat_b21 != 0;
   view.crouching = me.combat_b20 != 0;
   view.staggering = me.state == ov_sim::fighting::code(ov_sim::fighting::ActState::Staggered);
