@@ -392,7 +392,8 @@ void move_camera(CameraState& camera, const ViewInput& view, double look_yaw, do
   if (s.death_fall >= 0.0) {
     s.death_fall += dt;
     const double f = smoothstep(std::clamp(s.death_fall / 0.9, 0.0, 1.0));
-    const double towards = m.water > 0.5 ? eye - 0.2 : 0.3;
+    // Fallen in water he sinks a little, from the first frame he is in it, rather than dropping to the bed.
+    const double towards = view.in_water ? eye - 0.2 : 0.3;
     eye += (towards - eye) * f;
     roll += 1.1 * f;
     pitch_add -= 0.25 * f;

@@ -352,6 +352,27 @@ TEST(MoveCamera, ARidersEyeSitsUpAndOutToTheHorsesLeft) {
   }
 }
 
+// The fall on death takes the eye down to 0.3 m over his feet in 0.9 s on land; in water it sinks 0.2 m below
+// where the eye would be, the water's sway with it, from the first frame he is in the water.
+TEST(MoveCamera, DyingInWaterSinksTheEyeByAFifthOfAMetreAndOnLandDropsItToHisFeet) {
+  const double dt = 1.0 / 60.0;
+  for (const bool water : {false, true}) {
+    SCOPED_TRACE(water ? "in water" : "on land");
+    CameraState camera;
+    camera.shake.death_fall = 0.0;
+    const ViewInput view{.pos = {1.0, 2.0, 3.0}, .in_water = water};
+    for (int k = 1; k <= 60; ++k) {
+      move_camera(camera, view, 0.4, 0.0, dt, nullptr);
+      const double x = std::min(k * dt / 0.9, 1.0);
+      const double f = x * x * (3.0 - 2.0 * x);
+      const double sway = camera.motion.water * 0.05 * std::sin(1.6 * camera.motion.time);
+      const double upright = camera.stand_eye + sway;
+      const double eye = upright + ((water ? upright - 0.2 : 0.3) - upright) * f;
+      ASSERT_NEAR(camera.pose.pos[1], 2.0 + eye, 1e-9) << "frame " << k;
+    }
+  }
+}
+
 TEST(MoveCamera, ASeatTiltsTheViewAsTheBoatLeansSeenAlongTheLook) {
   struct Case {
     const char* name;
