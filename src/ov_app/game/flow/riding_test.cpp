@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -100,6 +101,36 @@ TEST(FlowRidingTest, InPlayTheKnightsHorseBesideHimCanBeCalled) {
   EXPECT_FALSE(game->play.riding);
   EXPECT_TRUE(game->controls.touch.horse_callable);
   EXPECT_TRUE(shows(game->controls.touch, ButtonId::CallHorse));
+}
+
+// Mounted in play, the first-person eye sits 0.34 m out to the left of the horse the knight rides, as the
+// horse's view faces (-sin h, -cos h).
+TEST(FlowRidingTest, InTheSaddleTheEyeSitsOutToTheLeftOfTheHorse) {
+  ov_platform::testing::ScratchDir data;
+  ov_world::sample::write_sample_world(data.path());
+  auto game = std::make_unique<GameState>();
+  testing::enter_play(*game, data.path());
+  const auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) run(*game, 1.0 / 30.0, &game->input, 1280.0f, 720.0f);
+  };
+  frames(2);
+  sim_host::SimHost& host = game->play_world.resource_mut<sim_host::SimHost>();
+  ov_ecs::World& sim = host.sim.world;
+  const ov_sim::components::Body body = *ov_sim::find_entity(sim, host.player)->get<ov_sim::components::Body>();
+  const std::uint32_t horse = ov_sim::spawn_horse(sim, body.x, body.z, 0.9);
+  ov_sim::give_horse(sim, horse, host.player);
+  *ov_sim::find_entity_mut(sim, host.player)->get_mut<ov_sim::riding::Rider>() = ov_sim::riding::Rider{.horse = horse};
+  ov_sim::riding::Horse& ridden = *ov_sim::find_entity_mut(sim, horse)->get_mut<ov_sim::riding::Horse>();
+  ridden.rider = host.player;
+  ridden.mode = ov_sim::riding::kModeRidden;
+  frames(3);
+  ASSERT_TRUE(game->play.riding);
+  ASSERT_TRUE(game->play.mount.has_value());
+  const double h = game->play.mount->heading;
+  const CameraPose& pose = game->play.camera.pose;
+  const EntityView& me = game->play.shown_view;
+  EXPECT_NEAR(pose.pos[0] - me.pos[0], -0.34 * std::cos(h), 1e-6);
+  EXPECT_NEAR(pose.pos[2] - me.pos[2], 0.34 * std::sin(h), 1e-6);
 }
 
 }  // namespace
