@@ -26,10 +26,11 @@ constexpr std::uint32_t kFrameSide = 32;
 
 // A cube of half size 1 about the origin, counter-clockwise seen from outside, as slot 0 of the renderer's
 // model table (one part, one level, one white material in the depth prepass); `glow` is its vertices' pane
-// glow (0 none, from 0.75 a lantern's), `look` its material's look (0 plain, 1 stone), and `detail` the model
-// record's shading when it is made here (the renderer's own for its adapter without one).
+// glow (0 none, from 0.75 a lantern's), `look` its material's look (0 plain, 1 stone, 2 stream stone),
+// `detail` the model record's shading when it is made here (the renderer's own for its adapter without one),
+// and `tint` its instance's.
 void cube_model(Renderer& r, float glow = 0.0f, float look = 0.0f,
-                std::optional<terrain::GroundDetail> detail = std::nullopt) {
+                std::optional<terrain::GroundDetail> detail = std::nullopt, Vec3 tint = {1.0f, 1.0f, 1.0f}) {
   models::Models& m = detail ? renderer_models(r, *detail) : renderer_models(r);
   std::vector<models::ModelVertex> vertices;
   std::vector<std::uint32_t> indices;
@@ -62,7 +63,8 @@ void cube_model(Renderer& r, float glow = 0.0f, float look = 0.0f,
   r.queue.write_buffer(slot.vertices, 0, std::as_bytes(std::span(vertices)));
   r.queue.write_buffer(slot.indices, 0, std::as_bytes(std::span(indices)));
   m.state.table = {slot};
-  const std::vector<models::ModelInstance> placed = {testing::placed(0, {0, 0, 0})};
+  std::vector<models::ModelInstance> placed = {testing::placed(0, {0, 0, 0})};
+  placed[0].tint = tint;
   models::set_instance_group(m.state.groups, m.state.table, 1, {}, placed, 0);
 }
 
@@ -190,6 +192,53 @@ TEST(FrameModels, AStoneTakesTheGrainOfTheStoneMaps) {
   ASSERT_GT(middle[0], 0.0f);
   EXPECT_NEAR(middle[1] / middle[0], 1.06f * flat * (1.0f + (flat - 1.0f) * 0.6f), 0.005f)
       << middle[0] << " " << middle[1];
+}
+
+// A stream stone is a colour of its own, which its tint places: x the water line above its root, y a seed of
+// its speckles, z the canopy over it. Over the flat placeholder maps (128/255) the top face of the cube (1 m
+// above its root) is moss above a water line at the root, the middling cushion's green; with a canopy over it
+// the moss is warmer and catches flecks of sun; under a water line above the top it is wet stone, 0.55 of a
+// speckle between two greys. Each is the middle pixel's colour over that of the plain white cube.
+TEST(FrameModels, AStreamStoneIsMossAboveItsWaterLineAndWetStoneBelow) {
+  const auto middle = [](float look, Vec3 tint) {
+    std::unique_ptr<Renderer> r = ov_render::testing::offscreen_renderer(kFrameSide, kFrameSide);
+    cube_model(*r, 0.0f, look, terrain::GroundDetail::Full, tint);
+    const FrameInput in = looking_at_the_cube();
+    frame(*r, in);
+    frame(*r, in);
+    const std::vector<std::array<float, 4>> picture = shots::read_rgba16f(*r, r->hdr_scene);
+    EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+    return picture.at(16 * kFrameSide + 16);
+  };
+  const std::array<float, 4> plain = middle(0.0f, {1.0f, 1.0f, 1.0f});
+  ASSERT_GT(plain[1], 0.0f);
+  const auto over_plain = [&](const std::array<float, 4>& c) {
+    return std::array<float, 3>{c[0] / plain[0], c[1] / plain[1], c[2] / plain[2]};
+  };
+
+  const std::array<float, 3> moss = over_plain(middle(2.0f, {0.0f, 0.3f, 0.0f}));
+  const std::array<float, 3> cushion{0.0595f, 0.1441f, 0.0137f};
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(moss[k], cushion[k], 0.02f * cushion[k] + 0.001f) << k;
+
+  // The fill's warmth alone makes red 1.42 × 1.75 and green 1.26 × 1.5 of the open moss, the sun's flecks add
+  // to both; blue is 0.62 × 0.7 of it and the flecks take some away.
+  const std::array<float, 3> shaded = over_plain(middle(2.0f, {0.0f, 0.3f, 1.0f}));
+  EXPECT_GT(shaded[0] / moss[0], 1.42f * 1.75f);
+  EXPECT_GT(shaded[1] / moss[1], 1.26f * 1.5f);
+  EXPECT_LT(shaded[2] / moss[2], 0.62f * 0.7f);
+
+  // Wet stone: 0.55 × (0.9 + 0.2 × 128/255) × mix(dark, light, speckle), the speckle read back from red.
+  const std::array<float, 3> wet = over_plain(middle(2.0f, {2.0f, 0.3f, 0.0f}));
+  const float grain = 0.55f * (0.9f + 0.2f * 128.0f / 255.0f);
+  const std::array<float, 3> dark{0.1441f, 0.1384f, 0.1221f};
+  const std::array<float, 3> light{0.2086f, 0.1946f, 0.1620f};
+  const float speckle = (wet[0] / grain - dark[0]) / (light[0] - dark[0]);
+  EXPECT_GE(speckle, -0.02f);
+  EXPECT_LE(speckle, 1.02f);
+  for (int k = 1; k < 3; ++k) {
+    const float expected = grain * (dark[k] + speckle * (light[k] - dark[k]));
+    EXPECT_NEAR(wet[k], expected, 0.02f * expected) << k;
+  }
 }
 
 // The "Detail distance" and "Small things" knobs reach the frame's culling of the cube (radius 1.8, so

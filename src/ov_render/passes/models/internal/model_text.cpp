@@ -6,6 +6,79 @@ namespace ov_render::models::internal {
 
 namespace {
 
+constexpr std::string_view kSnowDepth = R"(
+const float SD_DENSITY = 96.0;
+const float SD_TEXELS = 48.0;
+// World-fixed coordinates: render space shifted by the drift the world-anchored noises share.
+vec3 sd_world(vec3 p) { return vec3(p.x + view.cloud_drift.x, p.y, p.z + view.cloud_drift.y); }
+// An integer hash of the cell holding p, in [0, 1].
+float sd_hash(vec3 p) {
+  uvec3 q = uvec3(ivec3(floor(p)));
+  uint h = (q.x * 1597334677u) ^ (q.y * 3812015801u) ^ (q.z * 2798796415u);
+  h = (h ^ (h >> 16u)) * 2246822519u;
+  h ^= h >> 13u;
+  return float(h) / 4294967295.0;
+}
+float sd_hash2(vec2 p) { return sd_hash(vec3(p, 17.0)); }
+float sd_noise2(vec2 p) {
+  vec2 i = floor(p);
+  vec2 f = p - i;
+  vec2 u = f * f * (3.0 - 2.0 * f);
+  float a = mix(sd_hash2(i), sd_hash2(i + vec2(1.0, 0.0)), u.x);
+  float b = mix(sd_hash2(i + vec2(0.0, 1.0)), sd_hash2(i + vec2(1.0, 1.0)), u.x);
+  return mix(a, b, u.y);
+}
+float stream_hash(vec3 p) { return sd_hash(p); }
+float sd_lum(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+float sd_sat(vec3 c) { return (max(max(c.r, c.g), c.b) - min(min(c.r, c.g), c.b)) / max(sd_lum(c), 0.001); }
+// How much of a stone's fine detail a pixel can hold at distance d (x; none once a pixel spans two of its
+// texels, or beyond 20 m) and the texel density to draw it at (y; halved, cell by cell, as pixels grow).
+vec2 sd_far(vec3 w, float d, vec3 dx, vec3 dy) {
+  float px = max(length(dx), length(dy)) * SD_DENSITY;
+  float coarse = step(sd_hash(floor(w * SD_TEXELS) + 91.0) + 0.001, smoothstep(1.1, 1.9, px));
+  float amount = (1.0 - smoothstep(2.0, 4.0, px)) * (1.0 - smoothstep(15.0, 20.0, d));
+  float gain = mix(1.0, 1.4, smoothstep(3.0, 11.0, d));
+  return vec2(amount * gain, SD_DENSITY * (1.0 - 0.5 * coarse));
+}
+// A stone face's courses, cracks, lichen and damp foot over `base`, by `near`; `foot` is the height above
+// the stone's root.
+vec3 stone_detail(vec3 base, vec3 w, vec3 n, float foot, float near, float dens) {
+  vec3 an = abs(n);
+  vec2 sp = an.y >= an.x && an.y >= an.z ? w.xz : an.x > an.z ? w.zy : w.xy;
+  vec2 t = floor(sp * dens);
+  vec2 tp = (t + 0.5) / dens;
+  float sy = (floor(w.y * dens) + 0.5) / dens;
+  float side = 1.0 - smoothstep(0.55, 0.85, an.y);
+  float h = sd_hash2(t + 3.7);
+  float k = 1.0;
+  float band = (sy + 0.14 * sd_noise2(tp * 2.5 + 5.0)) * 9.0;
+  float bi = floor(band);
+  k *= 1.0 + 0.2 * side * (sd_hash2(vec2(bi, 7.1)) - 0.5);
+  if (fract(band) < 0.11 && sd_hash2(vec2(bi, 2.3)) > 0.45) k *= 1.0 - 0.32 * side;
+  float cn = sd_noise2(tp * 2.2 + 11.0) + 0.1 * (sd_noise2(tp * 8.0 + 3.0) - 0.5);
+  float cw = abs(cn - 0.5);
+  if (cw < 0.011) {
+    k *= 0.5;
+  } else if (cw < 0.02 && cn > 0.5) {
+    k *= 1.14;
+  }
+  vec3 c = base * k;
+  float sky = smoothstep(-0.3, 0.5, n.y);
+  float lp = sd_noise2(tp * 1.3 + 21.0);
+  vec2 lc = floor(t / 5.0);
+  if (sd_hash2(lc + 41.0) < sky * (0.03 + 0.22 * smoothstep(0.55, 0.8, lp)) && sd_hash2(t + 9.0) < 0.75) {
+    float pick = sd_hash2(lc + 43.0);
+    vec3 lichen = pick < 0.6 ? vec3(1.18, 1.26, 1.02) : pick < 0.85 ? vec3(1.3, 1.2, 0.62) : vec3(1.3, 0.9, 0.5);
+    c = vec3(sd_lum(base)) * lichen * (0.95 + 0.15 * h);
+  }
+  float low = 1.0 - smoothstep(0.08, 0.3 + 0.25 * sd_noise2(tp * 3.0 + 1.0), foot + sy - w.y);
+  float streak = side * step(0.68, sd_noise2(vec2(7.0 * tp.x + 0.3 * tp.y, 0.5 * sy) + 31.0));
+  float damp = max(0.85 * low, 0.55 * streak);
+  c *= mix(vec3(1.0), vec3(0.66, 0.7, 0.7), damp);
+  return mix(base, c, near);
+}
+)";
+
 constexpr std::string_view kModel = R"(
 layout(set = 1, binding = 0) uniform Material { vec4 base_color; vec4 params; } material;
 layout(set = 1, binding = 1) uniform texture2D base_tex;
@@ -47,6 +120,9 @@ layout(location = 3) out vec2 v_leafy;
 layout(location = 4) flat out vec4 v_cave;
 layout(location = 5) flat out vec4 v_inst;
 layout(location = 6) flat out float v_seed;  // the instance's own seed in [0, 1), for its windows' glow
+#ifndef OV_FLAT_MODELS
+layout(location = 7) flat out vec4 v_tint_root;  // the instance's tint, then its root's height
+#endif
 void main() {
   vec4 p = vec4(pos, 1.0);
   vec3 world = vec3(dot(r0, p), dot(r1, p), dot(r2, p));
@@ -61,6 +137,9 @@ void main() {
   v_inst = vec4(kind, max(-extra.z, 0.0), inst.y, ov_dither_shift(root));
   v_cave = inst_cave;
   v_seed = fract(inst.x);
+#ifndef OV_FLAT_MODELS
+  v_tint_root = vec4(inst.yzw, root.y);
+#endif
   gl_Position = view.view_proj * vec4(world, 1.0);
 }
 #endif
@@ -80,6 +159,9 @@ layout(location = 3) in vec2 v_leafy;
 layout(location = 4) flat in vec4 v_cave;
 layout(location = 5) flat in vec4 v_inst;
 layout(location = 6) flat in float v_seed;
+#ifndef OV_FLAT_MODELS
+layout(location = 7) flat in vec4 v_tint_root;
+#endif
 #define v_world (v_world_u.xyz)
 #define v_uv (vec2(v_world_u.w, v_normal_v.w))
 #define v_glow (v_inst.y)
@@ -119,6 +201,37 @@ vec4 stone_side(vec3 p, vec3 w, float size, float shift) {
 float stone_grain(vec3 p, vec3 n) {
   vec3 w = side_weights(n);
   return 1.06 * (2.0 * stone_side(p, w, 1.7, 0.0).g) * mix(1.0, 2.0 * stone_side(p, w, 0.55, 0.37).g, 0.6);
+}
+// A stone in a stream: dark speckled stone, darker under the water line, and moss cushions on its upper faces
+// above it (`moss` 1 where the result is moss); `canopy` warms the moss under trees.
+vec3 stream_stone(vec3 p, vec3 sn, float waterline, float seed, float canopy, out float moss_flag) {
+  vec3 w = side_weights(sn);
+  vec4 maps = stone_side(p, w, 0.8, 0.0);
+  float blot = stream_hash(floor(p * 6.0) + floor(seed * 997.0));
+  vec3 stone = mix(vec3(0.1441, 0.1384, 0.1221), vec3(0.2086, 0.1946, 0.1620), blot) *
+               (0.9 + 0.2 * clamp(maps.g, 0.0, 1.0));
+  float above = p.y - waterline;
+  stone *= mix(0.55, 1.0, smoothstep(0.0, 0.07, above));
+  float moss = smoothstep(0.15, 0.6, sn.y) * smoothstep(0.03, 0.09, above);
+  float cushion = stone_side(p, w, 0.6, 0.53).b;
+  moss_flag = 0.0;
+  if (1.3 * moss + 0.7 * (cushion - 0.5) <= 0.55) return stone;
+  moss_flag = 1.0;
+  vec3 m = maps.b > 0.72      ? vec3(0.2918, 0.3613, 0.0395)
+           : cushion > 0.6    ? vec3(0.1248, 0.2542, 0.0194)
+           : cushion < 0.4    ? vec3(0.0252, 0.0595, 0.0097)
+                              : vec3(0.0595, 0.1441, 0.0137);
+  return m * mix(vec3(1.0), vec3(1.42, 1.26, 0.62), canopy);
+}
+// Moss under a canopy catches flecks of sun through the leaves and a warmer fill.
+vec3 shade_moss(vec3 albedo, vec3 n, vec3 p, float shadow, float moss, float canopy) {
+  float under = moss * step(0.05, canopy) * smoothstep(0.05, 0.6, canopy);
+  float nl = dot(n, view.sun_dir.xyz);
+  float fleck = smoothstep(0.08, 0.4, max(nl, 0.0) * shadow);
+  vec3 sun_tint = mix(vec3(1.0), vec3(1.85, 1.7, 0.6), fleck * under);
+  vec3 fill_tint = mix(vec3(1.0), vec3(1.75, 1.5, 0.7), under);
+  return shade_solid(albedo * fill_tint, n, p, shadow) +
+         albedo * INV_PI * view.sun_color.rgb * ov_wrap(nl) * shadow * (sun_tint - fill_tint);
 }
 #endif
 
@@ -252,12 +365,20 @@ void main() {
     out_colour = vec4(ice(albedo, facing_eye(normalize(cross(dwx, dwy)), v_world), dwx, dwy), 1.0);
     return;
   }
-  // Stone (a look from 0.5; stream stones from 1.5 keep their own texel for now).
-  if (material.params.w > 0.5 && material.params.w <= 1.5) {
-    albedo *= stone_grain(v_world, facing_eye(normalize(cross(dwx, dwy)), v_world));
+  // Stones are lit over their flat faces; a stream stone (from 1.5) is its own colour, a stone (from 0.5) its
+  // texel in the grain of the stone maps.
+  vec3 fn = facing_eye(normalize(cross(dwx, dwy)), v_world);
+  bool stream = material.params.w > 1.5;
+  float moss = 0.0;
+  if (stream) {
+    albedo = stream_stone(v_world, fn, v_tint_root.w + v_tint_root.x, v_tint_root.y, v_tint_root.z, moss);
+    n = fn;
+  } else if (material.params.w > 0.5) {
+    albedo *= stone_grain(v_world, fn);
   }
   albedo = mix(albedo, OV_SNOW, ov_snow_cover(v_world, n) * smoothstep(0.6, 0.95, v_cave.x));
-  vec3 lit = shade_solid(albedo, n, v_world, sun_shadow(v_world, n, dwx, dwy));
+  float shadow = sun_shadow(v_world, n, dwx, dwy);
+  vec3 lit = stream ? shade_moss(albedo, n, v_world, shadow, moss, v_tint_root.z) : shade_solid(albedo, n, v_world, shadow);
   lit += glass_glow(v_glow, v_seed, t.rgb, v_world) + lantern_sheen(v_glow, t.rgb, n, v_world);
   out_colour = vec4(cave_lit(lit, albedo, n, v_world, v_cave.xy, 1.0), 1.0);
 #endif
@@ -268,11 +389,12 @@ void main() {
 
 }  // namespace
 
+std::string_view snow_depth_text() { return kSnowDepth; }
 std::string_view model_text() { return kModel; }
 
 std::vector<std::string_view> model_pieces() {
-  return {ov_bayer_snippet(), carried_light_snippet(), glass_bands_snippet(), kit_noise_snippet(), glass_glow_snippet(),
-          model_text()};
+  return {ov_bayer_snippet(), snow_depth_text(), carried_light_snippet(), glass_bands_snippet(), kit_noise_snippet(),
+          glass_glow_snippet(), model_text()};
 }
 
 }  // namespace ov_render::models::internal

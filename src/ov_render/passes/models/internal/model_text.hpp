@@ -1,14 +1,18 @@
 // This file defines the GLSL of the model pipelines (the text named "model.wgsl"), after the prelude and the
-// `ov_bayer`, `carried_light`, `glass_bands`, `kit_noise` and `glass_glow` snippets: `vs_main` over the 48-byte vertex and the 80-byte
-// instance, `vs_velocity` over the 96-byte motion record, and the fragment entries chosen by the pipeline's entry
-// (`fs_opaque`, `fs_cutout`, `fs_depth`, `fs_depth_fading`, `fs_cutout_depth`, `fs_shadow`, `fs_velocity`).
+// `ov_bayer` snippet, the snow-depth piece (`snow_depth_text`: the world-fixed hashes and noise of the stones'
+// fine detail and `stream_hash`), then the `carried_light`, `glass_bands`, `kit_noise` and `glass_glow` snippets:
+// `vs_main` over the 48-byte vertex and the 80-byte instance, `vs_velocity` over the 96-byte motion record, and
+// the fragment entries chosen by the pipeline's entry (`fs_opaque`, `fs_cutout`, `fs_depth`, `fs_depth_fading`,
+// `fs_cutout_depth`, `fs_shadow`, `fs_velocity`).
 //
 // The shaded entries light the own texel (base texture × `base_color` × vertex colour) with the prelude's
 // solid and leaf models, lanterns (glow from 0.75) with their dark tinted glass, its sky sheen and its light,
-// lit windows (glow below 0.75) with theirs (`glass_glow`), the stone look's grain (`params.w` above 0.5, up to
-// 1.5; `stone_grain` over the stone maps of group 3) and the ice look (above 2.5); the kit painting, the stone
-// look's detail and the stream-stone look are not in this text yet, a stream stone and a kit surface show their
-// own texel (a kit as with an empty kit, `info.x` 0), and the lean text below leaves the grain out.
+// lit windows (glow below 0.75) with theirs (`glass_glow`), the looks of `params.w`: stone (above 0.5, up to
+// 1.5; `stone_grain` over the stone maps of group 3), stream stone (up to 2.5; `stream_stone`, lit by
+// `shade_moss` over its flat faces, its tint x the water line above its root, y its speckles' seed, z the
+// canopy over it) and ice (above 2.5); the kit painting and the stone look's detail are not in this text yet, a
+// kit surface shows its own texel (as with an empty kit, `info.x` 0), and the lean text below leaves the looks
+// of the stone maps out.
 // Screen derivatives are taken at the top of every fragment entry, before any discard. The prepass and the
 // "equal" stage share one vertex stage text and compiler, so their positions agree bit for bit without an
 // `invariant` declaration (which glslang puts on a member of gl_PerVertex, where SPIR-V does not allow it).
@@ -25,6 +29,7 @@ namespace ov_render::models::internal {
 
 inline constexpr std::string_view kFlatModelsDefine = "#define OV_FLAT_MODELS\n";
 
+std::string_view snow_depth_text();
 std::string_view model_text();
 // The snippets the body needs after the prelude, in order, ending with the body.
 std::vector<std::string_view> model_pieces();
