@@ -76,6 +76,52 @@ FrameInput looking_at_the_cube() {
   return in;
 }
 
+// The snow-depth piece's hash and noise, and the factor its stone detail gives a grey stone's top face 1 m
+// above its root (no courses, streaks or damp foot there): its cracks and its lichen, channel by channel.
+float sd_hash(float x, float y, float z) {
+  const auto bits = [](float v) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(std::floor(v))); };
+  std::uint32_t h = (bits(x) * 1597334677u) ^ (bits(y) * 3812015801u) ^ (bits(z) * 2798796415u);
+  h = (h ^ (h >> 16u)) * 2246822519u;
+  h ^= h >> 13u;
+  return static_cast<float>(h) / 4294967295.0f;
+}
+float sd_hash2(float x, float y) { return sd_hash(x, y, 17.0f); }
+float sd_noise2(float x, float y) {
+  const float ix = std::floor(x), iy = std::floor(y);
+  const float fx = x - ix, fy = y - iy;
+  const float ux = fx * fx * (3.0f - 2.0f * fx), uy = fy * fy * (3.0f - 2.0f * fy);
+  const auto mix = [](float a, float b, float t) { return a + (b - a) * t; };
+  return mix(mix(sd_hash2(ix, iy), sd_hash2(ix + 1, iy), ux), mix(sd_hash2(ix, iy + 1), sd_hash2(ix + 1, iy + 1), ux),
+             uy);
+}
+float smooth(float a, float b, float x) {
+  const float t = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
+  return t * t * (3.0f - 2.0f * t);
+}
+Vec3 top_detail(float x, float z) {
+  constexpr float kDensity = 96.0f;
+  const float tx = std::floor(x * kDensity), tz = std::floor(z * kDensity);
+  const float px = (tx + 0.5f) / kDensity, pz = (tz + 0.5f) / kDensity;
+  float k = 1.0f;
+  const float cn = sd_noise2(px * 2.2f + 11.0f, pz * 2.2f + 11.0f) +
+                   0.1f * (sd_noise2(px * 8.0f + 3.0f, pz * 8.0f + 3.0f) - 0.5f);
+  const float cw = std::abs(cn - 0.5f);
+  if (cw < 0.011f) {
+    k = 0.5f;
+  } else if (cw < 0.02f && cn > 0.5f) {
+    k = 1.14f;
+  }
+  const float lp = sd_noise2(px * 1.3f + 21.0f, pz * 1.3f + 21.0f);
+  const float cx = std::floor(tx / 5.0f), cz = std::floor(tz / 5.0f);
+  if (sd_hash2(cx + 41.0f, cz + 41.0f) < 0.03f + 0.22f * smooth(0.55f, 0.8f, lp) && sd_hash2(tx + 9.0f, tz + 9.0f) < 0.75f) {
+    const float pick = sd_hash2(cx + 43.0f, cz + 43.0f);
+    const Vec3 lichen = pick < 0.6f ? Vec3{1.18f, 1.26f, 1.02f} : pick < 0.85f ? Vec3{1.3f, 1.2f, 0.62f} : Vec3{1.3f, 0.9f, 0.5f};
+    const float shade = 0.95f + 0.15f * sd_hash2(tx + 3.7f, tz + 3.7f);
+    return {lichen[0] * shade, lichen[1] * shade, lichen[2] * shade};
+  }
+  return {k, k, k};
+}
+
 bool lit(const std::array<float, 4>& texel) { return texel[0] + texel[1] + texel[2] > 0.0f; }
 
 TEST(FrameModels, AFrameDrawsItsModelsWithTheCullOffAndOn) {
@@ -192,6 +238,63 @@ TEST(FrameModels, AStoneTakesTheGrainOfTheStoneMaps) {
   ASSERT_GT(middle[0], 0.0f);
   EXPECT_NEAR(middle[1] / middle[0], 1.06f * flat * (1.0f + (flat - 1.0f) * 0.6f), 0.005f)
       << middle[0] << " " << middle[1];
+}
+
+// A stone seen close, where a pixel is smaller than a texel of its fine detail (96 a metre), shows its cracks
+// and lichen: each pixel of the top face is the plain white cube's times the grain of the flat stone maps times
+// the detail of the point the pixel sees, that of the C++ twin. The eye looks down at (0, 1, 0) from 2 m over a
+// field of 0.12 rad, some 0.8 of a texel a pixel. Points near a texel's edge may fall on either side of it, so
+// most pixels, not all, must agree, and most of those the twin finds cracked or lichened.
+TEST(FrameModels, AStoneSeenCloseShowsItsCracksAndLichen) {
+  FrameInput in = looking_at_the_cube();
+  const Vec3 eye{0.0f, 3.0f, 0.5f};
+  const float fov = 0.12f;
+  in.camera.eye = eye;
+  in.camera.view_proj = shots::look_at_perspective(eye, {0.0f, 1.0f, 0.0f}, fov, 1.0f);
+  in.camera.projection = in.camera.view_proj;
+  std::array<std::vector<std::array<float, 4>>, 2> pictures;
+  for (const float look : {0.0f, 1.0f}) {
+    std::unique_ptr<Renderer> r = ov_render::testing::offscreen_renderer(kFrameSide, kFrameSide);
+    cube_model(*r, 0.0f, look, terrain::GroundDetail::Full);
+    frame(*r, in);
+    frame(*r, in);
+    pictures[look > 0.0f ? 1 : 0] = shots::read_rgba16f(*r, r->hdr_scene);
+    ASSERT_EQ(pictures[look > 0.0f ? 1 : 0].size(), std::size_t{kFrameSide} * kFrameSide);
+    EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+  }
+  const float flat = 2.0f * 128.0f / 255.0f;
+  const float grain = 1.06f * flat * (1.0f + (flat - 1.0f) * 0.6f);
+  // The pixel's ray (row 0 at the top) to the plane y = 1.
+  const float len = std::sqrt(4.0f + 0.25f);
+  const Vec3 forward{0.0f, -2.0f / len, -0.5f / len};
+  const Vec3 right{1.0f, 0.0f, 0.0f};
+  const Vec3 upward{0.0f, 0.5f / len, -2.0f / len};  // right × forward
+  const float half = std::tan(0.5f * fov);
+  std::size_t agree = 0, marked = 0, marked_agree = 0;
+  for (std::uint32_t row = 0; row < kFrameSide; ++row) {
+    for (std::uint32_t col = 0; col < kFrameSide; ++col) {
+      const float sx = ((col + 0.5f) / kFrameSide * 2.0f - 1.0f) * half;
+      const float sy = (1.0f - (row + 0.5f) / kFrameSide * 2.0f) * half;
+      Vec3 d{};
+      for (int k = 0; k < 3; ++k) d[k] = forward[k] + right[k] * sx + upward[k] * sy;
+      const float t = (1.0f - eye[1]) / d[1];
+      const Vec3 detail = top_detail(eye[0] + t * d[0], eye[2] + t * d[2]);
+      const std::array<float, 4>& plain = pictures[0][row * kFrameSide + col];
+      const std::array<float, 4>& stone = pictures[1][row * kFrameSide + col];
+      ASSERT_GT(plain[1], 0.0f) << col << ", " << row;
+      bool same = true;
+      for (int k = 0; k < 3; ++k) {
+        same = same && std::abs(stone[k] / plain[k] / grain - detail[k]) < 0.03f * detail[k];
+      }
+      const bool special = std::abs(detail[0] - 1.0f) > 0.05f || std::abs(detail[2] - 1.0f) > 0.05f;
+      agree += same ? 1 : 0;
+      marked += special ? 1 : 0;
+      marked_agree += special && same ? 1 : 0;
+    }
+  }
+  ASSERT_GT(marked, 20u) << "the view shows cracks or lichen";
+  EXPECT_GT(agree, kFrameSide * kFrameSide * 9 / 10) << agree;
+  EXPECT_GT(marked_agree, marked * 3 / 4) << marked_agree << " of " << marked;
 }
 
 // A stream stone is a colour of its own, which its tint places: x the water line above its root, y a seed of

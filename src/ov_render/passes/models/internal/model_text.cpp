@@ -366,7 +366,7 @@ void main() {
     return;
   }
   // Stones are lit over their flat faces; a stream stone (from 1.5) is its own colour, a stone (from 0.5) its
-  // texel in the grain of the stone maps.
+  // texel in the grain of the stone maps, with fine detail while a pixel is small enough to hold it.
   vec3 fn = facing_eye(normalize(cross(dwx, dwy)), v_world);
   bool stream = material.params.w > 1.5;
   float moss = 0.0;
@@ -375,6 +375,12 @@ void main() {
     n = fn;
   } else if (material.params.w > 0.5) {
     albedo *= stone_grain(v_world, fn);
+    vec3 sw = sd_world(v_world);
+    vec2 detail = sd_far(sw, distance(v_world, view.eye.xyz), dwx, dwy);
+    float grey = 1.0 - smoothstep(0.25, 0.5, sd_sat(albedo));
+    if (detail.x * grey > 0.0) {
+      albedo = stone_detail(albedo, sw, fn, v_world.y - v_tint_root.w, detail.x * grey, detail.y);
+    }
   }
   albedo = mix(albedo, OV_SNOW, ov_snow_cover(v_world, n) * smoothstep(0.6, 0.95, v_cave.x));
   float shadow = sun_shadow(v_world, n, dwx, dwy);

@@ -8,9 +8,10 @@
 // The shaded entries light the own texel (base texture × `base_color` × vertex colour) with the prelude's
 // solid and leaf models, lanterns (glow from 0.75) with their dark tinted glass, its sky sheen and its light,
 // lit windows (glow below 0.75) with theirs (`glass_glow`), the looks of `params.w`: stone (above 0.5, up to
-// 1.5; `stone_grain` over the stone maps of group 3), stream stone (up to 2.5; `stream_stone`, lit by
+// 1.5; `stone_grain` over the stone maps of group 3, and the snow-depth piece's `stone_detail` where a pixel
+// is smaller than two of its texels), stream stone (up to 2.5; `stream_stone`, lit by
 // `shade_moss` over its flat faces, its tint x the water line above its root, y its speckles' seed, z the
-// canopy over it) and ice (above 2.5); the kit painting and the stone look's detail are not in this text yet, a
+// canopy over it) and ice (above 2.5); the kit painting is not in this text yet, a
 // kit surface shows its own texel (as with an empty kit, `info.x` 0), and the lean text below leaves the looks
 // of the stone maps out.
 // Screen derivatives are taken at the top of every fragment entry, before any discard. The prepass and the
