@@ -140,6 +140,49 @@ float kit_noise(vec2 p) {
 }
 )";
 
+constexpr std::string_view kKitParallax = R"(float kit_depth(float depth, float span, float d) {
+  return depth / max(span, 0.01) * (1.0 - smoothstep(14.0, 26.0, d));
+}
+#ifdef OV_FRAGMENT
+// Steep parallax over the relief height (1 − blue) of row `row`: a surface frame from the world and relief
+// coordinate derivatives, the eye in it, then up to 14 steps into the height and a blend of the last two.
+vec2 kit_parallax(texture2DArray t, sampler s, float row, vec2 ruv, vec2 rdx, vec2 rdy, float deep, vec3 pdx,
+                  vec3 pdy, vec3 v) {
+  vec3 q0 = pdx;
+  vec3 q1 = -pdy;
+  vec3 kn = normalize(cross(q0, q1));
+  vec3 q1p = cross(q1, kn);
+  vec3 q0p = cross(kn, q0);
+  vec2 st0 = rdx;
+  vec2 st1 = -rdy;
+  vec3 tt = q1p * st0.x + q0p * st1.x;
+  vec3 bb = q1p * st0.y + q0p * st1.y;
+  float det = max(dot(tt, tt), dot(bb, bb));
+  if (!(det > 0.0)) return ruv;
+  float is = inversesqrt(det);
+  vec3 vt = vec3(dot(v, tt) * is, dot(v, bb) * is, max(abs(dot(v, kn)), 0.22));
+  vec2 stp = -vt.xy / vt.z * deep;
+  float g = ov_grad_scale();
+  vec2 gx = vec2(rdx.x, -rdx.y) * g;
+  vec2 gy = vec2(rdy.x, -rdy.y) * g;
+  const float layer = 1.0 / 14.0;
+  float at = 0.0;
+  vec2 uv = ruv;
+  float here = 1.0 - textureGrad(sampler2DArray(t, s), vec3(uv.x, -uv.y, row), gx, gy).b;
+  float prev = 0.0;
+  for (int i = 0; i < 14 && at < here; ++i) {
+    prev = here - at;
+    at += layer;
+    uv = ruv + stp * at;
+    here = 1.0 - textureGrad(sampler2DArray(t, s), vec3(uv.x, -uv.y, row), gx, gy).b;
+  }
+  float after = at - here;
+  float k = after / max(after + prev, 0.0001);
+  return uv - stp * layer * k;
+}
+#endif
+)";
+
 constexpr std::string_view kGlassBands = R"(float glass_bands(vec2 uv) {
   float slant = fract((uv.x + 0.55 * uv.y) * 0.7);
   return smoothstep(0.0, 0.1, slant) * (1.0 - smoothstep(0.2, 0.34, slant)) +
@@ -176,6 +219,7 @@ std::string_view wind_snippet() { return kWind; }
 std::string_view ov_bayer_snippet() { return kOvBayer; }
 std::string_view carried_light_snippet() { return kCarriedLight; }
 std::string_view kit_noise_snippet() { return kKitNoise; }
+std::string_view kit_parallax_snippet() { return kKitParallax; }
 std::string_view glass_bands_snippet() { return kGlassBands; }
 std::string_view glass_glow_snippet() { return kGlassGlow; }
 

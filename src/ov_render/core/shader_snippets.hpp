@@ -8,6 +8,8 @@
 //                       `ov_fade_keeps`; reads `view.params.w`, so it needs the view text before it
 //   carried_light_snippet `CARRIED`, `carried_light` (the viewer's own light); needs the whole prelude
 //   kit_noise_snippet     `kit_hash`, `kit_noise` (value noise over kit_hash), the building kit's noise
+//   kit_parallax_snippet  `kit_depth`, `kit_parallax` (steep parallax over a kit relief row; fragment stage
+//                       only), the building kit's relief for walls and kit-built models
 //   glass_bands_snippet   `glass_bands`, `lantern_glass_share`, `pane_sky`, `lantern_tint`, `lantern_sheen`;
 //                       needs the whole prelude
 //   glass_glow_snippet    `GLASS_GLOW`, `glass_glow` (the light of lit lanterns and windows); needs the whole
@@ -24,6 +26,7 @@ std::string_view wind_snippet();
 std::string_view ov_bayer_snippet();
 std::string_view carried_light_snippet();
 std::string_view kit_noise_snippet();
+std::string_view kit_parallax_snippet();
 std::string_view glass_bands_snippet();
 std::string_view glass_glow_snippet();
 

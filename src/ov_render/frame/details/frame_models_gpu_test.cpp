@@ -3,6 +3,7 @@
 #include "ov_render/frame/details/frame.hpp"
 #include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/core/shader_blocks.hpp"
+#include "ov_render/passes/ground/building_kit_textures.hpp"
 #include "ov_render/passes/models/groups.hpp"
 #include "ov_render/passes/models/material.hpp"
 #include "ov_render/testing/model_fixture.hpp"
@@ -24,14 +25,21 @@ namespace {
 
 constexpr std::uint32_t kFrameSide = 32;
 
+// How the cube is made and placed.
+struct Cube {
+  float glow = 0.0f;  // its vertices' pane glow (0 none, from 0.75 a lantern's)
+  float part = 0.0f;  // its vertices' kit part, when it has no glow
+  float look = 0.0f;  // its material's look (0 plain, 1 stone, 2 stream stone)
+  std::optional<terrain::GroundDetail> detail;  // the model record's shading (the renderer's own when none)
+  Vec3 tint{1.0f, 1.0f, 1.0f};                  // its instance's
+  std::uint8_t kit_surface = 0;                 // its instance's
+};
+
 // A cube of half size 1 about the origin, counter-clockwise seen from outside, as slot 0 of the renderer's
-// model table (one part, one level, one white material in the depth prepass); `glow` is its vertices' pane
-// glow (0 none, from 0.75 a lantern's), `look` its material's look (0 plain, 1 stone, 2 stream stone),
-// `detail` the model record's shading when it is made here (the renderer's own for its adapter without one),
-// and `tint` its instance's.
-void cube_model(Renderer& r, float glow = 0.0f, float look = 0.0f,
-                std::optional<terrain::GroundDetail> detail = std::nullopt, Vec3 tint = {1.0f, 1.0f, 1.0f}) {
-  models::Models& m = detail ? renderer_models(r, *detail) : renderer_models(r);
+// model table (one part, one level, one white material in the depth prepass), placed once.
+void cube_model(Renderer& r, const Cube& cube = {}) {
+  const float glow = cube.glow;
+  models::Models& m = cube.detail ? renderer_models(r, *cube.detail) : renderer_models(r);
   std::vector<models::ModelVertex> vertices;
   std::vector<std::uint32_t> indices;
   const auto face = [&](Vec3 n, Vec3 u, Vec3 v) {
@@ -40,7 +48,7 @@ void cube_model(Renderer& r, float glow = 0.0f, float look = 0.0f,
       models::ModelVertex vertex;
       for (int k = 0; k < 3; ++k) vertex.pos[k] = n[k] + a * u[k] + b * v[k];
       vertex.normal = n;
-      vertex.extra[2] = -glow;
+      vertex.extra[2] = glow > 0.0f ? -glow : cube.part;
       vertices.push_back(vertex);
     }
     indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
@@ -55,7 +63,7 @@ void cube_model(Renderer& r, float glow = 0.0f, float look = 0.0f,
   slot.meshes[0].index_count = 36;
   const std::array<std::uint8_t, 4> white{255, 255, 255, 255};
   r.queue.write_texture({m.white}, std::as_bytes(std::span(&white, 1)), {0, 4, 1}, {1, 1, 1});
-  slot.materials = {models::material(m.materials, r.device, m.white, m.flat_normal, {.params = {0, 0, 0, look}}, 0, 1)};
+  slot.materials = {models::material(m.materials, r.device, m.white, m.flat_normal, {.params = {0, 0, 0, cube.look}}, 0, 1)};
   slot.vertices = r.device.create_buffer({"test vertices", vertices.size() * sizeof(models::ModelVertex),
                                           ov_gpu::BufferUsage::Vertex | ov_gpu::BufferUsage::CopyDst});
   slot.indices = r.device.create_buffer(
@@ -64,7 +72,8 @@ void cube_model(Renderer& r, float glow = 0.0f, float look = 0.0f,
   r.queue.write_buffer(slot.indices, 0, std::as_bytes(std::span(indices)));
   m.state.table = {slot};
   std::vector<models::ModelInstance> placed = {testing::placed(0, {0, 0, 0})};
-  placed[0].tint = tint;
+  placed[0].tint = cube.tint;
+  placed[0].kit_surface = cube.kit_surface;
   models::set_instance_group(m.state.groups, m.state.table, 1, {}, placed, 0);
 }
 
@@ -200,7 +209,7 @@ TEST(FrameModels, TheDepthPrepassIsOnePassUntilTheCullSplitsIt) {
 TEST(FrameModels, ALanternsGlassGlowsByTheLanternStrength) {
   for (const terrain::GroundDetail detail : {terrain::GroundDetail::Full, terrain::GroundDetail::Flat}) {
     std::unique_ptr<Renderer> r = ov_render::testing::offscreen_renderer(kFrameSide, kFrameSide);
-    cube_model(*r, 1.0f, 0.0f, detail);
+    cube_model(*r, {.glow = 1.0f, .detail = detail});
     FrameInput in = looking_at_the_cube();
     std::array<float, 2> middle{};
     for (const float strength : {0.0f, 1.0f}) {
@@ -225,7 +234,7 @@ TEST(FrameModels, AStoneTakesTheGrainOfTheStoneMaps) {
   std::array<float, 2> middle{};
   for (const float look : {0.0f, 1.0f}) {
     std::unique_ptr<Renderer> r = ov_render::testing::offscreen_renderer(kFrameSide, kFrameSide);
-    cube_model(*r, 0.0f, look, terrain::GroundDetail::Full);
+    cube_model(*r, {.look = look, .detail = terrain::GroundDetail::Full});
     const FrameInput in = looking_at_the_cube();
     frame(*r, in);
     frame(*r, in);
@@ -255,7 +264,7 @@ TEST(FrameModels, AStoneSeenCloseShowsItsCracksAndLichen) {
   std::array<std::vector<std::array<float, 4>>, 2> pictures;
   for (const float look : {0.0f, 1.0f}) {
     std::unique_ptr<Renderer> r = ov_render::testing::offscreen_renderer(kFrameSide, kFrameSide);
-    cube_model(*r, 0.0f, look, terrain::GroundDetail::Full);
+    cube_model(*r, {.look = look, .detail = terrain::GroundDetail::Full});
     frame(*r, in);
     frame(*r, in);
     pictures[look > 0.0f ? 1 : 0] = shots::read_rgba16f(*r, r->hdr_scene);
@@ -305,7 +314,7 @@ TEST(FrameModels, AStoneSeenCloseShowsItsCracksAndLichen) {
 TEST(FrameModels, AStreamStoneIsMossAboveItsWaterLineAndWetStoneBelow) {
   const auto middle = [](float look, Vec3 tint) {
     std::unique_ptr<Renderer> r = ov_render::testing::offscreen_renderer(kFrameSide, kFrameSide);
-    cube_model(*r, 0.0f, look, terrain::GroundDetail::Full, tint);
+    cube_model(*r, {.look = look, .detail = terrain::GroundDetail::Full, .tint = tint});
     const FrameInput in = looking_at_the_cube();
     frame(*r, in);
     frame(*r, in);
@@ -341,6 +350,103 @@ TEST(FrameModels, AStreamStoneIsMossAboveItsWaterLineAndWetStoneBelow) {
   for (int k = 1; k < 3; ++k) {
     const float expected = grain * (dark[k] + speckle * (light[k] - dark[k]));
     EXPECT_NEAR(wet[k], expected, 0.02f * expected) << k;
+  }
+}
+
+// The middle pixel of the cube's lit top face at full shading, the kit first made from `kit` when given.
+std::array<float, 4> top_middle(const Cube& cube, const std::optional<KitSurfaces>& kit = std::nullopt) {
+  std::unique_ptr<Renderer> r = ov_render::testing::offscreen_renderer(kFrameSide, kFrameSide);
+  if (kit) set_building_kit(r->kit, r->device, r->queue, *kit);
+  Cube full = cube;
+  full.detail = terrain::GroundDetail::Full;
+  cube_model(*r, full);
+  const FrameInput in = looking_at_the_cube();
+  frame(*r, in);
+  frame(*r, in);
+  const std::vector<std::array<float, 4>> picture = shots::read_rgba16f(*r, r->hdr_scene);
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+  return picture.at(16 * kFrameSide + 16);
+}
+
+float srgb(std::uint8_t c) {
+  const float v = static_cast<float>(c) / 255.0f;
+  return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+}
+
+// The building kit paints a kit surface in place of the model's own texel. Five layers, named so that "iron",
+// "glass" and "sheet" are the special layers of parts 2, 4 and 3; their atlas is one texel a row: plaster
+// (200, 100, 50), a cut-out lattice, glass (its kind dark whatever the atlas), iron (60, 120, 180), sheet. Each
+// case is the top face's colour over that of the same cube with no kit surface, channel by channel.
+TEST(FrameModels, AKitSurfaceIsPaintedByItsKitLayer) {
+  KitSurfaces kit;
+  for (const char* name : {"plaster", "lattice", "glass", "iron", "sheet"}) kit.layers.push_back({.name = name});
+  kit.atlas = {1, 5, {200, 100, 50, 255, 10, 20, 30, 0, 90, 90, 90, 255, 60, 120, 180, 255, 255, 255, 255, 255}};
+  const Vec3 tint{1.0f, 0.5f, 0.25f};
+  const Vec3 plaster{srgb(200) * tint[0], srgb(100) * tint[1], srgb(50) * tint[2]};
+  const Vec3 dark{0.03f, 0.045f, 0.06f};
+  struct Case {
+    const char* name;
+    bool with_kit;
+    std::uint8_t surface;
+    float part;
+    Vec3 expected;
+  };
+  const Case cases[] = {
+      {"an empty kit leaves the own texel", false, 1, 0, {1, 1, 1}},
+      {"the layer's atlas row in the instance's tint", true, 1, 0, plaster},
+      {"a trim part in a darker tint", true, 1, 1, {plaster[0] * 0.62f, plaster[1] * 0.62f, plaster[2] * 0.62f}},
+      {"an atlas cut-out keeps the own colour", true, 2, 0, {1, 1, 1}},
+      {"window glass is dark in the tint", true, 3, 0, {dark[0] * tint[0], dark[1] * tint[1], dark[2] * tint[2]}},
+      {"part 2 is the iron in its grey", true, 1, 2, {srgb(60) * 0.63f, srgb(120) * 0.63f, srgb(180) * 0.69f}},
+      {"part 4 is the glass, untinted", true, 1, 4, dark},
+      {"part 5 without a stone layer keeps the own texel", true, 1, 5, {1, 1, 1}},
+      {"part 3 tints the sheet's own texel", true, 5, 3, tint},
+      {"part 3 leaves another surface's own texel", true, 1, 3, {1, 1, 1}},
+      {"a surface past the kit's layers keeps the own texel", true, 9, 0, {1, 1, 1}},
+  };
+  const std::array<float, 4> plain = top_middle({.tint = tint});
+  ASSERT_GT(plain[2], 0.0f);
+  for (const Case& c : cases) {
+    const std::array<float, 4> got =
+        top_middle({.part = c.part, .tint = tint, .kit_surface = c.surface}, c.with_kit ? std::optional(kit) : std::nullopt);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(got[k] / plain[k], c.expected[k], 0.02f * c.expected[k] + 0.002f) << c.name << ", channel " << k;
+    }
+  }
+}
+
+// A painted kit layer is its paint doubled and squared in the layer's tint and the instance's, times a drift
+// of 0.84 to 1.18 over the world, the same for the three channels; its relief picture turns the normal it is
+// lit by: under the sun straight above, a relief leaning 0.569 of the way over lights the top face by the
+// cosine of its lean, 0.822, where a flat relief leaves the paint's light.
+TEST(FrameModels, APaintedKitLayerTakesItsPaintAndItsReliefsLight) {
+  const auto picture = [](std::array<std::uint8_t, 4> texel) {
+    return PictureLevels{.levels = {{texel.begin(), texel.end()}}, .width = 1, .height = 1};
+  };
+  KitSurfaces kit;
+  kit.layers.push_back({.name = "plaster", .paint = 0, .tint = {0.8f, 1.0f, 0.9f}});
+  kit.paints = {picture({64, 128, 96, 255})};
+  const Vec3 tint{1.0f, 0.5f, 0.25f};
+  const std::array<float, 4> plain = top_middle({.tint = tint});
+  ASSERT_GT(plain[2], 0.0f);
+  const std::array<float, 4> painted = top_middle({.tint = tint, .kit_surface = 1}, kit);
+  const std::array<float, 3> paint{64.0f / 255.0f, 128.0f / 255.0f, 96.0f / 255.0f};
+  std::array<float, 3> drift{};
+  for (int k = 0; k < 3; ++k) {
+    const float p = 2.0f * paint[k];
+    drift[k] = painted[k] / plain[k] / (kit.layers[0].tint[k] * tint[k] * p * p);
+    EXPECT_GE(drift[k], 0.84f * 0.98f) << k;
+    EXPECT_LE(drift[k], 1.18f * 1.02f) << k;
+  }
+  EXPECT_NEAR(drift[1], drift[0], 0.02f * drift[0]);
+  EXPECT_NEAR(drift[2], drift[0], 0.02f * drift[0]);
+
+  for (const auto& [relief, light] : {std::pair{std::array<std::uint8_t, 4>{128, 128, 255, 255}, 1.0f},
+                                      std::pair{std::array<std::uint8_t, 4>{200, 128, 255, 255}, 0.822f}}) {
+    KitSurfaces relieved = kit;
+    relieved.reliefs = {picture(relief)};
+    const std::array<float, 4> lit = top_middle({.tint = tint, .kit_surface = 1}, relieved);
+    EXPECT_NEAR(lit[1] / painted[1], light, 0.03f) << static_cast<int>(relief[0]);
   }
 }
 

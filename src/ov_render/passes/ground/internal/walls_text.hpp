@@ -1,6 +1,7 @@
 // This file defines the GLSL of the walls and their glass (the texts named "walls.wgsl" and "glass.wgsl"):
 //
-//   kit text     `kit_hash`, `kit_noise`, `kit_depth`, `kit_parallax` (steep parallax over a relief row)
+//   kit text     the `kit_noise` and `kit_parallax` snippets (`kit_hash`, `kit_noise`, `kit_depth`,
+//                `kit_parallax`), which the kit-built models share
 //   walls text   the chunk block, the vertex stage (tint, glow, flat layer, world-fixed point, window share),
 //                `window_share`, `drawn_at` (the atlas row of a layer), `window_room` (the lit room behind a
 //                pane), `fs_depth` (the atlas cut-out) and `fs_main` (paint, relief, moss, window glass)

@@ -120,9 +120,11 @@ layout(location = 3) out vec2 v_leafy;
 layout(location = 4) flat out vec4 v_cave;
 layout(location = 5) flat out vec4 v_inst;
 layout(location = 6) flat out float v_seed;  // the instance's own seed in [0, 1), for its windows' glow
-#ifndef OV_FLAT_MODELS
 layout(location = 7) flat out vec4 v_tint_root;  // the instance's tint, then its root's height
-#endif
+// A kit surface is painted in the piece's own frame: its position and normal unturned, at its scale.
+layout(location = 8) out vec3 v_local;
+layout(location = 9) out vec3 v_local_normal;
+layout(location = 10) flat out vec2 v_kit;  // the kit surface number and the vertex's kit part
 void main() {
   vec4 p = vec4(pos, 1.0);
   vec3 world = vec3(dot(r0, p), dot(r1, p), dot(r2, p));
@@ -137,9 +139,11 @@ void main() {
   v_inst = vec4(kind, max(-extra.z, 0.0), inst.y, ov_dither_shift(root));
   v_cave = inst_cave;
   v_seed = fract(inst.x);
-#ifndef OV_FLAT_MODELS
   v_tint_root = vec4(inst.yzw, root.y);
-#endif
+  vec3 scale = vec3(length(vec3(r0.x, r1.x, r2.x)), length(vec3(r0.y, r1.y, r2.y)), length(vec3(r0.z, r1.z, r2.z)));
+  v_local = pos * scale;
+  v_local_normal = normal / max(scale, vec3(1e-4));
+  v_kit = vec2(floor(inst.x), round(max(extra.z, 0.0)));
   gl_Position = view.view_proj * vec4(world, 1.0);
 }
 #endif
@@ -159,9 +163,10 @@ layout(location = 3) in vec2 v_leafy;
 layout(location = 4) flat in vec4 v_cave;
 layout(location = 5) flat in vec4 v_inst;
 layout(location = 6) flat in float v_seed;
-#ifndef OV_FLAT_MODELS
 layout(location = 7) flat in vec4 v_tint_root;
-#endif
+layout(location = 8) in vec3 v_local;
+layout(location = 9) in vec3 v_local_normal;
+layout(location = 10) flat in vec2 v_kit;
 #define v_world (v_world_u.xyz)
 #define v_uv (vec2(v_world_u.w, v_normal_v.w))
 #define v_glow (v_inst.y)
@@ -181,6 +186,153 @@ bool level_keeps() { return v_cave.w == 0.0 || ov_fade_keeps(v_cave.w, dither_ra
 vec4 own_texel() {
   return texture(sampler2D(base_tex, base_sampler), v_uv, ov_mip_bias()) * material.base_color * v_colour;
 }
+
+layout(set = 2, binding = 1) uniform texture2D kit_atlas;
+layout(set = 2, binding = 2) uniform texture2DArray kit_paints;
+layout(set = 2, binding = 3) uniform texture2DArray kit_reliefs;
+layout(set = 2, binding = 4) uniform sampler kit_nearest;
+layout(set = 2, binding = 5) uniform sampler kit_smooth;
+
+// The kit surface's pattern coordinates: the piece's own frame (along z and y on faces across x, else along
+// x and the face's own upright), each instance's pattern shifted on a 32 × 32 grid by its seed.
+vec2 kit_uv() {
+  vec3 ln = normalize(v_local_normal);
+  vec2 along = abs(ln.x) > 0.9 ? v_local.zy : vec2(v_local.x, dot(v_local, normalize(cross(ln, vec3(1.0, 0.0, 0.0)))));
+  float s = v_seed * 32.0;
+  return along + vec2(floor(s), floor(fract(s) * 32.0)) / 32.0;
+}
+
+// The kit layer a pixel paints with: `on` when it has one, `own_tint` when part 3 tints the own texel.
+struct KitLayer {
+  bool on;
+  bool own_tint;
+  int part;
+  int layer;
+  vec3 tint;
+  vec4 a;
+  vec4 b;
+};
+KitLayer kit_layer() {
+  KitLayer k = KitLayer(false, false, int(round(v_kit.y)), int(round(v_kit.x)) - 1, v_tint_root.xyz, vec4(0.0),
+                        vec4(0.0));
+  if (k.layer < 0 || kit_layers.info.x < 0.5) return k;
+  vec4 special = kit_layers.special;
+  if (k.part == 3) {
+    k.own_tint = abs(float(k.layer) - special.w) < 0.5;
+    return k;
+  }
+  if (k.part == 1) {
+    k.tint *= 0.62;
+  } else if (k.part == 2) {
+    k.layer = int(round(special.x));
+    k.tint = vec3(0.63, 0.63, 0.69);
+  } else if (k.part == 4) {
+    k.layer = int(round(special.z));
+    k.tint = vec3(1.0);
+  } else if (k.part == 5) {
+    k.layer = int(round(special.y));
+    k.tint = vec3(1.0);
+  }
+  // The block holds rows for 32 layers; a kit of more has none for the rest.
+  if (k.layer < 0 || float(k.layer) > kit_layers.info.x - 1.0 || k.layer >= 32) return k;
+  k.on = true;
+  k.a = kit_layers.rows[2 * k.layer];
+  k.b = kit_layers.rows[2 * k.layer + 1];
+  return k;
+}
+bool kit_painted(KitLayer k) { return k.a.x >= 0.0 && kit_layers.info.y > 0.5; }
+// The paint and relief pictures' coordinates (turned a quarter when the layer says so, in spans) and their
+// derivatives.
+void kit_paint_frame(KitLayer k, vec2 uv, vec2 dx, vec2 dy, out vec2 r, out vec2 rdx, out vec2 rdy) {
+  bool turned = k.a.w > 0.5;
+  float span = max(k.a.y, 0.01);
+  r = (turned ? vec2(uv.y, -uv.x) : uv) / span;
+  rdx = (turned ? vec2(dx.y, -dx.x) : dx) / span;
+  rdy = (turned ? vec2(dy.y, -dy.x) : dy) / span;
+}
+vec4 kit_picture(texture2DArray t, float row, vec2 r, vec2 rdx, vec2 rdy) {
+  float g = ov_grad_scale();
+  return textureGrad(sampler2DArray(t, kit_smooth), vec3(r.x, -r.y, row), vec2(rdx.x, -rdx.y) * g,
+                     vec2(rdy.x, -rdy.y) * g);
+}
+// A kit surface's texel in place of the own one: the layer's paint in its tint, drifting over the world and
+// mossed on stone by its relief, or its atlas row, whose cut-outs clear the own alpha; window glass is dark.
+// `shift` is the relief's parallax, for the base and trim parts.
+vec4 kit_piece(vec4 own, vec2 shift, vec2 uv, vec2 dx, vec2 dy) {
+  KitLayer k = kit_layer();
+  if (k.own_tint) return vec4(own.rgb * k.tint, own.a);
+  if (!k.on) return own;
+  if (k.b.w > 1.5) return vec4(vec3(0.03, 0.045, 0.06) * k.tint, 1.0);
+  vec3 texel;
+  if (kit_painted(k)) {
+    vec2 r, rdx, rdy;
+    kit_paint_frame(k, uv, dx, dy, r, rdx, rdy);
+    if (k.part <= 1) r += shift;
+    vec3 p = 2.0 * kit_picture(kit_paints, k.a.x, r, rdx, rdy).rgb;
+    texel = k.b.xyz * p * p;
+    vec3 w = sd_world(v_world);
+    vec2 at = vec2(w.x + 0.71 * w.z, 1.3 * w.y + 0.43 * w.z - 0.21 * w.x);
+    float drift = 0.65 * kit_noise(at * 0.45) + 0.35 * kit_noise(at * 1.7 + 7.3);
+    texel *= 0.84 + 0.34 * drift;
+    if (k.a.z > 0.014 && k.b.w > 0.5 && k.b.w < 1.5) {
+      float height = kit_picture(kit_reliefs, k.a.x, r, rdx, rdy).b;
+      float m = smoothstep(0.56, 0.74, 0.7 * kit_noise(at * 0.8 + 53.1) + 0.3 * kit_noise(at * 3.1) +
+                                           0.12 * (1.0 - height));
+      texel = mix(texel, vec3(0.085, 0.14, 0.04) * (0.7 + 0.6 * drift), 0.72 * m);
+    }
+  } else {
+    float rows = max(kit_layers.info.x, 1.0);
+    vec2 c = vec2(fract(uv.x), (float(k.layer) + 1.0 - 0.999 * fract(uv.y)) / rows);
+    vec4 drawn = textureLod(sampler2D(kit_atlas, kit_nearest), c, 0.0);
+    if (drawn.a < 0.5) return vec4(own.rgb, 0.0);
+    texel = drawn.rgb;
+  }
+  return vec4(texel * k.tint, own.a);
+}
+
+// A normal of a tangent-space relief `rn` turned into the world by the screen derivatives of the surface
+// coordinates (fdx, fdy) and of the position (pdx, pdy); `turned` false, and n kept, for a degenerate frame.
+vec3 relief_frame(vec3 n, vec3 rn, vec2 fdx, vec2 fdy, vec3 pdx, vec3 pdy, out bool turned) {
+  turned = false;
+  vec3 q1p = cross(-pdy, n);
+  vec3 q0p = cross(n, pdx);
+  vec3 t = q1p * fdx.x - q0p * fdy.x;
+  vec3 bt = q1p * fdx.y - q0p * fdy.y;
+  float m = max(dot(t, t), dot(bt, bt));
+  if (!(m > 0.0)) return n;
+  float s = inversesqrt(m);
+  vec3 r = normalize(t * rn.x * s + bt * rn.y * s + n * rn.z);
+  if (!(dot(r, r) > 0.5)) return n;  // also a NaN
+  turned = true;
+  return r;
+}
+
+#ifndef OV_FLAT_MODELS
+// The parallax shift of the base and trim parts of a painted kit layer with a relief depth, fading out from
+// 14 m to 26 m.
+vec2 kit_march(vec2 uv, vec2 dx, vec2 dy, vec3 pdx, vec3 pdy) {
+  KitLayer k = kit_layer();
+  if (!k.on || k.part > 1 || !kit_painted(k) || k.b.w > 1.5) return vec2(0.0);
+  float dist = distance(v_world, view.eye.xyz);
+  float depth = k.a.z * (1.0 - smoothstep(14.0, 26.0, dist));
+  if (depth <= 0.0005) return vec2(0.0);
+  vec2 r, rdx, rdy;
+  kit_paint_frame(k, uv, dx, dy, r, rdx, rdy);
+  vec3 v = (view.eye.xyz - v_world) / max(dist, 0.0001);
+  return kit_parallax(kit_reliefs, kit_smooth, k.a.x, r, rdx, rdy, depth / max(k.a.y, 0.01), pdx, pdy, v) - r;
+}
+// The normal of the relief picture of a painted kit layer, for the base and trim parts; `changed` when it
+// turned n.
+vec3 kit_relief(vec3 n, vec2 uv, vec2 dx, vec2 dy, vec2 shift, vec3 pdx, vec3 pdy, out bool changed) {
+  changed = false;
+  KitLayer k = kit_layer();
+  if (!k.on || k.part > 1 || !kit_painted(k) || k.b.w > 1.5) return n;
+  vec2 r, rdx, rdy;
+  kit_paint_frame(k, uv, dx, dy, r, rdx, rdy);
+  vec2 xy = kit_picture(kit_reliefs, k.a.x, r + shift, rdx, rdy).xy * 2.0 - 1.0;
+  return relief_frame(n, vec3(xy, sqrt(max(0.0, 1.0 - dot(xy, xy)))), rdx, rdy, pdx, pdy, changed);
+}
+#endif
 
 #if !defined(OV_FLAT_MODELS) && defined(OV_ENTRY_fs_opaque)
 layout(set = 3, binding = 0) uniform texture2D stone_maps;
@@ -300,13 +452,16 @@ vec3 ice(vec3 albedo, vec3 n, vec3 dwx, vec3 dwy) {
 void main() {
   vec3 dwx = dFdx(v_world);
   vec3 dwy = dFdy(v_world);
+  vec2 kuv = kit_uv();
+  vec2 kdx = dFdx(kuv);
+  vec2 kdy = dFdy(kuv);
 #if defined(OV_ENTRY_fs_depth)
   out_colour = vec4(0.0);
 #elif defined(OV_ENTRY_fs_depth_fading)
   if (!level_keeps()) discard;
   out_colour = vec4(0.0);
 #elif defined(OV_ENTRY_fs_cutout_depth)
-  if (cutout_drops(own_texel())) discard;
+  if (cutout_drops(kit_piece(own_texel(), vec2(0.0), kuv, kdx, kdy))) discard;
   out_colour = vec4(0.0);
 #elif defined(OV_ENTRY_fs_shadow)
   float a = texture(sampler2D(base_tex, base_sampler), v_uv).a * material.base_color.a * v_colour.a;
@@ -314,7 +469,7 @@ void main() {
 #elif defined(OV_FLAT_MODELS)
   // Both shaded entries on the lean path keep and drop the very pixels of the full one.
 #ifdef OV_ENTRY_fs_cutout
-  vec4 t = own_texel();
+  vec4 t = kit_piece(own_texel(), vec2(0.0), kuv, kdx, kdy);
   if (cutout_drops(t)) discard;
   float leaf = kit_surface() ? 0.0 : v_leafy.x;
   vec3 albedo = mood_leaf(t.rgb, leaf);
@@ -322,7 +477,7 @@ void main() {
   vec3 glow = vec3(0.0);
 #else
   if (!level_keeps()) discard;
-  vec4 t = own_texel();
+  vec4 t = kit_piece(own_texel(), vec2(0.0), kuv, kdx, kdy);
   if (material.params.w > 2.5 && hand_over() >= v_inst.z) discard;
   float leaf = 0.0;
   vec3 albedo = lantern_tint(v_glow, t.rgb);
@@ -334,7 +489,7 @@ void main() {
   albedo = mix(albedo, OV_SNOW, ov_snow_cover(v_world, n) * smoothstep(0.6, 0.95, v_cave.x));
   out_colour = vec4(flat_lit(albedo, n, v_world, leaf, glow), 1.0);
 #elif defined(OV_ENTRY_fs_cutout)
-  vec4 t = own_texel();
+  vec4 t = kit_piece(own_texel(), vec2(0.0), kuv, kdx, kdy);
   if (cutout_drops(t)) discard;
   vec3 fn = facing_eye(normalize(cross(dwx, dwy)), v_world);
   float snow = ov_snow_cover(v_world, fn) * smoothstep(0.6, 0.95, v_cave.x);
@@ -355,7 +510,8 @@ void main() {
   }
 #else
   if (!level_keeps()) discard;
-  vec4 t = own_texel();
+  vec2 shift = kit_march(kuv, kdx, kdy, dwx, dwy);
+  vec4 t = kit_piece(own_texel(), shift, kuv, kdx, kdy);
   vec3 n = normalize(v_normal_v.xyz);
   if (!gl_FrontFacing) n = -n;
   vec3 albedo = lantern_tint(v_glow, t.rgb);
@@ -384,9 +540,13 @@ void main() {
   }
   albedo = mix(albedo, OV_SNOW, ov_snow_cover(v_world, n) * smoothstep(0.6, 0.95, v_cave.x));
   float shadow = sun_shadow(v_world, n, dwx, dwy);
-  vec3 lit = stream ? shade_moss(albedo, n, v_world, shadow, moss, v_tint_root.z) : shade_solid(albedo, n, v_world, shadow);
-  lit += glass_glow(v_glow, v_seed, t.rgb, v_world) + lantern_sheen(v_glow, t.rgb, n, v_world);
-  out_colour = vec4(cave_lit(lit, albedo, n, v_world, v_cave.xy, 1.0), 1.0);
+  // A painted kit layer's relief turns the normal the surface is lit by; a stream stone keeps its flat face.
+  bool kit_turned;
+  vec3 kit_n = kit_relief(n, kuv, kdx, kdy, shift, dwx, dwy, kit_turned);
+  vec3 ln = stream ? n : kit_n;
+  vec3 lit = stream ? shade_moss(albedo, ln, v_world, shadow, moss, v_tint_root.z) : shade_solid(albedo, ln, v_world, shadow);
+  lit += glass_glow(v_glow, v_seed, t.rgb, v_world) + lantern_sheen(v_glow, t.rgb, ln, v_world);
+  out_colour = vec4(cave_lit(lit, albedo, ln, v_world, v_cave.xy, 1.0), 1.0);
 #endif
 }
 #endif
@@ -399,8 +559,8 @@ std::string_view snow_depth_text() { return kSnowDepth; }
 std::string_view model_text() { return kModel; }
 
 std::vector<std::string_view> model_pieces() {
-  return {ov_bayer_snippet(), snow_depth_text(), carried_light_snippet(), glass_bands_snippet(), kit_noise_snippet(),
-          glass_glow_snippet(), model_text()};
+  return {ov_bayer_snippet(),      snow_depth_text(),     kit_noise_snippet(),  kit_parallax_snippet(),
+          carried_light_snippet(), glass_bands_snippet(), glass_glow_snippet(), model_text()};
 }
 
 }  // namespace ov_render::models::internal
