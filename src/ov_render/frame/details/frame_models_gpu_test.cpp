@@ -33,6 +33,8 @@ struct Cube {
   std::optional<terrain::GroundDetail> detail;  // the model record's shading (the renderer's own when none)
   Vec3 tint{1.0f, 1.0f, 1.0f};                  // its instance's
   std::uint8_t kit_surface = 0;                 // its instance's
+  float relief = 0.0f;                          // its material's relief switch (`params.z`)
+  std::optional<std::array<std::uint8_t, 4>> relief_texel;  // its relief picture's one texel ("flat normal")
 };
 
 // A cube of half size 1 about the origin, counter-clockwise seen from outside, as slot 0 of the renderer's
@@ -48,6 +50,7 @@ void cube_model(Renderer& r, const Cube& cube = {}) {
       models::ModelVertex vertex;
       for (int k = 0; k < 3; ++k) vertex.pos[k] = n[k] + a * u[k] + b * v[k];
       vertex.normal = n;
+      vertex.uv = {0.5f + 0.5f * a, 0.5f + 0.5f * b};
       vertex.extra[2] = glow > 0.0f ? -glow : cube.part;
       vertices.push_back(vertex);
     }
@@ -63,7 +66,15 @@ void cube_model(Renderer& r, const Cube& cube = {}) {
   slot.meshes[0].index_count = 36;
   const std::array<std::uint8_t, 4> white{255, 255, 255, 255};
   r.queue.write_texture({m.white}, std::as_bytes(std::span(&white, 1)), {0, 4, 1}, {1, 1, 1});
-  slot.materials = {models::material(m.materials, r.device, m.white, m.flat_normal, {.params = {0, 0, 0, cube.look}}, 0, 1)};
+  ov_gpu::Texture relief = m.flat_normal;
+  if (cube.relief_texel) {
+    relief = r.device.create_texture({.label = "test relief", .size = {1, 1, 1},
+                                      .format = ov_gpu::TextureFormat::Rgba8Unorm,
+                                      .usage = ov_gpu::TextureUsage::TextureBinding | ov_gpu::TextureUsage::CopyDst});
+    r.queue.write_texture({relief}, std::as_bytes(std::span(*cube.relief_texel)), {0, 4, 1}, {1, 1, 1});
+  }
+  slot.materials = {models::material(m.materials, r.device, m.white, relief, {.params = {0, 0, cube.relief, cube.look}},
+                                     0, 1)};
   slot.vertices = r.device.create_buffer({"test vertices", vertices.size() * sizeof(models::ModelVertex),
                                           ov_gpu::BufferUsage::Vertex | ov_gpu::BufferUsage::CopyDst});
   slot.indices = r.device.create_buffer(
@@ -447,6 +458,31 @@ TEST(FrameModels, APaintedKitLayerTakesItsPaintAndItsReliefsLight) {
     relieved.reliefs = {picture(relief)};
     const std::array<float, 4> lit = top_middle({.tint = tint, .kit_surface = 1}, relieved);
     EXPECT_NEAR(lit[1] / painted[1], light, 0.03f) << static_cast<int>(relief[0]);
+  }
+}
+
+// A material's own relief picture turns the normal its surface is lit by, where `params.z` switches it on, over
+// the frame of the face's uv (0 to 1 across it): under the sun straight above, a relief leaning 0.569 of the way over lights the top face by the cosine of its lean,
+// 0.822; a flat relief, or the same leaning one switched off, leaves the light as it was.
+TEST(FrameModels, AMaterialsReliefPictureTurnsTheNormalItIsLitBy) {
+  const std::array<float, 4> plain = top_middle({});
+  ASSERT_GT(plain[1], 0.0f);
+  const std::array<std::uint8_t, 4> flat{128, 128, 255, 255};
+  const std::array<std::uint8_t, 4> leaning{200, 128, 255, 255};
+  struct Case {
+    const char* name;
+    float relief;
+    std::array<std::uint8_t, 4> texel;
+    float light;
+  };
+  const Case cases[] = {
+      {"a flat relief", 1.0f, flat, 1.0f},
+      {"a leaning relief", 1.0f, leaning, 0.822f},
+      {"a leaning relief switched off", 0.0f, leaning, 1.0f},
+  };
+  for (const Case& c : cases) {
+    const std::array<float, 4> lit = top_middle({.relief = c.relief, .relief_texel = c.texel});
+    EXPECT_NEAR(lit[1] / plain[1], c.light, 0.03f) << c.name;
   }
 }
 

@@ -332,6 +332,15 @@ vec3 kit_relief(vec3 n, vec2 uv, vec2 dx, vec2 dy, vec2 shift, vec3 pdx, vec3 pd
   vec2 xy = kit_picture(kit_reliefs, k.a.x, r + shift, rdx, rdy).xy * 2.0 - 1.0;
   return relief_frame(n, vec3(xy, sqrt(max(0.0, 1.0 - dot(xy, xy)))), rdx, rdy, pdx, pdy, changed);
 }
+// The material's own relief picture (from `params.z` 0.5), read at the view's mip bias: its tangent-space
+// normal, its lean scaled by `amount`, turned into the world over the model's uv frame as the kit's relief is.
+vec3 ov_relief(vec3 n, vec2 uv, vec2 dx, vec2 dy, float amount, vec3 pdx, vec3 pdy) {
+  if (material.params.z < 0.5) return n;
+  float g = ov_grad_scale();
+  vec2 xy = (textureGrad(sampler2D(relief_tex, base_sampler), uv, dx * g, dy * g).xy * 2.0 - 1.0) * amount;
+  bool turned;
+  return relief_frame(n, vec3(xy, sqrt(max(0.0, 1.0 - dot(xy, xy)))), dx, dy, pdx, pdy, turned);
+}
 #endif
 
 #if !defined(OV_FLAT_MODELS) && defined(OV_ENTRY_fs_opaque)
@@ -455,6 +464,8 @@ void main() {
   vec2 kuv = kit_uv();
   vec2 kdx = dFdx(kuv);
   vec2 kdy = dFdy(kuv);
+  vec2 udx = dFdx(v_uv);
+  vec2 udy = dFdy(v_uv);
 #if defined(OV_ENTRY_fs_depth)
   out_colour = vec4(0.0);
 #elif defined(OV_ENTRY_fs_depth_fading)
@@ -505,8 +516,9 @@ void main() {
     if (!gl_FrontFacing) n *= tree ? mix(-1.0, 1.0, leaf) : -1.0;
     albedo = mix(albedo, OV_SNOW, snow * mix(1.0, 0.8, leaf));
     vec2 shadows = sun_shadows(v_world, n, dwx, dwy);
-    vec3 lit = shade_leaf(albedo, n, card_up(dwx, dwy), v_world, shadows, Leafy(leaf, v_leafy.y, tree));
-    out_colour = vec4(cave_lit(lit, albedo, n, v_world, v_cave.xy, mix(1.0, AO_LEAF, leaf)), 1.0);
+    vec3 ln = ov_relief(n, v_uv, udx, udy, tree ? mix(1.0, 0.45, leaf) : 1.0, dwx, dwy);
+    vec3 lit = shade_leaf(albedo, ln, card_up(dwx, dwy), v_world, shadows, Leafy(leaf, v_leafy.y, tree));
+    out_colour = vec4(cave_lit(lit, albedo, ln, v_world, v_cave.xy, mix(1.0, AO_LEAF, leaf)), 1.0);
   }
 #else
   if (!level_keeps()) discard;
@@ -540,10 +552,11 @@ void main() {
   }
   albedo = mix(albedo, OV_SNOW, ov_snow_cover(v_world, n) * smoothstep(0.6, 0.95, v_cave.x));
   float shadow = sun_shadow(v_world, n, dwx, dwy);
-  // A painted kit layer's relief turns the normal the surface is lit by; a stream stone keeps its flat face.
+  // A painted kit layer's relief, else the material's own, turns the normal the surface is lit by; a stream
+  // stone keeps its flat face.
   bool kit_turned;
   vec3 kit_n = kit_relief(n, kuv, kdx, kdy, shift, dwx, dwy, kit_turned);
-  vec3 ln = stream ? n : kit_n;
+  vec3 ln = stream ? n : kit_turned ? kit_n : ov_relief(n, v_uv, udx, udy, 1.0, dwx, dwy);
   vec3 lit = stream ? shade_moss(albedo, ln, v_world, shadow, moss, v_tint_root.z) : shade_solid(albedo, ln, v_world, shadow);
   lit += glass_glow(v_glow, v_seed, t.rgb, v_world) + lantern_sheen(v_glow, t.rgb, ln, v_world);
   out_colour = vec4(cave_lit(lit, albedo, ln, v_world, v_cave.xy, 1.0), 1.0);

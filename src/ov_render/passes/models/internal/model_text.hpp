@@ -14,8 +14,10 @@
 // a pixel is smaller than two of its texels), stream stone (up to 2.5; `stream_stone`, lit by `shade_moss` over
 // its flat faces, its tint x the water line above its root, y its speckles' seed, z the canopy over it) and ice
 // (above 2.5). A painted kit layer with a relief depth is marched into (`kit_march`) and lit by its relief's
-// normal (`kit_relief`). The lean text below paints the same kit texels (so its discards are the depth
-// entries'), without the march or the relief, and leaves the looks of the stone maps out.
+// normal (`kit_relief`); elsewhere the material's own relief picture (`ov_relief`, on from `params.z` 0.5,
+// leaning less on a tree's leaves) turns it, over the frame of the model's uv. The lean text below paints the
+// same kit texels (so its discards are the depth entries'), without the march or either relief, and leaves the
+// looks of the stone maps out.
 // Screen derivatives are taken at the top of every fragment entry, before any discard. The prepass and the
 // "equal" stage share one vertex stage text and compiler, so their positions agree bit for bit without an
 // `invariant` declaration (which glslang puts on a member of gl_PerVertex, where SPIR-V does not allow it).
