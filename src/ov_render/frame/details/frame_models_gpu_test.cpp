@@ -35,6 +35,9 @@ struct Cube {
   std::uint8_t kit_surface = 0;                 // its instance's
   float relief = 0.0f;                          // its material's relief switch (`params.z`)
   std::optional<std::array<std::uint8_t, 4>> relief_texel;  // its relief picture's one texel ("flat normal")
+  float leaf = -1.0f;               // its vertices' leaf weight (from 0 tree geometry)
+  std::array<std::uint8_t, 4> colour{255, 255, 255, 255};  // its vertices'
+  std::uint8_t pipeline_class = 0;  // its material's variant and its batches' class (2 cut out)
 };
 
 // A cube of half size 1 about the origin, counter-clockwise seen from outside, as slot 0 of the renderer's
@@ -51,6 +54,8 @@ void cube_model(Renderer& r, const Cube& cube = {}) {
       for (int k = 0; k < 3; ++k) vertex.pos[k] = n[k] + a * u[k] + b * v[k];
       vertex.normal = n;
       vertex.uv = {0.5f + 0.5f * a, 0.5f + 0.5f * b};
+      vertex.color = cube.colour;
+      vertex.extra[0] = cube.leaf;
       vertex.extra[2] = glow > 0.0f ? -glow : cube.part;
       vertices.push_back(vertex);
     }
@@ -62,7 +67,7 @@ void cube_model(Renderer& r, const Cube& cube = {}) {
   face({-1, 0, 0}, {0, 0, 1}, {0, 1, 0});
   face({0, 1, 0}, {1, 0, 0}, {0, 0, -1});
   face({0, -1, 0}, {1, 0, 0}, {0, 0, 1});
-  models::ModelSlot slot = testing::cube_slot({.levels = 1, .radius = 1.8f});
+  models::ModelSlot slot = testing::cube_slot({.levels = 1, .radius = 1.8f, .pipeline_class = cube.pipeline_class});
   slot.meshes[0].index_count = 36;
   const std::array<std::uint8_t, 4> white{255, 255, 255, 255};
   r.queue.write_texture({m.white}, std::as_bytes(std::span(&white, 1)), {0, 4, 1}, {1, 1, 1});
@@ -74,7 +79,7 @@ void cube_model(Renderer& r, const Cube& cube = {}) {
     r.queue.write_texture({relief}, std::as_bytes(std::span(*cube.relief_texel)), {0, 4, 1}, {1, 1, 1});
   }
   slot.materials = {models::material(m.materials, r.device, m.white, relief, {.params = {0, 0, cube.relief, cube.look}},
-                                     0, 1)};
+                                     cube.pipeline_class, 1)};
   slot.vertices = r.device.create_buffer({"test vertices", vertices.size() * sizeof(models::ModelVertex),
                                           ov_gpu::BufferUsage::Vertex | ov_gpu::BufferUsage::CopyDst});
   slot.indices = r.device.create_buffer(
@@ -371,7 +376,8 @@ std::array<float, 4> top_middle(const Cube& cube, const std::optional<KitSurface
   Cube full = cube;
   full.detail = terrain::GroundDetail::Full;
   cube_model(*r, full);
-  const FrameInput in = looking_at_the_cube();
+  FrameInput in = looking_at_the_cube();
+  in.light.foliage = {1.0f, 1.0f, 1.0f, 1.0f};  // leaves in their own colour
   frame(*r, in);
   frame(*r, in);
   const std::vector<std::array<float, 4>> picture = shots::read_rgba16f(*r, r->hdr_scene);
@@ -484,6 +490,21 @@ TEST(FrameModels, AMaterialsReliefPictureTurnsTheNormalItIsLitBy) {
     const std::array<float, 4> lit = top_middle({.relief = c.relief, .relief_texel = c.texel});
     EXPECT_NEAR(lit[1] / plain[1], c.light, 0.03f) << c.name;
   }
+}
+
+// A tree's leaves take the tree hue of where it stands and the instance's tint, channel by channel: a cut-out
+// tree cube, all leaf and green, is half as red under a tint of half red as under none, its other channels
+// alike.
+TEST(FrameModels, ATreesLeavesTakeTheInstancesTintInTheirHue) {
+  const Cube tree{.leaf = 1.0f, .colour = {60, 160, 40, 255}, .pipeline_class = 2};
+  Cube half_red = tree;
+  half_red.tint = {0.5f, 1.0f, 1.0f};
+  const std::array<float, 4> untinted = top_middle(tree);
+  const std::array<float, 4> tinted = top_middle(half_red);
+  ASSERT_GT(untinted[0], 0.0f);
+  EXPECT_NEAR(tinted[0] / untinted[0], 0.5f, 0.01f);
+  EXPECT_NEAR(tinted[1] / untinted[1], 1.0f, 0.01f);
+  EXPECT_NEAR(tinted[2] / untinted[2], 1.0f, 0.01f);
 }
 
 // The "Detail distance" and "Small things" knobs reach the frame's culling of the cube (radius 1.8, so

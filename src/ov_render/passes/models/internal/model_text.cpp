@@ -125,6 +125,9 @@ layout(location = 7) flat out vec4 v_tint_root;  // the instance's tint, then it
 layout(location = 8) out vec3 v_local;
 layout(location = 9) out vec3 v_local_normal;
 layout(location = 10) flat out vec2 v_kit;  // the kit surface number and the vertex's kit part
+#ifndef OV_FLAT_MODELS
+layout(location = 11) flat out vec2 v_root_xz;  // where a tree stands, for its hue
+#endif
 void main() {
   vec4 p = vec4(pos, 1.0);
   vec3 world = vec3(dot(r0, p), dot(r1, p), dot(r2, p));
@@ -144,6 +147,9 @@ void main() {
   v_local = pos * scale;
   v_local_normal = normal / max(scale, vec3(1e-4));
   v_kit = vec2(floor(inst.x), round(max(extra.z, 0.0)));
+#ifndef OV_FLAT_MODELS
+  v_root_xz = root.xz;
+#endif
   gl_Position = view.view_proj * vec4(world, 1.0);
 }
 #endif
@@ -167,6 +173,9 @@ layout(location = 7) flat in vec4 v_tint_root;
 layout(location = 8) in vec3 v_local;
 layout(location = 9) in vec3 v_local_normal;
 layout(location = 10) flat in vec2 v_kit;
+#ifndef OV_FLAT_MODELS
+layout(location = 11) flat in vec2 v_root_xz;
+#endif
 #define v_world (v_world_u.xyz)
 #define v_uv (vec2(v_world_u.w, v_normal_v.w))
 #define v_glow (v_inst.y)
@@ -331,6 +340,11 @@ vec3 kit_relief(vec3 n, vec2 uv, vec2 dx, vec2 dy, vec2 shift, vec3 pdx, vec3 pd
   kit_paint_frame(k, uv, dx, dy, r, rdx, rdy);
   vec2 xy = kit_picture(kit_reliefs, k.a.x, r + shift, rdx, rdy).xy * 2.0 - 1.0;
   return relief_frame(n, vec3(xy, sqrt(max(0.0, 1.0 - dot(xy, xy)))), rdx, rdy, pdx, pdy, changed);
+}
+// The tree hue of the prelude with the instance's tint per channel in place of its one turn factor.
+vec3 tinted_green(vec3 albedo, vec3 root, float leaf, vec3 tint) {
+  return vec3(tree_green(albedo, root, leaf, tint.x).x, tree_green(albedo, root, leaf, tint.y).y,
+              tree_green(albedo, root, leaf, tint.z).z);
 }
 // The material's own relief picture (from `params.z` 0.5), read at the view's mip bias: its tangent-space
 // normal, its lean scaled by `amount`, turned into the world over the model's uv frame as the kit's relief is.
@@ -512,6 +526,7 @@ void main() {
     float leaf = v_leafy.x;
     bool tree = tree_part();
     vec3 albedo = mood_leaf(t.rgb, leaf);
+    if (tree) albedo = tinted_green(albedo, vec3(v_root_xz.x, v_tint_root.w, v_root_xz.y), leaf, v_tint_root.xyz);
     vec3 n = normalize(v_normal_v.xyz);
     if (!gl_FrontFacing) n *= tree ? mix(-1.0, 1.0, leaf) : -1.0;
     albedo = mix(albedo, OV_SNOW, snow * mix(1.0, 0.8, leaf));
