@@ -507,6 +507,50 @@ TEST(FrameModels, ATreesLeavesTakeTheInstancesTintInTheirHue) {
   EXPECT_NEAR(tinted[2] / untinted[2], 1.0f, 0.01f);
 }
 
+// A painted kit layer with a relief depth is marched into: its paint moves as if sunk behind the face. The
+// eye is 0.94 m from the middle of the top face, 32° off its normal, and the relief is at its deepest all over
+// (blue 0), so a depth of 0.3 m moves a checker of 0.125 m squares by some 0.4 m; without the depth it lies
+// where it is painted. The pictures differ in most pixels.
+TEST(FrameModels, AKitReliefsDepthMarchesItsPaint) {
+  PictureLevels checker{.width = 4, .height = 4};
+  checker.levels.emplace_back();
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      const std::uint8_t c = (x + y) % 2 == 0 ? 230 : 25;
+      checker.levels[0].insert(checker.levels[0].end(), {c, c, c, 255});
+    }
+  }
+  PictureLevels deep{.width = 4, .height = 4};
+  deep.levels.emplace_back();
+  for (int i = 0; i < 16; ++i) deep.levels[0].insert(deep.levels[0].end(), {128, 128, 0, 255});
+  std::array<std::vector<std::array<float, 4>>, 2> pictures;
+  for (const float depth : {0.0f, 0.3f}) {
+    KitSurfaces kit;
+    kit.layers.push_back({.name = "plaster", .paint = 0, .span = 0.5f, .relief_depth = depth});
+    kit.paints = {checker};
+    kit.reliefs = {deep};
+    std::unique_ptr<Renderer> r = ov_render::testing::offscreen_renderer(kFrameSide, kFrameSide);
+    set_building_kit(r->kit, r->device, r->queue, kit);
+    cube_model(*r, {.detail = terrain::GroundDetail::Full, .kit_surface = 1});
+    FrameInput in = looking_at_the_cube();
+    in.camera.eye = {0.0f, 1.8f, 0.5f};
+    in.camera.view_proj = shots::look_at_perspective(in.camera.eye, {0.0f, 1.0f, 0.0f}, 1.0f, 1.0f);
+    in.camera.projection = in.camera.view_proj;
+    frame(*r, in);
+    frame(*r, in);
+    pictures[depth > 0.0f ? 1 : 0] = shots::read_rgba16f(*r, r->hdr_scene);
+    ASSERT_EQ(pictures[depth > 0.0f ? 1 : 0].size(), std::size_t{kFrameSide} * kFrameSide);
+    EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+  }
+  std::size_t moved = 0;
+  for (std::size_t i = 0; i < pictures[0].size(); ++i) {
+    const float before = pictures[0][i][1];
+    const float after = pictures[1][i][1];
+    if (std::abs(after - before) > 0.2f * std::max(before, after)) ++moved;
+  }
+  EXPECT_GT(moved, pictures[0].size() / 3) << moved;
+}
+
 // The "Detail distance" and "Small things" knobs reach the frame's culling of the cube (radius 1.8, so
 // drawn to 80 × 1.8 = 144 m at full detail). With 32 pixels over a 90° view, a pixel scale of 16: at 8 px
 // the cube is left out from 1.8 / (8 / 32) = 7.2 m, at 4 px from 14.4 m. The detail distance divides the
