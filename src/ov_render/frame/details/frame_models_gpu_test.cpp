@@ -138,9 +138,12 @@ Vec3 top_detail(float x, float z) {
   }
   const float lp = sd_noise2(px * 1.3f + 21.0f, pz * 1.3f + 21.0f);
   const float cx = std::floor(tx / 5.0f), cz = std::floor(tz / 5.0f);
-  if (sd_hash2(cx + 41.0f, cz + 41.0f) < 0.03f + 0.22f * smooth(0.55f, 0.8f, lp) && sd_hash2(tx + 9.0f, tz + 9.0f) < 0.75f) {
+  if (sd_hash2(cx + 41.0f, cz + 41.0f) < 0.03f + 0.22f * smooth(0.55f, 0.8f, lp) &&
+      sd_hash2(tx + 9.0f, tz + 9.0f) < 0.75f) {
     const float pick = sd_hash2(cx + 43.0f, cz + 43.0f);
-    const Vec3 lichen = pick < 0.6f ? Vec3{1.18f, 1.26f, 1.02f} : pick < 0.85f ? Vec3{1.3f, 1.2f, 0.62f} : Vec3{1.3f, 0.9f, 0.5f};
+    const Vec3 lichen = pick < 0.6f    ? Vec3{1.18f, 1.26f, 1.02f}
+                        : pick < 0.85f ? Vec3{1.3f, 1.2f, 0.62f}
+                                       : Vec3{1.3f, 0.9f, 0.5f};
     const float shade = 0.95f + 0.15f * sd_hash2(tx + 3.7f, tz + 3.7f);
     return {lichen[0] * shade, lichen[1] * shade, lichen[2] * shade};
   }
@@ -424,8 +427,8 @@ TEST(FrameModels, AKitSurfaceIsPaintedByItsKitLayer) {
   const std::array<float, 4> plain = top_middle({.tint = tint});
   ASSERT_GT(plain[2], 0.0f);
   for (const Case& c : cases) {
-    const std::array<float, 4> got =
-        top_middle({.part = c.part, .tint = tint, .kit_surface = c.surface}, c.with_kit ? std::optional(kit) : std::nullopt);
+    const std::array<float, 4> got = top_middle({.part = c.part, .tint = tint, .kit_surface = c.surface},
+                                                c.with_kit ? std::optional(kit) : std::nullopt);
     for (int k = 0; k < 3; ++k) {
       EXPECT_NEAR(got[k] / plain[k], c.expected[k], 0.02f * c.expected[k] + 0.002f) << c.name << ", channel " << k;
     }
@@ -468,8 +471,9 @@ TEST(FrameModels, APaintedKitLayerTakesItsPaintAndItsReliefsLight) {
 }
 
 // A material's own relief picture turns the normal its surface is lit by, where `params.z` switches it on, over
-// the frame of the face's uv (0 to 1 across it): under the sun straight above, a relief leaning 0.569 of the way over lights the top face by the cosine of its lean,
-// 0.822; a flat relief, or the same leaning one switched off, leaves the light as it was.
+// the frame of the face's uv (0 to 1 across it): under the sun straight above, a relief leaning 0.569 of the way
+// over lights the top face by the cosine of its lean, 0.822; a flat relief, or the same leaning one switched off,
+// leaves the light as it was.
 TEST(FrameModels, AMaterialsReliefPictureTurnsTheNormalItIsLitBy) {
   const std::array<float, 4> plain = top_middle({});
   ASSERT_GT(plain[1], 0.0f);

@@ -572,7 +572,8 @@ void main() {
   bool kit_turned;
   vec3 kit_n = kit_relief(n, kuv, kdx, kdy, shift, dwx, dwy, kit_turned);
   vec3 ln = stream ? n : kit_turned ? kit_n : ov_relief(n, v_uv, udx, udy, 1.0, dwx, dwy);
-  vec3 lit = stream ? shade_moss(albedo, ln, v_world, shadow, moss, v_tint_root.z) : shade_solid(albedo, ln, v_world, shadow);
+  vec3 lit = stream ? shade_moss(albedo, ln, v_world, shadow, moss, v_tint_root.z)
+                    : shade_solid(albedo, ln, v_world, shadow);
   lit += glass_glow(v_glow, v_seed, t.rgb, v_world) + lantern_sheen(v_glow, t.rgb, ln, v_world);
   out_colour = vec4(cave_lit(lit, albedo, ln, v_world, v_cave.xy, 1.0), 1.0);
 #endif
