@@ -11,12 +11,12 @@ step_waves_end() {
   games=1
   tries=""
   while :; do
-    # The kills the probe had counted him before this game (it counts a process's whole play).
-    fresh_probe
-    base=$(field kills)
-    cards=$(count_log 'run end: ')
+    # The cards shown and the kills the probe had counted him (it counts a process's whole play) before this
+    # game opened: its foes may have had the better of him already while the waves step turned him to face them.
+    cards=${waves_cards:-0}
+    base=${waves_kills:-0}
     if fight_foes wave_one_cleared 240; then
-      kills=$(($(field kills) - ${base:-0}))
+      kills=$(($(field kills) - base))
       break
     fi
     [ "$games" -ge 3 ] && break
@@ -24,7 +24,7 @@ step_waves_end() {
     wait_new 'run end: ' "$cards" 600 || break
     tries="$tries; game $games: $(grep -F 'run end: ' "$log" | tail -n 1 | sed 's/.*run end: //')"
     sleep 2
-    click 350 345
+    last_screen | grep -qF 'menu screen: RunEnd:' && click 350 345
     waves_why=""
     if ! { page 'Main: Ombrevel | Play' && click 480 275 && open_waves_game && wave_one_came; }; then
       tries="$tries; no Waves game again: ${waves_why:-$(last_screen)}"
@@ -43,7 +43,7 @@ step_waves_end() {
   line=$(grep -F 'run end: ' "$log" | tail -n 1 | sed 's/.*run end: //')
   # The card's figures are the knight's: its foes killed are those the probe counted him slay, and the run's.
   card_kills=$(echo "$line" | sed -n 's/.*Foes killed \([0-9]*\).*/\1/p')
-  probe_kills=$(($(field kills) - ${base:-0}))
+  probe_kills=$(($(field kills) - base))
   run_kills=$(play_field run | awk '{ print $3 }')
   tries=${tries:+ (in Waves game $games, wave 1 having had the better of him before: ${tries#; })}
   if [ -n "$kills" ] && [ "$card" = 1 ] && { [ "$card_kills" != "$probe_kills" ] || [ "$card_kills" != "$run_kills" ]; }; then

@@ -42,8 +42,10 @@ step_waves() {
 
 # open_waves_game [SHOT]: from the play screen, the Waves set-up on Easy with "After a defeat: End the game" and
 # the name Barrow (a picture of it named SHOT when given), and Open game, until play begins; waves_why says what
-# stopped it otherwise.
+# stopped it otherwise, waves_cards counts the run cards shown before it and waves_kills the kills the probe had
+# counted him by its first line.
 open_waves_game() {
+  local plays
   waves_why=""
   if ! { screen Play && click 562 356 && screen WavesOnline; }; then
     waves_why="no Waves set-up from the play screen: $(last_screen)"
@@ -56,12 +58,15 @@ open_waves_game() {
   # The name field, emptied first: a set-up opened again may keep the name it was given.
   click 670 110 && xdotool key --clearmodifiers --window "$window" --repeat 24 BackSpace && typed Barrow
   [ -n "${1:-}" ] && shot "$1"
+  waves_cards=$(count_log 'run end: ')
+  plays=$(count_log 'screen: Play None')
   click 480 644
-  if ! { wait_log 'screen: Play None' 1800 && fresh_probe; }; then
+  if ! { wait_new 'screen: Play None' "$plays" 1800 && fresh_probe; }; then
     waves_why="Open game opened no Waves game: $(grep -E 'online:|screen: ' "$log" | tail -n 2 | tr '\n' ' ')"
     xdotool windowsize "$window" 960 540
     return 1
   fi
+  waves_kills=$(field kills)
   # Back to the window the steps play at (a larger one draws slower).
   xdotool windowsize "$window" 960 540
 }
