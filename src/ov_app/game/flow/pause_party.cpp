@@ -32,13 +32,14 @@ void fill_pause_party(pause::PausePanel& panel, const online::game::OnlineSlot& 
   panel.link_copied = record.link_copied != 0;
   const std::uint32_t own = state->session.own_id;
   const std::uint32_t holder = party.pause && party.pause->held ? party.pause->holder : 0;
+  // Every member has his row, one whose knight the host has not yet placed (id 0) too: the others see him
+  // in the game by his name before his knight comes.
   for (const party::PartyMember& m : party.members) {
-    if (m.sim_id == 0) continue;
     pause::PausePlayer p;
     p.name = m.name;
     if (sim != nullptr) p.title = party::member_title(*sim, m.sim_id);
     p.id = m.sim_id;
-    p.you = m.sim_id == own;
+    p.you = m.sim_id != 0 && m.sim_id == own;
     p.host = m.is_host != 0;
     p.away = m.reconnecting;
     p.paused = holder != 0 && holder == m.sim_id;

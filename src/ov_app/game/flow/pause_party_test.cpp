@@ -75,7 +75,8 @@ TEST_F(PauseParty, AnOnlineGameGivesTheInviteCodeTheFlagsAndOneRowPerMember) {
   };
   const std::vector<Row> rows{{"Ana", 2, true, true, false, false, false, false, 1.0f},
                               {"Bo", 5, false, false, true, false, true, false, 1.5f},
-                              {"Cid", 7, false, false, false, true, false, true, 0.05f}};  // id 0 has no row
+                              {"ghost", 0, false, false, false, false, false, false, 1.0f},
+                              {"Cid", 7, false, false, false, true, false, true, 0.05f}};
   ASSERT_EQ(panel.players.size(), rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const auto& p = panel.players[i];

@@ -108,16 +108,17 @@ constexpr float kNarrowestSlider = 120;
 // The width a scroll box's bar takes from its content.
 constexpr float kScrollBar = 12;
 
-// One player's entry. The local player's own, and those past the first 16, are one line: the icons, the name,
-// the title and the state word. Any other player's controls (the volume, "Silence", "Mute" and the kick) take a
-// line of their own under the name, at its end: beside the name they cannot fit the panel's width and would
-// stick out past its edge. The slider is 170 wide where the line has room, narrower where it has not; on a
-// panel too narrow for even a narrow one beside the buttons it takes a line of its own above them, and the
-// buttons take as many lines under it as they need.
+// One player's entry. The local player's own, a member whose knight the host has not placed yet (id 0), and
+// those past the first 16, are one line: the icons, the name, the title and the state word. Any other player's
+// controls (the volume, "Silence", "Mute" and the kick) take a line of their own under the name, at its end:
+// beside the name they cannot fit the panel's width and would stick out past its edge. The slider is 170 wide
+// where the line has room, narrower where it has not; on a panel too narrow for even a narrow one beside the
+// buttons it takes a line of its own above them, and the buttons take as many lines under it as they need.
 void player_row(Builder& b, PausePanel& panel, std::size_t i, std::uint64_t party_key, float room) {
   const PausePlayer& p = panel.players[i];
   const std::uint64_t row_key = tree::named_key(tree::index_key(party_key, i), "row");
-  const bool controls = !p.you && i < kControlSlots;
+  // The voice, chat and kick actions name their member by id, and 0 names nobody.
+  const bool controls = !p.you && p.id != 0 && i < kControlSlots;
   tree::UiStyle entry = centred_row();
   if (controls) {
     entry = tree::UiStyle{};

@@ -81,6 +81,7 @@ TEST(PausePanelTest, RowsShowTheirControlsByWhoTheyAreAndTheGame) {
        Texts{"icon 31", "Di", "slider 5 %", "Silence", "Mute", "Vote out"}},
       {"a guest without vote out", quiet, true, false, false, Texts{"icon 31", "Di", "slider 5 %", "Silence", "Mute"}},
       {"solo host has no kick", loud, false, true, true, Texts{"Cy", "slider 150 %", "Hear", "Unmute"}},
+      {"a member without his knight yet is bare", player("Eve", 0), true, true, true, Texts{"Eve"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,7 +92,7 @@ TEST(PausePanelTest, RowsShowTheirControlsByWhoTheyAreAndTheGame) {
     p.panel.vote_out_allowed = c.vote_out;
     p.build();
     EXPECT_EQ(p.row_texts(0), c.row);
-    const bool controls = !c.who.you;
+    const bool controls = !c.who.you && c.who.id != 0;
     EXPECT_EQ(p.panel.voice_keys[0].id, controls ? c.who.id : 0u);
     EXPECT_EQ(p.panel.mute_keys[0].id, controls ? c.who.id : 0u);
     const bool kick = controls && c.online && (c.host || c.vote_out);
