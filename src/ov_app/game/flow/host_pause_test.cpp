@@ -5,6 +5,7 @@
 
 #include "ov_app/game/flow/commands.hpp"
 #include "ov_app/game/flow/probe.hpp"
+#include "ov_app/game/flow/settings_changes.hpp"
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/game/online_frame.hpp"
 #include "ov_app/controls/settings.hpp"
@@ -24,6 +25,7 @@
 #include "ov_sim/step.hpp"
 #include "ov_host/snapshot/snapshot_writer.hpp"
 #include "ov_render/passes/overlay/quads.hpp"
+#include "ov_app/screens/settings/view.hpp"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +205,33 @@ TEST(HostPause, AnotherMembersPauseHoldsTheWorldAndRefusesAPotionUntilTheHostGoe
   ASSERT_TRUE(last && std::holds_alternative<codec::client::Act>(*last));
   EXPECT_EQ(std::get<codec::client::Act>(*last), (codec::client::Act{*online::game::command_of(potion_use())}));
   EXPECT_TRUE(events.empty()) << "the replica runs none of it";
+}
+
+// The host's choice of who may pause goes to the game host and is the game's rule at once: the settings page
+// shows it and the pause key keeps to it in the frames before the host's options come back (and a host that
+// never echoes them leaves it so).
+TEST(HostPause, TheHostsPauseRuleHoldsFromTheFrameItIsChosen) {
+  HeldOnline t;
+  t.seat(true);
+  for (int i = 0; i < 3; ++i) {
+    t.host_tick();
+    t.frame();
+  }
+  const auto shown_rule = [&] {
+    ui::screens::settings::SettingsView view;
+    fill_settings_view(*t.game, view);
+    return view.pausing;
+  };
+  ASSERT_EQ(shown_rule(), party::kAnyonePauses) << "this player hosts, under the Welcome's rule";
+
+  t.game->controls.pending.online_setting = party::kNoPauses;
+  t.frame();
+  EXPECT_EQ(t.sent<codec::client::PauseRule>(), 1u);
+  EXPECT_EQ(t.game->online.state->welcome->options.pausing, codec::Pausing::None);
+  t.frame();
+  EXPECT_EQ(shown_rule(), party::kNoPauses) << "the page does not fall back to the rule it was left at";
+  t.frame(0.0f, {Key::Pause});
+  EXPECT_FALSE(t.game->play.local_pause) << "no pauses in this game any more";
 }
 
 // The banner of another member's pause as the play flow lays it out on the game's window, in interface units,

@@ -71,8 +71,17 @@ void apply_settings_changes(GameState& game, FrameOutcome& outcome) {
     marks.audio = true;
     marks.changed_at = now;
   }
-  // The host's pause rule for the world (who may pause it) goes to the game host.
-  if (changes.online_setting) send_online(game, ov_net::codec::client::PauseRule{*changes.online_setting});
+  // The host's pause rule for the world (who may pause it) goes to the game host, and is kept in the game's
+  // options as the Welcome gave them: the party's pause state reads the rule from there each frame, so the
+  // settings page and the pause key keep to the new rule before the host's options come back. A rule the host
+  // would refuse is not kept.
+  if (changes.online_setting) {
+    send_online(game, ov_net::codec::client::PauseRule{*changes.online_setting});
+    online::game::OnlineState* online = game.online.state.get();
+    if (online != nullptr && online->welcome && *changes.online_setting <= party::kNoPauses) {
+      online->welcome->options.pausing = static_cast<ov_net::codec::Pausing>(*changes.online_setting);
+    }
+  }
   if (changes.health_regen) {
     auto& host = game.play_world.resource_mut<sim_host::SimHost>();
     host.sim.world.resource_mut<ov_sim::WorldOptions>().healthRegen = *changes.health_regen;
