@@ -268,7 +268,7 @@ void controls_frame(GameState& game, const ov_platform::input::InputFrame* input
   const auto width = static_cast<float>(frame.width / scale);
   const auto height = static_cast<float>(frame.height / scale);
   const bool chat_was_open = c.chat.open;
-  const bool reach = frame.controls && !frame.held && !c.chat.open;
+  const bool reach = frame.controls && !frame.held && !frame.interface_holds && !c.chat.open;
 
   read_slots(game, c);
   prompt_layout(game, c, width, height);

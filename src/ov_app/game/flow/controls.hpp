@@ -110,6 +110,9 @@ struct ControlsFrame {
   double dt = 0.0;
   bool controls = false;   // the flow lets the controls drive the knight
   bool focus = false;      // the play view has the input focus
+  // The flow's interface holds: a screen, a panel or the chat is over the game, or the play view has not the
+  // focus; the keys, pad and touches then reach only the screens, the chat and the mute.
+  bool interface_holds = false;
   bool held = false;       // the world is held still this frame
   bool dying = false;      // the fall on death runs
   bool riding = false;

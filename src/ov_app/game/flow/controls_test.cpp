@@ -115,6 +115,29 @@ TEST(ControlsInPlayTest, WithTheChatOpenTheKnightStandsStill) {
   EXPECT_EQ(play.walk(60), 0.0);
 }
 
+// The items screen and the sheet hold the controls even while the play view keeps the focus (the pointer still
+// captured, as a pad's or a touch's resume keeps it): the knight stands and keeps his facing, and walks on
+// once the screen is closed.
+TEST(ControlsInPlayTest, WithTheItemsScreenOrTheSheetOpenTheKnightStandsStill) {
+  for (const auto& [name, key] : {std::pair{"items screen", Key::Tab}, std::pair{"character sheet", Key::KeyK}}) {
+    SCOPED_TRACE(name);
+    InPlay play;
+    play.game->play.look_yaw = play.body().heading + 0.5;
+    for (int i = 0; i < 5; ++i) play.frame({}, {});
+    const double heading = play.body().heading;
+    ASSERT_DOUBLE_EQ(heading, play.game->play.look_yaw) << "turned as he looks";
+    play.frame({key}, {key});
+    ASSERT_TRUE(play.game->screens.items.open || play.game->screens.sheet.open);
+    EXPECT_EQ(play.walk(60), 0.0);
+    EXPECT_FALSE(play.game->play.last_controls);
+    EXPECT_DOUBLE_EQ(play.body().heading, heading) << "he keeps his facing";
+    play.frame({key}, {key});
+    ASSERT_FALSE(play.game->screens.items.open || play.game->screens.sheet.open);
+    play.frame({}, {});
+    EXPECT_GE(play.walk(60), 1.0);
+  }
+}
+
 TEST(ControlsInPlayTest, TheThirdPersonKeyFlipsTheLiveSettingAndStoresIt) {
   InPlay play;
   play.frame({Key::KeyP}, {Key::KeyP});

@@ -32,6 +32,7 @@
 #include "ov_app/controls/settings.hpp"
 #include "ov_app/game/flow/settings_changes.hpp"
 #include "ov_app/game/flow/sheet_play.hpp"
+#include "ov_app/hud/game_records.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/play/tick_input.hpp"
 #include "ov_app/game/settings_files.hpp"
@@ -86,6 +87,10 @@ struct Frame {
   bool focus = false;
   bool held = false;
   bool menu_holds = false;
+  // A screen, a panel, the chat or the lack of play focus holds the input: the keys, pad and touches do not
+  // reach the knight, whatever the controls flag says.
+  bool interface_holds = false;
+  bool portrait = false;  // the phone is held upright: the game and its menus wait behind the turn hint
   bool controls = false;
   bool panel_open = false;  // a talk, trade or board panel stood over the game as the frame began
   bool page_keys = false;   // a menu page ran with this frame's input: its keys were the page's
@@ -189,6 +194,22 @@ void hold(Frame& f) {
     f.held = f.play.local_pause || host_paused(f.game);
   }
   f.play.held_world = f.held;
+}
+
+// Whether the input is held by what is over the game: the map, the items screen, the sheet, a panel or the
+// chat, or the play view has not the focus.
+void interface_holds(Frame& f) {
+  const PlayScreens& screens = f.game.screens;
+  f.interface_holds = screens.map.open || screens.items.open || screens.sheet.open || f.panel_open ||
+                      f.game.controls.chat.open || !f.focus;
+}
+
+// The portrait state: a touch screen held taller than wide, timed while it lasts (the turn hint's clock). The
+// menus, the controls and the offline world wait on it.
+void portrait_state(Frame& f, float width, float height) {
+  hud::HudState& hud = f.play.hud;
+  hud::step_phone_hint(hud.phone_hint, hud.phone_clock, f.device == InputDevice::Touch, {width, height}, f.dt);
+  f.portrait = hud.phone_hint;
 }
 
 // What the menus are told of the program: the crash report's offer and the update's state.
@@ -353,9 +374,10 @@ void in_game_page(Frame& f, float width, float height) {
     wanted = MenuPage::Pause;
   }
   const bool shown = wanted && f.input != nullptr && !f.suppressed && f.play.hud.panels.stack.empty() &&
-                     !screens.map.open && !screens.sheet.open && !screens.items.open;
+                     !screens.map.open && !screens.sheet.open && !screens.items.open && !f.portrait;
   if (!shown) {
-    if (!f.play.pages.empty()) close_menu(f.game);
+    // Held upright, the page waits behind the turn hint and comes back as it was.
+    if (!f.play.pages.empty() && !f.portrait) close_menu(f.game);
     return;
   }
   if (f.play.pages.empty()) open_menu_page(f.game, *wanted);
@@ -399,18 +421,21 @@ void crash_stage(Frame& f) {
 
 void screens(Frame& f, float width, float height) {
   if (f.game.update_slot) update_step(f.game, f.game.update, *f.game.update_slot);
-  // The controls flag first: the in-game page is wanted while it is clear.
+  // The controls flag first: the in-game page is wanted while it is clear. A screen over the game holds the
+  // controls, and so does the phone held upright.
   f.controls = false;
-  if (f.play.mode == AppMode::Play && !run_ended(f.host)) {
+  const PlayScreens& over = f.game.screens;
+  if (f.play.mode == AppMode::Play && !run_ended(f.host) && !over.map.open && !over.items.open &&
+      !over.sheet.open && !f.portrait) {
     const bool viewed = f.input != nullptr && !f.suppressed &&
                         ov_sim::game::person_view(f.host.sim.world, f.host.player).has_value();
     f.controls = f.focus || viewed;
   }
   if (f.suppressed) f.controls = false;
   if (f.play.mode == AppMode::Menu) {
-    // The title's pages own the keys, the update's page too while it shows.
+    // The title's pages own the keys, the update's page too while it shows; held upright, they wait.
     f.page_keys = true;
-    if (!f.game.update.busy) show_menu(f, width, height);
+    if (!f.game.update.busy && !f.portrait) show_menu(f, width, height);
   } else if (f.play.mode == AppMode::Play) {
     in_game_page(f, width, height);
   }
@@ -418,13 +443,13 @@ void screens(Frame& f, float width, float height) {
   crash_stage(f);
   screen_log(f);
   f.play.last_controls = f.controls;
-  f.menu_holds = f.play.mode != AppMode::Play || run_ended(f.host) || f.suppressed;
+  f.menu_holds = f.play.mode != AppMode::Play || run_ended(f.host) || f.portrait || f.suppressed;
 }
 
 // The pad's menu button (and the touch pause button) open and close the in-game menu: with the controls on
 // they give them up, with the controls off they take them back until the pad or touch is used.
 void menu_presses(Frame& f) {
-  if (f.play.mode != AppMode::Play || f.suppressed || f.game.screens.map.open) return;
+  if (f.play.mode != AppMode::Play || f.suppressed || f.game.screens.map.open || f.portrait) return;
   const bool captured = f.input != nullptr && f.input->grabbed;
   if (f.game.controls.presses.pad_menu) {
     if (f.controls) {
@@ -473,6 +498,7 @@ void player_controls(Frame& f, float width, float height) {
   // The open map takes the keys, and so does a panel: Enter buys or takes a letter there and a digit picks a
   // reply, none of them also the chat's, the knight's or the weapon choice's.
   frame.controls = f.controls && !f.game.screens.map.open && !f.panel_open;
+  frame.interface_holds = f.interface_holds;
   frame.focus = f.focus;
   frame.held = f.held;
   frame.riding = f.play.riding;
@@ -559,7 +585,11 @@ void map_pictures(Frame& f, float width, float height) {
   }
   sm::fog::collect_fog(screens.map.fog, *screens.map_fog_lane);
   sm::fog::request_fog(screens.map.fog, *screens.map_fog_lane, ov_platform::jobs::spawn);
-  if (result.travel) f.game.controls.requests.map_request = *result.travel;
+  if (result.travel) {
+    // The travel rides on the next tick's record, which only the controls fill.
+    f.game.controls.requests.map_request = *result.travel;
+    f.controls = true;
+  }
   if (result.drop) {
     ov_sim::resources::PlayerInput record = tick_input::neutral_record(f.host.player);
     record.command = ov_sim::systems::postings::action::kGiveUp;
@@ -870,11 +900,15 @@ ov_sim::resources::PlayerInput tick_record(GameState& game, std::uint32_t player
   // An act of the player's ends a running showcase at the next camera stage.
   Showcase& show = game.play.camera.showcase;
   if (show.on && showcase_act(record)) show.act_seen = true;
-  // A knight asleep at a kept spot is put down turned as he was left, and the tick that wakes him turns him to
-  // the record's look: the record looks his way.
+  // Every tick turns the knight to its record's look, and the neutral record looks at 0: without the controls
+  // (a screen, a menu page or a panel over the game) the record looks his own way, so that he keeps his facing
+  // rather than swinging round each time the player opens his bag. A knight asleep at a kept spot is put down
+  // turned as he was left, and the tick that wakes him turns him that way too.
   if (!controls) {
     if (const auto* host = game.play_world.get_resource<sim_host::SimHost>(); host != nullptr && host->player == player) {
       const std::optional<ov_ecs::EntityRef> knight = ov_sim::find_entity(host->sim.world, player);
+      if (const auto* body = knight ? knight->get<ov_sim::components::Body>() : nullptr) record.yaw = body->heading;
+      if (const auto* own = knight ? knight->get<ov_sim::components::Player>() : nullptr) record.pitch = own->pitch;
       if (const auto* wake = knight ? knight->get<ov_sim::save::Wake>() : nullptr) record.yaw = wake->heading;
     }
   }
@@ -938,6 +972,8 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
   play_focus(f);
   pause_key(f);
   hold(f);
+  interface_holds(f);
+  portrait_state(f, width, height);
   screens(f, width, height);
   apply_settings_changes(game, f.outcome);
   save_settings(f);

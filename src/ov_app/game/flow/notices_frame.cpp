@@ -305,7 +305,8 @@ void hud_frame(GameState& game, sim_host::SimHost& host, const HudFrame& frame) 
   place_hints(game, host, knight, realm, thresholds, frame.device);
   hud::status::read_status(hud.status, sim, host.player, me.pos);
   // The records the game decides for the HUD: the waves run, the channel (the fallen overlay, else the player's
-  // own revive of another knight), the wheel and the phone hint.
+  // own revive of another knight) and the wheel. (The phone hint is the play flow's portrait state, stepped
+  // before its screens.)
   hud::read_waves(hud.waves, hud.status.waves_phase, sim);
   hud::channel_of(hud.channel, hud.fallen);
   if (hud.channel.activity == hud::fallen::kHidden) {
@@ -317,8 +318,6 @@ void hud_frame(GameState& game, sim_host::SimHost& host, const HudFrame& frame) 
     }
   }
   hud.wheel = hud::wheel_record(game.controls.wheel);
-  hud::step_phone_hint(hud.phone_hint, hud.phone_clock, frame.device == ov_platform::input::InputDevice::Touch,
-                       game.logical_size, frame.dt);
   hud::xp::step_bars(hud.xp, knight.gear != nullptr ? std::optional(knight.gear->experience) : std::nullopt,
                      thresholds, hud::xp::kDefaultHold, game.settings.xp_bars, static_cast<float>(frame.dt));
   // Offline there is no party: no rows, no paused text. Online the rows are the party's other members and
