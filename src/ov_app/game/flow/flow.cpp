@@ -691,6 +691,18 @@ void bag_switch(Frame& f) {
   switch_bag_screens(screens, label(input_map::Action::Inventory), label(input_map::Action::Sheet), f.device);
 }
 
+// The pad's switch between the sheet and the bag, then the items screen and the sheet, before the ticks: a
+// command chosen there is issued with the frame's others, and its events are read by this frame's notices.
+void bag_screens(Frame& f, float width, float height) {
+  GameState& game = f.game;
+  const game::HudScales scales = game::hud_scales({width, height}, game.logical_size, game.settings.hud_scale);
+  bag_switch(f);
+  const bool screen_was_open = game.screens.items.open || game.screens.sheet.open;
+  items_play::items_frame(game, f.host, f.input, {width, height}, scales.screens);
+  sheet_play::sheet_frame(game, f.host, f.input, {width, height}, scales.screens, f.dt);
+  if (screen_was_open && !game.screens.items.open && !game.screens.sheet.open) take_controls_back(f);
+}
+
 // The frame's ticks. A local game steps its simulation; an online one (its replica built) sends each tick's
 // input to the host and predicts it on the replica, whose knight the views then show between its last two
 // snapshots, with the other beings as the session's play-out of the host's snapshots shows them.
@@ -985,6 +997,7 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
   play_screen_log(f);
   open_frame_events(play);
   item_commands(f);
+  bag_screens(f, width, height);
   // A knight kept from an earlier run sleeps at his spot while the game loads; once the ground about it is in,
   // the loading asks for the one tick in which he wakes and is put down there.
   if (std::exchange(game.loading.flags.wake_now, false)) play.single_step = true;
@@ -1001,8 +1014,8 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
   feel_events(f);
   if (play.player_absent) {
     // No view of the knight (between simulations, before the first view): the sound goes on, heard from where
-    // the camera last stood, and nothing that reads the knight runs; the notices, the HUD, the screens and the
-    // camera keep what they showed.
+    // the camera last stood, and nothing after the ticks that reads the knight runs; the notices, the HUD, the
+    // panels and the camera keep what they showed.
     if (play.mode != AppMode::Play) hud::feed::step_caption(play.hud.caption, dt, !f.suppressed, play.start_caption);
     frame_rate(f);
     sound_stage(f);
@@ -1016,12 +1029,7 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
   const game::HudScales scales = game::hud_scales({width, height}, game.logical_size, game.settings.hud_scale);
   const bool panel_shown = f.panel_open || !play.hud.panels.stack.empty();
   panels_play::panels_frame(game, host, input, {width, height}, scales.p, panel_use_press(f));
-  bag_switch(f);
-  const bool screen_was_open = game.screens.items.open || game.screens.sheet.open;
-  items_play::items_frame(game, host, input, {width, height}, scales.screens);
-  sheet_play::sheet_frame(game, host, input, {width, height}, scales.screens, dt);
-  const bool screen_closed = screen_was_open && !game.screens.items.open && !game.screens.sheet.open;
-  if (screen_closed || (panel_shown && play.hud.panels.stack.empty())) take_controls_back(f);
+  if (panel_shown && play.hud.panels.stack.empty()) take_controls_back(f);
   camera_stage(f);
   frame_rate(f);
   sound_stage(f);

@@ -257,7 +257,25 @@ TEST_F(PanelsFlowTest, AFrameWithoutTheKnightsViewEndsAfterTheSound) {
   frame();
   ASSERT_TRUE(game_->play.player_absent);
   EXPECT_FALSE(game_->sound.voice_lines_on) << "the sound steps";
-  EXPECT_TRUE(game_->screens.items.changed) << "the items screen does not run";
+  EXPECT_FALSE(game_->screens.items.changed) << "the items screen ran before the ticks found him gone";
+  EXPECT_TRUE(game_->play.hud.panels.stack.empty());
+}
+
+// A potion drunk from the items screen is drunk before the frame's ticks, with the frame's other commands: its
+// events are this frame's, read by its notices, and none is left over for the next frame.
+TEST_F(PanelsFlowTest, AnItemUsedOnTheItemsScreenIsOfTheFramesEvents) {
+  const auto knight = [&] { return *ov_sim::find_entity_mut(sim(), host().player); };
+  const auto gear = [&]() -> ov_sim::fighting::Gear& { return *knight().get_mut<ov_sim::fighting::Gear>(); };
+  for (ov_rules::items::ItemStack& stack : gear().bag) stack = ov_rules::items::ItemStack::empty();
+  gear().bag[0] = {ov_rules::items::StackState::Loose, 0, 2, ov_rules::items::kHealthPotion};
+  ov_sim::components::Health& health = *knight().get_mut<ov_sim::components::Health>();
+  health.current = health.maximum / 2.0;
+  open_items_screen(game_->screens.items, "Tab", ov_platform::input::InputDevice::KeyboardMouse);
+  frame();
+  ASSERT_TRUE(game_->play.late_events.empty());
+  frame({Key::Enter});
+  ASSERT_EQ(gear().bag[0].count, 1u) << "the selected potion is drunk";
+  EXPECT_TRUE(game_->play.late_events.empty()) << "its events were the frame's";
 }
 
 }  // namespace
