@@ -65,5 +65,20 @@ TEST_F(UprightPhone, APhoneHeldUprightHoldsTheGameAndKeepsItsPage) {
   EXPECT_TRUE(game_->play.pages.empty()) << "the controls are the player's again";
 }
 
+// On the title the menus wait too while the phone is upright, and run again once it is turned.
+TEST_F(UprightPhone, TheTitlesPagesWaitWhileThePhoneIsUpright) {
+  game_->input.last_device = InputDevice::Touch;
+  game_->play.mode = AppMode::Menu;
+  game_->play.pages.assign(1, MenuPage::Main);
+  game_->play.menu_frames = 0;
+  window_ = {390.0f, 844.0f};
+  for (int i = 0; i < 3; ++i) frame();
+  EXPECT_EQ(game_->play.menu_frames, 0u) << "no menu frame ran";
+  EXPECT_EQ(game_->play.pages, std::vector<MenuPage>{MenuPage::Main});
+  window_ = {844.0f, 390.0f};
+  frame();
+  EXPECT_EQ(game_->play.menu_frames, 1u);
+}
+
 }  // namespace
 }  // namespace ov_app::play::flow
