@@ -1,10 +1,11 @@
 // This file defines the play flow's frame, `run`: the body of the in-game frame that the game step calls
-// once a displayed frame while a game world exists. In order it keeps the play clock, the play focus and the
-// hold, the menu's stand-in and the screen log, decides whether the player's controls drive the knight, runs
-// the tick phase (fixed ticks of the simulation host), leaves `Loading` once the game may be entered, asks for
-// the pointer capture, turns the frame's events into rumble and camera shake, refills the player's shown view
-// and moves the camera; last it leaves the shell the run state (by the mode) and the menu-open and pause-menu
-// flags. What it asks of the game step comes back in `FrameOutcome`.
+// once a displayed frame while a game world exists. In order it keeps the play clock, the play focus, the hold,
+// the interface holds and the portrait state (a touch screen held upright), the menu's stand-in and the screen
+// log, decides whether the player's controls drive the knight, runs the screens over play (the map, the items
+// screen, the sheet), the tick phase (fixed ticks of the simulation host) and the panels, leaves `Loading` once
+// the game may be entered, asks for the pointer capture, turns the frame's events into rumble and camera shake,
+// refills the player's shown view and moves the camera; last it leaves the shell the run state (by the mode) and
+// the menu-open and pause-menu flags. What it asks of the game step comes back in `FrameOutcome`.
 //
 // The tick's input record is made from the frame's input in one place, `tick_record`.
 #pragma once
