@@ -78,10 +78,7 @@ class DlssUpscaler final : public VendorUpscaler {
   std::expected<ov_gpu::CommandBuffer, std::string> evaluate(ov_gpu::CommandEncoder& encoder,
                                                              const EvaluateParams& params) override {
     // The layouts the records promise Streamline, reached through the layer before the frame's work ends.
-    ov_gpu::transition(encoder, inputs_.colour.texture, ov_gpu::RawUse::Sampled);
-    ov_gpu::transition(encoder, inputs_.depth.texture, ov_gpu::RawUse::Sampled);
-    ov_gpu::transition(encoder, inputs_.velocity.texture, ov_gpu::RawUse::Sampled);
-    ov_gpu::transition(encoder, inputs_.output.texture, ov_gpu::RawUse::Storage);
+    ready_for_upscale(encoder, inputs_);
     ++frames_;
     const std::uint32_t frame_index = params.frame != 0 ? static_cast<std::uint32_t>(params.frame) : frames_;
     // The previous matrix moves on before any call: a failed frame still counts as the camera's last.

@@ -51,6 +51,10 @@ struct UpscalerInputs {
   SizePair sizes() const { return {render_width, render_height, output_width, output_height}; }
 };
 
+// Moves the three render-size inputs to sampled and the output to storage through the layer, in the frame's
+// encoder, so that an upscaler's own raw commands find them in the layouts its records promise the vendor.
+void ready_for_upscale(ov_gpu::CommandEncoder& encoder, const UpscalerInputs& inputs);
+
 // One frame's input to an evaluation.
 struct EvaluateParams {
   std::uint64_t frame = 0;                  // 0: the upscaler counts its own frames

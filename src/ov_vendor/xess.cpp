@@ -135,10 +135,7 @@ class XessUpscaler final : public VendorUpscaler {
   }
   std::expected<ov_gpu::CommandBuffer, std::string> evaluate(ov_gpu::CommandEncoder& encoder,
                                                              const EvaluateParams& params) override {
-    ov_gpu::transition(encoder, inputs_.colour.texture, ov_gpu::RawUse::Sampled);
-    ov_gpu::transition(encoder, inputs_.depth.texture, ov_gpu::RawUse::Sampled);
-    ov_gpu::transition(encoder, inputs_.velocity.texture, ov_gpu::RawUse::Sampled);
-    ov_gpu::transition(encoder, inputs_.output.texture, ov_gpu::RawUse::Storage);
+    ready_for_upscale(encoder, inputs_);
     params_.jitter_x = params.jitter[0];
     params_.jitter_y = params.jitter[1];
     params_.reset_history = params.reset != 0 ? 1 : 0;
