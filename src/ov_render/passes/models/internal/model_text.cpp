@@ -224,7 +224,8 @@ struct KitLayer {
 KitLayer kit_layer() {
   KitLayer k = KitLayer(false, false, int(round(v_kit.y)), int(round(v_kit.x)) - 1, v_tint_root.xyz, vec4(0.0),
                         vec4(0.0));
-  if (k.layer < 0 || kit_layers.info.x < 0.5) return k;
+  // Tree geometry is never a building piece, whatever number its placement's flags leave in the instance.
+  if (k.layer < 0 || kit_layers.info.x < 0.5 || tree_part()) return k;
   vec4 special = kit_layers.special;
   if (k.part == 3) {
     k.own_tint = abs(float(k.layer) - special.w) < 0.5;
