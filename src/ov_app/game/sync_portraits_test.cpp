@@ -225,7 +225,9 @@ class PortraitPainting : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { r = ov_render::testing::offscreen_renderer(640, 480).release(); }
   static void TearDownTestSuite() { delete r; }
+  // As an interface frame does: the portraits' figures prepared, then the passes.
   static void draw_studio() {
+    ov_render::studio::prepare_alone(*r);
     ov_gpu::CommandEncoder encoder = r->device.create_command_encoder("studio");
     ov_render::studio::studio_and_overlay(*r, encoder);
     r->queue.submit({encoder.finish()});

@@ -176,6 +176,7 @@ void frame(Renderer& renderer, const FrameInput& input) {
   clock.span("prepare");
   mirror::plan_frame_mirror(renderer, input);
   clock.span("mirror plan");
+  studio::plan_studio(renderer);
   prepare_models(renderer, input, plan ? &*plan : nullptr);
   figures::prepare_figures(renderer, figures::plan_view(input.camera, plan ? &*plan : nullptr));
   clock.span("models prepare");
@@ -331,6 +332,7 @@ void interface_frame(Renderer& renderer, const InterfaceInput&) {
   if (target.kind == FrameTarget::Kind::None) return;
   renderer.frame_number += 1;
   if (renderer.timer) renderer.timer->begin_frame(renderer.device);
+  studio::prepare_alone(renderer);
 
   ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("interface frame");
   record_clear(renderer, encoder, target);

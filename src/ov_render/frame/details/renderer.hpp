@@ -158,6 +158,7 @@ struct Renderer {
   // portrait (`studio_and_overlay.hpp`).
   std::deque<studio::StudioRecord> studio_records;
   std::optional<studio::StudioPasses> studio_passes;
+  std::size_t studio_planned = 0;  // records whose figures this frame's preparation laid out
   hiz::CullDecision cull;
   const void* hiz_depth = nullptr;  // the depth texture the pyramid was built over
   // The post chain's pipelines (`passes/post/passes.hpp`), made with the renderer for the output's sRGB format

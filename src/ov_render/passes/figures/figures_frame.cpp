@@ -347,6 +347,7 @@ void clear_figures(FigureFrame& frame) {
   frame.rows_moved = false;
   frame.instances.clear();
   frame.view_model_items.clear();
+  frame.studio_figures.clear();
   frame.palette.resize(2);
   frame.palette[0] = Row{};
   frame.palette[1] = kHeldLightColour;
@@ -394,6 +395,24 @@ std::uint32_t push_figure(FigureFrame& frame, std::uint32_t sheet, std::uint64_t
   frame.instances.push_back(
       {transform, parts, sheet, longest_axis(transform), bone_start, look_start, look_word, motion_key, 0});
   return static_cast<std::uint32_t>(index);
+}
+
+std::uint32_t push_studio_figure(FigureFrame& frame, std::uint32_t view, std::uint32_t sheet, std::uint64_t parts,
+                                 const Columns& transform, std::span<const Matrix> bones, const FigureLook* look,
+                                 std::uint32_t flags) {
+  const std::size_t bone_rows = bones.empty() ? 0 : BoneRowsOf(frame)(sheet, bones.size());
+  const std::size_t start = grow_palette(frame, bone_rows + (look != nullptr ? look_rows(*look) : 0));
+  StudioFigure figure{transform, parts, sheet, view, kNone, kNone, 0, flags};
+  if (bone_rows != 0) {
+    figure.bone_start = static_cast<std::uint32_t>(start);
+    write_bones_and_zeros(&frame.palette[start], bones, bone_rows);
+  }
+  if (look != nullptr) {
+    figure.look_start = static_cast<std::uint32_t>(start + bone_rows);
+    figure.look_word = write_look_rows(&frame.palette[figure.look_start], *look);
+  }
+  frame.studio_figures.push_back(figure);
+  return static_cast<std::uint32_t>(frame.studio_figures.size() - 1);
 }
 
 namespace {
@@ -947,6 +966,28 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
     for (std::size_t k = 0; k < part_count; ++k) {
       if (((item.parts >> k) & 1u) == 0 || sheet.parts[k].empty()) continue;
       held_batch.add(frame, {kind, item.sheet, sheet.parts[k][0]}, now, kHeldFlags, before);
+    }
+  }
+  // The portraits' figures: in the same instance buffers and palette as the world's, so the studio passes bind
+  // what the frame's passes bind; they stand still.
+  BatchCursor studio_batch;
+  for (const StudioFigure& figure : frame.studio_figures) {
+    const auto found = frame.sheets.find(figure.sheet);
+    if (found == frame.sheets.end()) continue;
+    const SheetShape& sheet = found->second;
+    GpuFigure now;
+    now.rows = rows_of(figure.transform);
+    now.bone_start = figure.bone_start;
+    now.look_start = figure.look_start;
+    now.look_word = figure.look_word;
+    GpuBefore still;
+    still.rows = now.rows;
+    still.bone_start = kPaletteSame;
+    const auto kind = static_cast<std::uint8_t>(4 + figure.view);
+    const std::size_t part_count = std::min<std::size_t>(sheet.parts.size(), 64);
+    for (std::size_t k = 0; k < part_count; ++k) {
+      if (((figure.parts >> k) & 1u) == 0 || sheet.parts[k].empty()) continue;
+      studio_batch.add(frame, {kind, figure.sheet, sheet.parts[k][0]}, now, figure.flags, still);
     }
   }
 

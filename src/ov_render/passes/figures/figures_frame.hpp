@@ -192,6 +192,20 @@ struct ViewModelItem {
   std::uint32_t look_word = 0;
 };
 
+// One figure of a studio view n (a portrait, drawn under kind 4 + n): placed in the studio's own space, every
+// shown part at its sheet's finest level, never culled and without motion. Its bone and look rows are in the
+// frame's palette with the world's (`push_studio_figure`).
+struct StudioFigure {
+  Columns transform{};
+  std::uint64_t parts = 0;
+  std::uint32_t sheet = 0;
+  std::uint32_t view = 0;  // 0..3
+  std::uint32_t bone_start = kNone;
+  std::uint32_t look_start = kNone;
+  std::uint32_t look_word = 0;
+  std::uint32_t flags = 0;
+};
+
 // A figure's pose generation as its poser hands it to `push_figure`: a number the poser gives its bones each
 // time it writes them, never given to any other bones (`ov_anim::next_pose` hands them out). `kPoseChanged`
 // says the poser keeps no such number: the rows are written every frame.
@@ -235,6 +249,7 @@ struct FigureFrame {
   // each item's world transform by identity this frame and last.
   Columns view_model_frame = kIdentityColumns;
   std::vector<ViewModelItem> view_model_items;
+  std::vector<StudioFigure> studio_figures;  // this frame's portraits' figures, in view order
   IdentityTable<Columns> view_model_now;
   IdentityTable<Columns> view_model_before;
   std::map<std::uint32_t, SheetShape> sheets;
@@ -288,13 +303,20 @@ struct FigureFrame {
   std::vector<GpuBefore> gpu_before;
 };
 
-// The frame sync's cut at the frame start: no figures and no view-model items, the palette back to the two
-// held-light rows.
+// The frame sync's cut at the frame start: no figures, no view-model items and no studio figures, the palette
+// back to the two held-light rows.
 void clear_figures(FigureFrame& frame);
 
 // Appends a view-model piece with its look (none: no look rows) and returns its index.
 std::uint32_t push_view_model_item(FigureFrame& frame, std::uint32_t sheet, std::uint64_t parts,
                                    const Columns& transform, const FigureLook* look);
+
+// Appends a figure of studio view `view` with its bone rows (padded to its sheet's bones as `push_figure` pads
+// them) and look rows, always written, and returns its index among the studio figures. `flags` is its
+// instance's flags word.
+std::uint32_t push_studio_figure(FigureFrame& frame, std::uint32_t view, std::uint32_t sheet, std::uint64_t parts,
+                                 const Columns& transform, std::span<const Matrix> bones, const FigureLook* look,
+                                 std::uint32_t flags);
 
 // Appends a look's rows; (kNone, 0) without one.
 std::pair<std::uint32_t, std::uint32_t> push_palette_points(FigureFrame& frame, const FigureLook* look);

@@ -298,6 +298,48 @@ TEST(FigureFrame, ViewModelPiecesAreHeldUnculledAtTheFinestLevelAndMirroredOnesW
   EXPECT_NEAR(frame.gpu_now[0].rows[3], 1.6f, 1e-6f) << "the piece stood still in the world";
 }
 
+// A portrait's figures go into the frame's lists with the world's: their rows after the world's in the one
+// palette, their instance records in the one buffer under kind 4 + their view, every shown part at the finest
+// level whether the main view sees them or not, standing still; a sheet not loaded draws nothing, and the cut
+// empties them.
+TEST(FigureFrame, StudioFiguresShareTheFramesListsUnderTheirViewsKind) {
+  FigureFrame frame;
+  frame.sheets[4] = one_part_sheet(2, {22.0f}, 2);
+  frame.sheets[4].parts.push_back({5});  // a second part, its only level primitive 5
+  const std::array<Matrix, 2> bones{kIdentity, kIdentity};
+  push_figure(frame, 4, 0b01, kPlace, bones, nullptr, 7);
+  FigureLook look;
+  look.tints = {{0.5f, 0.5f, 0.5f}};
+  // Behind the planning view's eye, where no world figure would be seen.
+  const Columns behind{Row{1, 0, 0, 0}, Row{0, 1, 0, 0}, Row{0, 0, 1, 0}, Row{0, 0, 40, 1}};
+  EXPECT_EQ(push_studio_figure(frame, 1, 4, 0b11, behind, bones, &look, 0x8000), 0u);
+  EXPECT_EQ(push_studio_figure(frame, 0, 4, 0b01, kPlace, {}, nullptr, 0x8000), 1u);
+  EXPECT_EQ(push_studio_figure(frame, 3, 9, 0b01, kPlace, {}, nullptr, 0x8000), 2u);  // no such sheet
+  ASSERT_EQ(frame.studio_figures.size(), 3u);
+  EXPECT_EQ(frame.studio_figures[0].bone_start, 8u) << "after the world figure's six rows";
+  EXPECT_EQ(frame.studio_figures[0].look_start, 14u);
+  EXPECT_EQ(frame.studio_figures[0].look_word, 1u);
+  EXPECT_EQ(frame.palette.size(), 16u);
+  EXPECT_EQ(plan_figures(frame, view_along_minus_z()), 1u) << "portraits do not count as visible figures";
+  const std::vector<FigureDraw> expected{{4, 0, 0, 0, 1}, {4, 0, 4, 1, 2}, {4, 0, 5, 2, 3}, {4, 5, 5, 3, 4}};
+  EXPECT_EQ(frame.draws, expected);
+  ASSERT_EQ(frame.gpu_now.size(), 4u);
+  EXPECT_EQ(frame.gpu_now[1].bone_start, kNone);
+  EXPECT_EQ(frame.gpu_now[2].bone_start, 8u);
+  EXPECT_EQ(frame.gpu_now[2].look_start, 14u);
+  EXPECT_EQ(frame.gpu_now[2].rows[11], 40.0f);
+  for (std::size_t i = 1; i < 4; ++i) {
+    EXPECT_EQ(frame.gpu_now[i].flags, 0x8000u) << i;
+    EXPECT_EQ(frame.gpu_before[i].bone_start, kPaletteSame) << i;
+    EXPECT_EQ(frame.gpu_before[i].rows, frame.gpu_now[i].rows) << i;
+  }
+  EXPECT_EQ(frame.stats.pushed, 1u);
+  clear_figures(frame);
+  EXPECT_TRUE(frame.studio_figures.empty());
+  plan_figures(frame, view_along_minus_z());
+  EXPECT_TRUE(frame.draws.empty());
+}
+
 // A joint's world frame: the figure's bone rows carry its rest position into the pose, the figure's transform
 // (turned a quarter about y and scaled by 2 here) carries that into the world; a rigid figure, or a joint past
 // the sheet's bones, stays at rest; an unknown figure, sheet or joint gives nothing.

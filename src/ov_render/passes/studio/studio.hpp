@@ -5,8 +5,8 @@
 //
 // The figure lists here (`FigureLists`: palette rows, extra points, studio figure instances) are the
 // intake's own, filled from the scenes taken and emptied at the frame's end. The portraits the game draws do
-// not pass through them: they are `StudioRecord`s, whose figures the studio passes lay out with the figure
-// preparation's frame (`plan_studio`, studio_and_overlay.hpp).
+// not pass through them: they are `StudioRecord`s, whose figures the studio plan pushes into the frame's
+// figure lists before the figure preparation (`plan_studio`, studio_and_overlay.hpp).
 #pragma once
 
 #include "ov_render/passes/models/instances.hpp"

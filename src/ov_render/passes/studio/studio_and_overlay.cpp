@@ -7,7 +7,6 @@
 #include "ov_render/passes/studio/studio.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <span>
@@ -45,16 +44,6 @@ post::Look studio_look() {
   return look;
 }
 
-std::array<float, 12> rows_of(const figures::Columns& m) {
-  std::array<float, 12> out{};
-  for (std::size_t i = 0; i < 3; ++i) {
-    for (std::size_t c = 0; c < 4; ++c) out[i * 4 + c] = m[c][i];
-  }
-  return out;
-}
-
-std::uint64_t grown(std::uint64_t need) { return std::bit_ceil(std::max<std::uint64_t>(need, 1)); }
-
 void make_passes(const StudioContext& context, std::optional<StudioPasses>& passes) {
   if (passes) return;
   const ov_gpu::Device& device = context.device;
@@ -78,47 +67,30 @@ void make_passes(const StudioContext& context, std::optional<StudioPasses>& pass
   passes = std::move(p);
 }
 
-void upload_plan(const StudioContext& context, StudioPasses& p, const figures::FigureResources& res) {
-  const ov_gpu::Device& device = context.device;
-  const figures::Palette& palette = p.plan.scratch.palette;
-  if (p.palette_rows < palette.size()) {
-    p.palette_rows = grown(palette.size());
-    p.palette = device.create_buffer({"studio palette", p.palette_rows * sizeof(figures::Row),
-                                      ov_gpu::BufferUsage::Storage | ov_gpu::BufferUsage::CopyDst});
-    p.palette_group = device.create_bind_group({"studio palette", res.palette_layout, {{.binding = 0, .buffer = p.palette}}});
-  }
-  timing::write_buffer(context.queue, p.palette, 0, std::as_bytes(std::span(palette)));
-  const std::uint64_t count = std::max<std::uint64_t>(p.plan.instances.size(), 1);
-  if (p.instance_capacity < count) {
-    p.instance_capacity = grown(count);
-    p.instances = device.create_buffer({"studio instances", p.instance_capacity * sizeof(figures::GpuFigure),
-                                        ov_gpu::BufferUsage::Vertex | ov_gpu::BufferUsage::CopyDst});
-  }
-  if (!p.plan.instances.empty()) {
-    timing::write_buffer(context.queue, p.instances, 0, std::as_bytes(std::span(p.plan.instances)));
-  }
-}
-
-// The figure draws of studio `n`: every draw of kind 4 + n, lit with the studio pipelines, which write and
-// test depth in the same draw (a portrait has no prepass).
-std::uint32_t draw_figures(const figures::Figures& drawn, const StudioPasses& p, ov_gpu::RenderPass& pass,
-                           std::uint32_t n) {
+// The figure draws of studio `n`: every draw of kind 4 + n the frame's preparation wrote, lit with the studio
+// pipelines, which write and test depth in the same draw (a portrait has no prepass).
+std::uint32_t draw_figures(const figures::Figures& drawn, ov_gpu::RenderPass& pass, std::uint32_t n) {
   std::uint32_t draws = 0;
-  pass.set_vertex_buffer(1, p.instances);
-  timing::set_bind_group(pass, 2, p.palette_group);
-  for (const figures::FigureDraw& d : p.plan.draws) {
-    if (d.kind != 4 + n) continue;
-    const auto found = drawn.models.find(static_cast<std::int32_t>(d.sheet));
+  bool bound = false;
+  for (const figures::FigureItem& d : drawn.items) {
+    if (d.layer != 4 + n) continue;
+    const auto found = drawn.models.find(d.key);
     if (found == drawn.models.end()) ov_base::fatal("no entry found for key");
     const figures::FigureModel& model = found->second;
-    if (d.primitive >= model.parts.size()) {
-      ov_base::fatal("index out of bounds: the len is {} but the index is {}", model.parts.size(), d.primitive);
+    if (d.part >= model.parts.size()) {
+      ov_base::fatal("index out of bounds: the len is {} but the index is {}", model.parts.size(), d.part);
+    }
+    if (!bound) {
+      if (drawn.frame_slot > 1) ov_base::fatal("figure frame slot {} of 2", drawn.frame_slot);
+      pass.set_vertex_buffer(1, drawn.instances);
+      timing::set_bind_group(pass, 2, drawn.palettes[drawn.frame_slot]);
+      bound = true;
     }
     const std::uint32_t variant = model.variant != 0 ? 1 : 0;
     timing::set_pipeline(pass, drawn.pipelines.studio[variant]);
     timing::set_bind_group(pass, 1, model.material);
     figures::bind_model(pass, model);
-    const figures::FigurePart& part = model.parts[d.primitive];
+    const figures::FigurePart& part = model.parts[d.part];
     timing::draw_indexed(pass, part.first_index, part.first_index + part.index_count, part.base_vertex, d.first,
                          d.end);
     draws += 1;
@@ -194,57 +166,29 @@ std::uint32_t resolved_span(std::uint32_t at, std::uint32_t side) {
   return at >= kStudioSide ? 0 : std::min(kStudioSide - at, side);
 }
 
-void plan_studio(StudioPlan& plan, const std::vector<const StudioRecord*>& records,
-                 const std::map<std::uint32_t, figures::SheetShape>& sheets) {
-  if (records.size() > kStudioSlots) ov_base::fatal("{} studio records in a frame, at most {}", records.size(), kStudioSlots);
-  figures::FigureFrame& f = plan.scratch;
-  figures::clear_figures(f);
-  f.sheets.clear();
-  for (const StudioRecord* r : records) {
-    for (const PortraitFigure& figure : r->figures) {
-      const auto found = sheets.find(figure.sheet);
-      if (found == sheets.end()) ov_base::fatal("no entry found for key");
-      f.sheets.try_emplace(figure.sheet, found->second);
-    }
-  }
-  // Runs of one kind, sheet and primitive, in that order.
-  std::map<figures::BatchKey, std::vector<figures::GpuFigure>> batches;
+void plan_studio(figures::FigureFrame& frame, const std::vector<const StudioRecord*>& records) {
+  if (records.size() > kStudioSlots)
+    ov_base::fatal("{} studio records in a frame, at most {}", records.size(), kStudioSlots);
+  // Emptied by the cut at each frame; a frame whose lists nobody cut must not draw last frame's portraits again
+  // in this frame's views.
+  frame.studio_figures.clear();
   for (std::size_t n = 0; n < records.size(); ++n) {
     for (const PortraitFigure& figure : records[n]->figures) {
-      const std::uint32_t index = figures::push_figure(f, figure.sheet, figure.parts, figure.transform, figure.bones,
-                                                       figure.look ? &*figure.look : nullptr, 0);
-      const figures::FigureInstance& placed = f.instances[index];
-      figures::GpuFigure g;
-      g.rows = rows_of(placed.transform);
-      g.bone_start = static_cast<std::uint32_t>(placed.bone_start);
-      g.look_start = placed.look_start;
-      g.look_word = placed.look_word;
+      if (!frame.sheets.contains(figure.sheet)) ov_base::fatal("no entry found for key");
       // The middle of the tint seeds: a portrait shows the figure's own colours, without the 0.96 .. 1.04
       // shading that tells the knights of a crowd apart.
-      g.flags = kStudioFigureMark;
-      const figures::SheetShape& sheet = f.sheets.at(figure.sheet);
-      const std::size_t part_count = std::min<std::size_t>(sheet.parts.size(), 64);
-      for (std::size_t k = 0; k < part_count; ++k) {
-        if (((figure.parts >> k) & 1u) == 0 || sheet.parts[k].empty()) continue;
-        batches[{static_cast<std::uint8_t>(4 + n), figure.sheet, sheet.parts[k].front()}].push_back(g);
-      }
+      figures::push_studio_figure(frame, static_cast<std::uint32_t>(n), figure.sheet, figure.parts, figure.transform,
+                                  figure.bones, figure.look ? &*figure.look : nullptr, kStudioFigureMark);
     }
-  }
-  plan.instances.clear();
-  plan.draws.clear();
-  for (const auto& [key, list] : batches) {
-    const auto first = static_cast<std::uint32_t>(plan.instances.size());
-    plan.instances.insert(plan.instances.end(), list.begin(), list.end());
-    plan.draws.push_back({key.sheet, key.primitive, key.kind, first, static_cast<std::uint32_t>(plan.instances.size())});
   }
 }
 
-StudioTally studio_and_overlay(const StudioContext& context, std::deque<StudioRecord>& queued,
-                               std::optional<StudioPasses>& passes, figures::Figures& drawn,
+StudioTally studio_and_overlay(const StudioContext& context, std::deque<StudioRecord>& queued, std::size_t planned,
+                               std::optional<StudioPasses>& passes, const figures::Figures& drawn,
                                overlay::OverlayState& layers, ov_gpu::CommandEncoder& encoder) {
   StudioTally tally;
-  if (queued.empty()) return tally;
-  const std::size_t count = std::min(queued.size(), kStudioSlots);
+  const std::size_t count = std::min({queued.size(), planned, kStudioSlots});
+  if (count == 0) return tally;
   std::vector<const StudioRecord*> records;
   for (std::size_t i = 0; i < count; ++i) {
     const StudioRecord& r = queued[i];
@@ -253,8 +197,6 @@ StudioTally studio_and_overlay(const StudioContext& context, std::deque<StudioRe
   }
   make_passes(context, passes);
   StudioPasses& p = *passes;
-  plan_studio(p.plan, records, drawn.frame.sheets);
-  upload_plan(context, p, *drawn.resources);
 
   overlay::ensure_layers(layers, context.device);
   const post::Look look = studio_look();
@@ -275,7 +217,7 @@ StudioTally studio_and_overlay(const StudioContext& context, std::deque<StudioRe
       pass.set_viewport(0.0f, 0.0f, static_cast<float>(2 * camera.width), static_cast<float>(2 * camera.height), 0.0f,
                         1.0f);
       timing::set_bind_group(pass, 0, slot.view_group);
-      tally.draws += draw_figures(drawn, p, pass, static_cast<std::uint32_t>(n));
+      tally.draws += draw_figures(drawn, pass, static_cast<std::uint32_t>(n));
       pass.end();
     }
     timing::write_buffer(context.queue, slot.resolve, 0, resolve_bytes(look, r.x, r.y));

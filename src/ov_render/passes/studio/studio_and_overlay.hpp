@@ -5,10 +5,13 @@
 // of them from the front of the queue and records a "studio" and a "studio resolve" pass for each. A portrait
 // stays in its layer until something else is drawn over it, so it is queued only when it changes.
 //
-// A record carries its figures whole (sheet, parts, placement, bones and look): the studio plans them itself,
-// every part at its finest level and nothing culled, into its own palette and instance buffers, so a portrait
-// never disturbs the frame's figure lists. Each of the four studio slots owns its view block and its resolve
-// block, so the records of one frame never share a buffer the queue writes.
+// A record carries its figures whole (sheet, parts, placement, bones and look). Before the frame's figures are
+// prepared, `plan_studio` pushes the figures of the records this frame draws into the frame's figure lists, as
+// studio figures of view 0..3: the preparation lays them out with the world's, every part at its finest level
+// and nothing culled, in the frame's palette and instance buffers, under draw kinds 4 to 7. A portrait so binds
+// what the world's figure passes bind, and its bone and look rows are where the shader reads every figure's.
+// Each of the four studio slots owns its view block and its resolve block, so the records of one frame never
+// share a buffer the queue writes.
 //
 // The studio light is fixed to the camera: a warm key light above and to the right of the eye, a cool sky
 // fill, no fog, no shadows, so portraits are evenly lit on a transparent background wherever they stand.
@@ -57,19 +60,10 @@ FrameInput studio_input(const StudioRecord& record);
 // The columns of a layer a record's resolve writes: min(1024 − x, width), 0 past the layer's edge.
 std::uint32_t resolved_span(std::uint32_t at, std::uint32_t side);
 
-// The figures of a frame's records as the figure shader reads them: the palette (the two held-light rows, then
-// each figure's bone and look rows), one instance record a drawn part and one draw a run, kind 4 + the
-// record's place among the frame's records.
-struct StudioPlan {
-  figures::FigureFrame scratch;  // the palette pushes; its sheets are those the records name
-  std::vector<figures::GpuFigure> instances;
-  std::vector<figures::FigureDraw> draws;
-};
-
-// Plans `records` (at most four) against the uploaded sheets. A figure whose sheet is not known stops the
+// Makes `frame`'s studio figures those of `records` (at most four; record n is studio view n),
+// their rows into its palette, each with the middle tint seed. A figure whose sheet is not known stops the
 // program ("no entry found for key").
-void plan_studio(StudioPlan& plan, const std::vector<const StudioRecord*>& records,
-                 const std::map<std::uint32_t, figures::SheetShape>& sheets);
+void plan_studio(figures::FigureFrame& frame, const std::vector<const StudioRecord*>& records);
 
 // The studio's GPU objects, made on the first record.
 struct StudioSlot {
@@ -82,12 +76,6 @@ struct StudioPasses {
   StudioTargets targets;
   std::array<StudioSlot, kStudioSlots> slots;
   ov_gpu::Buffer indoors;  // an empty indoor block: a portrait is never inside a building
-  ov_gpu::Buffer palette;  // "studio palette"
-  std::uint64_t palette_rows = 0;
-  ov_gpu::BindGroup palette_group;
-  ov_gpu::Buffer instances;  // "studio instances"
-  std::uint64_t instance_capacity = 0;
-  StudioPlan plan;
   std::uint64_t painted = 0;  // records drawn since the start
 };
 
@@ -105,12 +93,13 @@ struct StudioContext {
   std::function<ov_gpu::BindGroup(const ov_gpu::Buffer& view, const ov_gpu::Buffer& indoors)> view_group;
 };
 
-// Takes up to four records from the front of a non-empty queue and records, for each in order, the pass
-// "studio" with the figures' studio pipelines and the pass "studio resolve" into its layer of the overlay
-// (its full-size layers are made when missing); the passes' objects are made on the first record. A layer
-// past the fifth stops the program ("layer {} of 5").
-StudioTally studio_and_overlay(const StudioContext& context, std::deque<StudioRecord>& records,
-                               std::optional<StudioPasses>& passes, figures::Figures& drawn,
+// Takes the `planned` records (at most four) from the front of the queue, whose figures `plan_studio` pushed
+// before `drawn` was prepared, and records, for each in order, the pass "studio" with the figure draws of its
+// kind in the studio pipelines and the pass "studio resolve" into its layer of the overlay (its full-size
+// layers are made when missing); the passes' objects are made on the first record. A layer past the fifth
+// stops the program ("layer {} of 5").
+StudioTally studio_and_overlay(const StudioContext& context, std::deque<StudioRecord>& records, std::size_t planned,
+                               std::optional<StudioPasses>& passes, const figures::Figures& drawn,
                                overlay::OverlayState& layers, ov_gpu::CommandEncoder& encoder);
 
 }  // namespace ov_render::studio

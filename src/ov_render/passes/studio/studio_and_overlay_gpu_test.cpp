@@ -91,27 +91,32 @@ TEST(StudioCameras, AnEyeOnItsTargetOrStraightAboveItStillGivesAFiniteCamera) {
 }
 
 TEST(StudioPlans, EachRecordsFiguresTakeTheirOwnDrawKind) {
-  std::map<std::uint32_t, figures::SheetShape> sheets;
+  figures::FigureFrame frame;
   figures::SheetShape shape;
   shape.parts = {{0, 1}, {2}};  // part 0 finest primitive 0, part 1 primitive 2
   shape.bone_count = 3;
-  sheets[7] = shape;
+  frame.sheets[7] = shape;
   StudioRecord a;
   a.figures.push_back({7, 0b11, {}, {kRest}, std::nullopt});
   StudioRecord b;
   b.figures.push_back({7, 0b01, {}, {}, std::nullopt});
-  StudioPlan plan;
-  plan_studio(plan, {&a, &b}, sheets);
-  ASSERT_EQ(plan.draws.size(), 3u);
-  EXPECT_EQ(plan.draws[0], (figures::FigureDraw{7, 0, 4, 0, 1}));
-  EXPECT_EQ(plan.draws[1], (figures::FigureDraw{7, 2, 4, 1, 2}));
-  EXPECT_EQ(plan.draws[2], (figures::FigureDraw{7, 0, 5, 2, 3}));
+  plan_studio(frame, {&a, &b});
+  figures::plan_figures(frame, {});
+  ASSERT_EQ(frame.draws.size(), 3u);
+  EXPECT_EQ(frame.draws[0], (figures::FigureDraw{7, 0, 4, 0, 1}));
+  EXPECT_EQ(frame.draws[1], (figures::FigureDraw{7, 2, 4, 1, 2}));
+  EXPECT_EQ(frame.draws[2], (figures::FigureDraw{7, 0, 5, 2, 3}));
   // The one bone given is padded to the sheet's three: the next figure's rows never reach it.
-  EXPECT_EQ(plan.instances[0].bone_start, 2u);
-  EXPECT_EQ(plan.scratch.palette.size(), 2u + 9u);
-  EXPECT_EQ(plan.instances[2].bone_start, figures::kNone);  // a rigid figure
+  EXPECT_EQ(frame.gpu_now[0].bone_start, 2u);
+  EXPECT_EQ(frame.palette.size(), 2u + 9u);
+  EXPECT_EQ(frame.gpu_now[2].bone_start, figures::kNone);  // a rigid figure
   // Every portrait figure takes the middle tint seed, whose shading factor is 1: its colours as they are.
-  for (const figures::GpuFigure& g : plan.instances) EXPECT_EQ(g.flags, 0x8000u);
+  for (const figures::GpuFigure& g : frame.gpu_now) EXPECT_EQ(g.flags, 0x8000u);
+  // Planned again without a cut between, the portraits are this frame's alone.
+  plan_studio(frame, {&b});
+  figures::plan_figures(frame, {});
+  ASSERT_EQ(frame.draws.size(), 1u);
+  EXPECT_EQ(frame.draws[0], (figures::FigureDraw{7, 0, 4, 0, 1}));
 }
 
 // The strip painted through the studio into layer 0 on lavapipe: its picture against the figure twin's
@@ -137,7 +142,18 @@ class StudioPictures : public ::testing::Test {
     overlay::queue_layer_write(handed, 0, 0, 0, 128, 128, marked);
     overlay::write_pictures(layers, r->device, r->queue, handed.uploads);
   }
-  static StudioTally paint() {
+  // As a frame does: the cut, the world's figures (the strip at the origin when `world`, seen by a view of the
+  // unit box), the studio plan, the figure preparation, then the passes.
+  static StudioTally paint(bool world = false) {
+    figures::clear_figures(r->figures.frame);
+    figures::PlanView view;
+    view.view_proj = kRest;
+    if (world) {
+      const std::vector<Matrix> bones{kRest, kRest};
+      figures::push_figure(r->figures.frame, kStrip, 1, figures::kIdentityColumns, bones, nullptr, 3);
+    }
+    plan_studio(*r);
+    figures::prepare_figures(*r, view);
     ov_gpu::CommandEncoder encoder = r->device.create_command_encoder("studio");
     const StudioTally tally = studio_and_overlay(*r, encoder);
     r->queue.submit({encoder.finish()});
@@ -147,54 +163,68 @@ class StudioPictures : public ::testing::Test {
   static inline figures::SheetMesh* mesh = nullptr;
 };
 
+// Once alone and once behind a world figure, whose instances and rows come first in the frame's buffers: the
+// portrait draws its own kind from them either way.
 TEST_F(StudioPictures, TheStripCoversWhatTheTwinCoversAndResolvesIntoItsRectangleAlone) {
-  mark_layer();
-  r->studio_records.push_back(strip_record(16, 16, 64));
-  const StudioTally tally = paint();
-  EXPECT_EQ(tally.records, 1u);
-  EXPECT_GT(tally.draws, 0u);
-  EXPECT_TRUE(r->studio_records.empty());
+  for (const bool world : {false, true}) {
+    SCOPED_TRACE(world ? "behind a world figure" : "alone");
+    mark_layer();
+    r->studio_records.push_back(strip_record(16, 16, 64));
+    const StudioTally tally = paint(world);
+    EXPECT_EQ(tally.records, 1u);
+    EXPECT_GT(tally.draws, 0u);
+    EXPECT_TRUE(r->studio_records.empty());
+    const auto portrait = std::find_if(r->figures.items.begin(), r->figures.items.end(),
+                                       [](const figures::FigureItem& item) { return item.layer == 4; });
+    ASSERT_NE(portrait, r->figures.items.end());
+    const bool seen = std::any_of(r->figures.items.begin(), r->figures.items.end(),
+                                  [](const figures::FigureItem& item) { return item.layer == 0; });
+    EXPECT_EQ(seen, world);
+    EXPECT_EQ(portrait->first > 0, world);
+    EXPECT_EQ(r->figures.frame.studio_figures.at(0).bone_start > 2, world);
 
-  // The studio picture at twice the size: covered where the twin covers, clear elsewhere.
-  const std::vector<std::array<float, 4>> texels = shots::read_rgba16f(*r, r->studio_passes->targets.picture);
-  const StudioRecord record = strip_record(16, 16, 64);
-  const StudioCamera camera = studio_camera(record);
-  figures::Matrix vp{};
-  std::copy(camera.view_proj.begin(), camera.view_proj.end(), vp.begin());
-  const std::vector<std::uint8_t> want = ov_render::testing::figure_coverage(
-      *mesh, 0, r->studio_passes->plan.instances.at(0), r->studio_passes->plan.scratch.palette, {}, vp, 128, 128);
-  std::size_t covered = 0, differ = 0;
-  for (std::uint32_t y = 0; y < 128; ++y) {
-    for (std::uint32_t x = 0; x < 128; ++x) {
-      const bool got = texels[std::size_t{y} * kStudioSide + x][3] > 0.5f;
-      covered += want[std::size_t{y} * 128 + x];
-      differ += got != (want[std::size_t{y} * 128 + x] != 0) ? 1 : 0;
-    }
-  }
-  EXPECT_GT(covered, 1000u);
-  EXPECT_LE(differ, 3u * 128u) << covered;
-
-  // The layer: about a quarter as many covered pixels in the 64 × 64 rectangle, the mark kept around it.
-  const std::vector<std::uint8_t> layer = ov_render::testing::read_layer_rgba(*r, 0, 0, 0, 128, 128);
-  ASSERT_EQ(layer.size(), 128u * 128u * 4u);
-  std::size_t opaque = 0, clear = 0, marked_outside = 0, outside = 0;
-  for (std::uint32_t y = 0; y < 128; ++y) {
-    for (std::uint32_t x = 0; x < 128; ++x) {
-      const std::uint8_t* p = &layer[(std::size_t{y} * 128 + x) * 4];
-      const bool inside = x >= 16 && x < 80 && y >= 16 && y < 80;
-      if (inside) {
-        opaque += p[3] >= 128 ? 1 : 0;
-        clear += p[3] == 0 ? 1 : 0;
-      } else {
-        outside += 1;
-        marked_outside += p[3] == 200 && p[0] == 17 ? 1 : 0;
+    // The studio picture at twice the size: covered where the twin covers, clear elsewhere.
+    const std::vector<std::array<float, 4>> texels = shots::read_rgba16f(*r, r->studio_passes->targets.picture);
+    const StudioRecord record = strip_record(16, 16, 64);
+    const StudioCamera camera = studio_camera(record);
+    figures::Matrix vp{};
+    std::copy(camera.view_proj.begin(), camera.view_proj.end(), vp.begin());
+    const std::vector<std::uint8_t> want = ov_render::testing::figure_coverage(
+        *mesh, 0, r->figures.frame.gpu_now.at(portrait->first), r->figures.frame.palette, {}, vp, 128, 128);
+    std::size_t covered = 0, differ = 0;
+    for (std::uint32_t y = 0; y < 128; ++y) {
+      for (std::uint32_t x = 0; x < 128; ++x) {
+        const bool got = texels[std::size_t{y} * kStudioSide + x][3] > 0.5f;
+        covered += want[std::size_t{y} * 128 + x];
+        differ += got != (want[std::size_t{y} * 128 + x] != 0) ? 1 : 0;
       }
     }
+    EXPECT_GT(covered, 1000u);
+    EXPECT_LE(differ, 3u * 128u) << covered;
+
+    // The layer: about a quarter as many covered pixels in the 64 × 64 rectangle, the mark kept around it.
+    const std::vector<std::uint8_t> layer = ov_render::testing::read_layer_rgba(*r, 0, 0, 0, 128, 128);
+    ASSERT_EQ(layer.size(), 128u * 128u * 4u);
+    std::size_t opaque = 0, clear = 0, marked_outside = 0, outside = 0;
+    for (std::uint32_t y = 0; y < 128; ++y) {
+      for (std::uint32_t x = 0; x < 128; ++x) {
+        const std::uint8_t* p = &layer[(std::size_t{y} * 128 + x) * 4];
+        const bool inside = x >= 16 && x < 80 && y >= 16 && y < 80;
+        if (inside) {
+          opaque += p[3] >= 128 ? 1 : 0;
+          clear += p[3] == 0 ? 1 : 0;
+        } else {
+          outside += 1;
+          marked_outside += p[3] == 200 && p[0] == 17 ? 1 : 0;
+        }
+      }
+    }
+    EXPECT_EQ(marked_outside, outside);
+    EXPECT_NEAR(static_cast<double>(opaque), static_cast<double>(covered) / 4.0,
+                0.1 * static_cast<double>(covered) / 4.0 + 16.0);
+    EXPECT_GT(clear, 64u * 64u / 2u);  // a transparent background
+    EXPECT_EQ(r->health->gpu_errors.load(), 0u);
   }
-  EXPECT_EQ(marked_outside, outside);
-  EXPECT_NEAR(static_cast<double>(opaque), static_cast<double>(covered) / 4.0, 0.1 * static_cast<double>(covered) / 4.0 + 16.0);
-  EXPECT_GT(clear, 64u * 64u / 2u);  // a transparent background
-  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 
 TEST_F(StudioPictures, TwoPortraitsInOneLayerBothStayAndAFifthWaitsForTheNextFrame) {
