@@ -30,6 +30,7 @@
 #include <cmath>
 #include <optional>
 #include <string_view>
+#include <vector>
 #include <tuple>
 #include <utility>
 
@@ -332,6 +333,11 @@ void interface_frame(Renderer& renderer, const InterfaceInput&) {
   if (target.kind == FrameTarget::Kind::None) return;
   renderer.frame_number += 1;
   if (renderer.timer) renderer.timer->begin_frame(renderer.device);
+  // The queued studio scenes are taken in every frame drawn, so that a scene queued under a menu waits no
+  // longer than one queued in play.
+  std::vector<models::StudioInstance> studio_models;
+  studio::take_scenes(renderer.studio, renderer.studio_figures,
+                      renderer.models ? renderer.models->state.studio : studio_models);
   studio::prepare_alone(renderer);
 
   ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("interface frame");

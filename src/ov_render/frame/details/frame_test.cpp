@@ -225,6 +225,22 @@ struct MarkerLog final : LatencyHook {
   }
 };
 
+// Six queued studio scenes under a menu: four are taken by the first interface frame and pooled after it, the
+// other two by the next, in queue order.
+TEST(InterfaceFrame, TakesTheQueuedStudioScenesAsAWorldFrameDoes) {
+  Fixture f = make_renderer();
+  studio::Studio& queue = f.renderer->studio;
+  for (std::uint64_t handle = 1; handle <= 6; ++handle) queue.queue.push_back({.handle = handle});
+  interface_frame(*f.renderer, InterfaceInput{});
+  ASSERT_EQ(queue.queue.size(), 2u);
+  EXPECT_EQ(queue.queue.front().handle, 5u);
+  EXPECT_TRUE(queue.current.empty());
+  EXPECT_EQ(queue.pool.size(), 4u);
+  interface_frame(*f.renderer, InterfaceInput{});
+  EXPECT_TRUE(queue.queue.empty());
+  EXPECT_EQ(queue.pool.size(), 6u);
+}
+
 TEST(Frame, WorldAndInterfaceFramesMarkTheirSubmissionAndPresentForThePacer) {
   Fixture f = make_renderer();
   MarkerLog log;
