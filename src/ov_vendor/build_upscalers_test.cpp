@@ -88,7 +88,8 @@ TEST(BuildUpscalersTest, ARendererCreationReachesTheVendorThreadAndItsObjectEval
   state.available = kAvailableXess;
   state.makers.xess = [&](CreateRequest request) -> CreateResult {
     const SizePair sizes = request.inputs.sizes();
-    const ov_gpu::Device device = request.device->first;
+    // The device the object keeps for its raw handles (the request checks below compare it to the pair's).
+    const ov_gpu::Device device = request.raw_device;
     const VendorKind kind = request.kind;
     std::lock_guard lock(seen.mutex);
     seen.requests.push_back(std::move(request));

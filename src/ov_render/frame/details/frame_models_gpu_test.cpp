@@ -30,11 +30,11 @@ struct Cube {
   float glow = 0.0f;  // its vertices' pane glow (0 none, from 0.75 a lantern's)
   float part = 0.0f;  // its vertices' kit part, when it has no glow
   float look = 0.0f;  // its material's look (0 plain, 1 stone, 2 stream stone)
-  std::optional<terrain::GroundDetail> detail;  // the model record's shading (the renderer's own when none)
+  std::optional<terrain::GroundDetail> detail{};  // the model record's shading (the renderer's own when none)
   Vec3 tint{1.0f, 1.0f, 1.0f};                  // its instance's
   std::uint8_t kit_surface = 0;                 // its instance's
   float relief = 0.0f;                          // its material's relief switch (`params.z`)
-  std::optional<std::array<std::uint8_t, 4>> relief_texel;  // its relief picture's one texel ("flat normal")
+  std::optional<std::array<std::uint8_t, 4>> relief_texel{};  // its relief picture's one texel ("flat normal")
   float leaf = -1.0f;               // its vertices' leaf weight (from 0 tree geometry)
   std::array<std::uint8_t, 4> colour{255, 255, 255, 255};  // its vertices'
   std::uint8_t pipeline_class = 0;  // its material's variant and its batches' class (2 cut out)

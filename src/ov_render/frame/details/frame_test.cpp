@@ -230,7 +230,11 @@ struct MarkerLog final : LatencyHook {
 TEST(InterfaceFrame, TakesTheQueuedStudioScenesAsAWorldFrameDoes) {
   Fixture f = make_renderer();
   studio::Studio& queue = f.renderer->studio;
-  for (std::uint64_t handle = 1; handle <= 6; ++handle) queue.queue.push_back({.handle = handle});
+  for (std::uint64_t handle = 1; handle <= 6; ++handle) {
+    studio::StudioScene scene;
+    scene.handle = handle;
+    queue.queue.push_back(std::move(scene));
+  }
   interface_frame(*f.renderer, InterfaceInput{});
   ASSERT_EQ(queue.queue.size(), 2u);
   EXPECT_EQ(queue.queue.front().handle, 5u);

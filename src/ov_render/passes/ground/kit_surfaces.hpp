@@ -22,8 +22,8 @@ inline constexpr std::uint64_t kKitLayersBytes = 1056;  // 64 rows, `info`, `spe
 
 // One surface layer; its surface number is its index + 1.
 struct KitLayer {
-  std::string name;
-  std::optional<std::uint32_t> paint;  // index into the paints
+  std::string name{};
+  std::optional<std::uint32_t> paint{};  // index into the paints
   float span = 1.0f;                   // metres a texture repeat
   float relief_depth = 0.0f;           // parallax depth in metres
   Vec3 tint{1.0f, 1.0f, 1.0f};
