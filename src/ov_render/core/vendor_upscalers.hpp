@@ -42,8 +42,8 @@ struct JobDescription {
   PixelSize display{1, 1};
   // The renderer's device and queue, on which a vendor makes its objects and records its work (empty in
   // tests without a GPU).
-  ov_gpu::Device device;
-  ov_gpu::Queue queue;
+  ov_gpu::Device device{};
+  ov_gpu::Queue queue{};
 };
 
 // One frame's evaluation: the device the instance records on (none in tests without a GPU), the frame's

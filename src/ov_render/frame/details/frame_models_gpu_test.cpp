@@ -516,7 +516,9 @@ TEST(FrameModels, ATreesLeavesTakeTheInstancesTintInTheirHue) {
 // (blue 0), so a depth of 0.3 m moves a checker of 0.125 m squares by some 0.4 m; without the depth it lies
 // where it is painted. The pictures differ in most pixels.
 TEST(FrameModels, AKitReliefsDepthMarchesItsPaint) {
-  PictureLevels checker{.width = 4, .height = 4};
+  PictureLevels checker;
+  checker.width = 4;
+  checker.height = 4;
   checker.levels.emplace_back();
   for (int y = 0; y < 4; ++y) {
     for (int x = 0; x < 4; ++x) {
@@ -524,7 +526,9 @@ TEST(FrameModels, AKitReliefsDepthMarchesItsPaint) {
       checker.levels[0].insert(checker.levels[0].end(), {c, c, c, 255});
     }
   }
-  PictureLevels deep{.width = 4, .height = 4};
+  PictureLevels deep;
+  deep.width = 4;
+  deep.height = 4;
   deep.levels.emplace_back();
   for (int i = 0; i < 16; ++i) deep.levels[0].insert(deep.levels[0].end(), {128, 128, 0, 255});
   std::array<std::vector<std::array<float, 4>>, 2> pictures;
