@@ -514,9 +514,9 @@ quit_game() {
   wait "$pid"
 }
 
-# host: the same player starts the game again with the worlds opened on the game host (scripts/play --online),
-# signs in (or is signed in by the kept session) and plays Daybreak there, the day world (at night the merchant's
-# talk is "Not here, not now", and the joiner trades with him): the game's code.
+# host: the same player starts the game again, signs in (or is signed in by the kept session) and plays Daybreak
+# on the game host, the day world (at night the merchant's talk is "Not here, not now", and the joiner trades
+# with him): the game's code.
 sign_in() {
   for _ in $(seq 900); do last_screen | grep -qE 'menu screen: (SignIn|Main):' && break; sleep 0.1; done
   sleep 1

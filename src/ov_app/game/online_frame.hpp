@@ -46,9 +46,6 @@ struct OnlinePanel {
 struct OnlineSlot {
   std::unique_ptr<OnlineState> state;  // none: no online game
   std::optional<GameServers> servers;  // the override of the game service's addresses; none: the built-in ones
-  // "Play" on the play screen opens the account's world on the game host (others join it by its code) instead
-  // of playing it on this machine.
-  bool host_worlds = false;
   LinkOpener open_link = platform_links();
   // The account service handle the pass is asked of. Until a join hands it the account's own, it is the play
   // world's client, which reaches no network: its every request fails with "offline".

@@ -123,14 +123,14 @@ account::Account signed_in_account() {
   return a;
 }
 
-TEST_F(SampleWorldGame, EntersAndTicksTheMenusLocalGameWithinSixHundredFrames) {
+TEST_F(SampleWorldGame, EntersAndTicksALocalGameFromTheTitleWithinSixHundredFrames) {
   ov_platform::testing::CapturingLogger logger(ov_base::LogLevelFilter::Info);
-  // Through the front end: Enter on the title's "Play", then Enter on the play screen's "Play".
+  // From the title, once it has shown (the menus' own games are joined on the game host): a local game.
   game_.menus = std::make_shared<play::menus::Menus>(
       play::menus::start_menus(signed_in_account(), "https://ombrevel.invalid"));
   game_.logical_size = {1280.0f, 720.0f};
   game_.input_gathered = true;
-  int enters = 0;
+  bool started = false;
   int first_play = -1;
   std::vector<std::uint32_t> ticks;
   std::optional<ov_sim::components::Body> settled;
@@ -143,10 +143,9 @@ TEST_F(SampleWorldGame, EntersAndTicksTheMenusLocalGameWithinSixHundredFrames) {
       next_frame += std::chrono::microseconds(16'667);
       std::this_thread::sleep_until(next_frame);
     }
-    game_.input.keys_pressed.clear();
-    if (game_.play.mode == play::AppMode::Menu && frame % 10 == 9) {
-      game_.input.keys_pressed.push_back(ov_platform::input::keys::code(ov_platform::input::keys::Key::Enter));
-      ++enters;
+    if (game_.play.mode == play::AppMode::Menu && game_.play.menu_frames >= 2 && !started) {
+      play::flow::start_local_game(game_, {.name = "Kay"});
+      started = true;
     }
     update(game_, 1.0 / 60.0);
     // The shell captures the pointer when asked, as play begins; without it the pause page would open.
@@ -165,7 +164,6 @@ TEST_F(SampleWorldGame, EntersAndTicksTheMenusLocalGameWithinSixHundredFrames) {
     }
   }
   ASSERT_GE(first_play, 0) << "never entered play";
-  EXPECT_EQ(enters, 2) << "the title's Play, then the play screen's";
   const auto& feed = game_.play_world.resource<play::feed::FeedState>();
   EXPECT_TRUE(feed.built);
   EXPECT_EQ(feed.fed.size(), 49u);
@@ -419,37 +417,50 @@ TEST(PresentingSections, EachPresenterIsTimedInTheSpanOfItsSection) {
   for (const auto& [what, span] : cases) EXPECT_EQ(span_of[what], span) << static_cast<int>(what);
 }
 
-// Frames of `game` through its front end until the local game "Play" starts is built and in play, at most 600:
-// Enter on the title's "Play", then on the play screen's. Whether it got there.
-bool play_from_the_menus(GameState& game) {
+// The local game of the knight and world `choice` names among the menus' account: the knight's looks, the world's
+// kept rules and his place in it, as a game on this machine takes them (the menus' own games are joined on the
+// game host). Frames of `game` until the title shows, then until the game is built and in play, at most 600
+// each. Whether it got there.
+bool play_locally(GameState& game, const account::GameChoice& choice) {
   game.logical_size = {1280.0f, 720.0f};
   game.input_gathered = true;
   auto next_frame = std::chrono::steady_clock::now();
-  for (int frame = 0; frame < 600; ++frame) {
+  const auto frame = [&] {
     if (game.play.mode != play::AppMode::Play) {
       next_frame += std::chrono::microseconds(16'667);
       std::this_thread::sleep_until(next_frame);
-    }
-    game.input.keys_pressed.clear();
-    if (game.play.mode == play::AppMode::Menu && frame % 10 == 9) {
-      game.input.keys_pressed.push_back(ov_platform::input::keys::code(ov_platform::input::keys::Key::Enter));
     }
     update(game, 1.0 / 60.0);
     if (game.capture_request != CaptureRequest::Nothing) {
       game.input.grabbed = game.capture_request == CaptureRequest::Capture;
       game.capture_request = CaptureRequest::Nothing;
     }
+  };
+  for (int i = 0; i < 600 && game.play.mode != play::AppMode::Menu; ++i) frame();
+  if (game.play.mode != play::AppMode::Menu) return false;
+  const account::Account& a = game.menus->account;
+  std::optional<play::saves::PlaceKey> place;
+  if (a.account) place = play::saves::PlaceKey{.account = a.account->id, .world = choice.world_id, .knight = choice.knight_id};
+  play::flow::start_local_game(game, {.looks = account::chosen_knight_looks(a, choice),
+                                      .options = account::chosen_world_rules(a, choice),
+                                      .place = std::move(place),
+                                      .name = choice.knight_name});
+  for (int i = 0; i < 600; ++i) {
+    frame();
     if (game.play.mode == play::AppMode::Play && game.play_world.resource<play::feed::FeedState>().built) return true;
   }
   return false;
 }
+
+// Kay in Home, the world of `signed_in_account`.
+const account::GameChoice kHome{.knight_id = "k1", .knight_name = "Kay", .world_id = "w1", .world_name = "Home"};
 
 // A sprinting knight's view widens by the flow's lean, on top of the field of view of the settings.
 TEST_F(SampleWorldGame, TheCamerasFieldOfViewIsTheSettingWidenedByTheSprintLean) {
   using ov_platform::input::keys::Key;
   game_.menus = std::make_shared<play::menus::Menus>(
       play::menus::start_menus(signed_in_account(), "https://ombrevel.invalid"));
-  ASSERT_TRUE(play_from_the_menus(game_));
+  ASSERT_TRUE(play_locally(game_, kHome));
   int widened = 0;
   for (int i = 0; i < 90; ++i) {
     game_.input.keys_pressed.clear();
@@ -479,8 +490,7 @@ std::pair<std::optional<ov_rules::looks::Looks>, ov_sim::WorldOptions> played(co
   return {ov_sim::looks_of(host.sim.world, host.player), host.sim.world.resource<ov_sim::WorldOptions>()};
 }
 
-// A local game of the account's knight and of a world made on this device, started from the play screen: the
-// knight has the looks he was made with in the creator, and the simulation plays by the world's rules, an
+// A local game of the account's knight and of a world made on this device: the knight has the looks he was made with in the creator, and the simulation plays by the world's rules, an
 // always-night world from phase 0.73 and an always-day one from 0.23.
 TEST_F(SampleWorldGame, ALocalGameOfTheChosenKnightAndWorldHasHisLooksAndPlaysByItsRules) {
   using ov_rules::looks::Looks;
@@ -525,7 +535,7 @@ TEST_F(SampleWorldGame, ALocalGameOfTheChosenKnightAndWorldHasHisLooksAndPlaysBy
     a.knights = std::vector<account::KnightRecord>{made_knight(c.knight)};
     a.world_rules.emplace("w1", c.options);
     game.menus = std::make_shared<play::menus::Menus>(play::menus::start_menus(std::move(a), "https://ombrevel.invalid"));
-    ASSERT_TRUE(play_from_the_menus(game)) << c.name;
+    ASSERT_TRUE(play_locally(game, kHome)) << c.name;
     const auto [knight, options] = played(game);
     EXPECT_EQ(knight, c.knight) << c.name;
     EXPECT_EQ(options, c.options) << c.name;
@@ -555,7 +565,7 @@ TEST_F(SampleWorldGame, ALocalGameOfTheChosenKnightAndWorldHasHisLooksAndPlaysBy
 
 // A world made in one run plays by its rules in the next: the account made it with the service and kept its
 // rules in the game's own files; the game started again over the same files, signed in as the same account,
-// plays it from the menus by those rules (an always-night world at midnight), not by the base options.
+// plays it by those rules (an always-night world at midnight), not by the base options.
 TEST_F(SampleWorldGame, AWorldMadeInAnEarlierRunPlaysByItsRulesAfterARestart) {
   ov_platform::testing::ScratchDir files;
   const auto sender = std::make_shared<ov_app::testing::HeldSender>();
@@ -604,18 +614,18 @@ TEST_F(SampleWorldGame, AWorldMadeInAnEarlierRunPlaysByItsRulesAfterARestart) {
   })) << "the world's rules are not kept";
   EXPECT_TRUE(again.world_rules.empty()) << "nothing of the earlier run in memory";
   game_.menus = std::make_shared<play::menus::Menus>(play::menus::start_menus(std::move(again), "https://ombrevel.invalid"));
-  ASSERT_TRUE(play_from_the_menus(game_));
+  ASSERT_TRUE(play_locally(game_, choice));
   EXPECT_EQ(played(game_).second, night);
   EXPECT_EQ(game_.play_world.resource<play::sim_host::SimHost>().sim.world.resource<ov_sim::SimClock>().day_phase, 0.73);
 }
 
-// A knight's place is kept between runs: played from the menus, he walks off the start and quits (the pause
+// A knight's place is kept between runs: played in a local game, he walks off the start and quits (the pause
 // menu's action, then the shell's end of the run); the game started again over the same files wakes him where
 // he stood, turned as he was, while another knight of the account, new to the world, starts at its start.
 TEST_F(SampleWorldGame, AKnightLeftInAWorldWakesWhereHeStoodInTheNextRun) {
   using ov_platform::input::keys::Key;
   ov_platform::testing::ScratchDir files;
-  const auto run = [&](const char* knight) {
+  const auto run = [&] {
     auto game = std::make_unique<GameState>();
     build_play_world(*game, data_.path().string());
     game->reads.storage = ov_platform::storage::Storage::start_with(files.path(), &ov_platform::internal::start_thread);
@@ -628,7 +638,6 @@ TEST_F(SampleWorldGame, AKnightLeftInAWorldWakesWhereHeStoodInTheNextRun) {
     other.name = "Gawain";
     a.knights->push_back(other);
     game->menus = std::make_shared<play::menus::Menus>(play::menus::start_menus(std::move(a), "https://ombrevel.invalid"));
-    if (std::string_view(knight) == "k2") game->menus->pages->play.selected_knight = 1;
     return game;
   };
   const auto body = [](const GameState& game) {
@@ -645,8 +654,8 @@ TEST_F(SampleWorldGame, AKnightLeftInAWorldWakesWhereHeStoodInTheNextRun) {
   };
   ov_sim::components::Body left;
   {
-    const std::unique_ptr<GameState> first = run("k1");
-    ASSERT_TRUE(play_from_the_menus(*first));
+    const std::unique_ptr<GameState> first = run();
+    ASSERT_TRUE(play_locally(*first, kHome));
     frames(*first, 30, {});
     const ov_sim::components::Body start = body(*first);
     EXPECT_EQ(start.x, 100.5);
@@ -665,8 +674,8 @@ TEST_F(SampleWorldGame, AKnightLeftInAWorldWakesWhereHeStoodInTheNextRun) {
   ASSERT_TRUE(kept);
   EXPECT_TRUE(kept->starts_with("ombrevel knight places 1\naccount-7 w1 k1 ")) << *kept;
 
-  const std::unique_ptr<GameState> again = run("k1");
-  ASSERT_TRUE(play_from_the_menus(*again));
+  const std::unique_ptr<GameState> again = run();
+  ASSERT_TRUE(play_locally(*again, kHome));
   const ov_sim::components::Body woke = body(*again);
   EXPECT_NEAR(woke.x, left.x, 0.05);
   EXPECT_NEAR(woke.z, left.z, 0.05);
@@ -674,8 +683,8 @@ TEST_F(SampleWorldGame, AKnightLeftInAWorldWakesWhereHeStoodInTheNextRun) {
   EXPECT_NEAR(std::remainder(woke.heading - left.heading, 2.0 * ov_base::kPi), 0.0, 1e-6);
   EXPECT_EQ(woke.on_ground, 1);
 
-  const std::unique_ptr<GameState> other = run("k2");
-  ASSERT_TRUE(play_from_the_menus(*other));
+  const std::unique_ptr<GameState> other = run();
+  ASSERT_TRUE(play_locally(*other, {.knight_id = "k2", .knight_name = "Gawain", .world_id = "w1", .world_name = "Home"}));
   frames(*other, 30, {});
   EXPECT_EQ(body(*other).x, 100.5) << "a knight new to the world starts at its start";
   EXPECT_EQ(body(*other).z, 200.25);

@@ -30,10 +30,6 @@ std::string_view default_game_host();
 inline constexpr const char* kGameSocketVariable = "OV_GAME_SOCKET";
 inline constexpr const char* kGameTransportVariable = "OV_GAME_TRANSPORT";
 
-// The environment variable that, set to 1, has "Play" open the account's worlds on the game host (scripts/play
-// --online sets it).
-inline constexpr const char* kHostWorldsVariable = "OV_HOST_WORLDS";
-
 // The override for a stand-in whose game host listens at the WebSocket address `socket` and, when given, the
 // WebTransport address `transport` (none: the link goes to the WebSocket at once), with the web API at
 // `service` (none: the built-in one). None without a socket address.

@@ -234,8 +234,6 @@ void start_app(App& app, std::shared_ptr<LoopProxy> proxy, std::string_view asse
     game.online.open_link = online::game::platform_links(
         account::service_tls_settings(root == nullptr ? std::nullopt : std::optional<std::string_view>(root)));
   }
-  const char* host_worlds = std::getenv(online::game::kHostWorldsVariable);
-  game.online.host_worlds = host_worlds != nullptr && std::string_view(host_worlds) == "1";
   app.menu_cap = menu_cap_from(std::getenv(kMenuCapVariable));
 
   reset_shell_fields(app, std::move(proxy));

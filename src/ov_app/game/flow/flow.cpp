@@ -227,19 +227,6 @@ void menu_host(const GameState& game, menus::front_end::HostFlags& host) {
   }
 }
 
-// An online game: the pass asked for with the account's handle, the loading screen until the game service's
-// welcome has built the world.
-void start_online_game(GameState& game, const account::Api& api, std::string knight_id, online::game::JoinTarget target) {
-  game.play.mode = AppMode::Loading;
-  game.play.play_after_loading = true;
-  game.play.pages.clear();
-  // The game host keeps the knights of its worlds.
-  game.saves.places.playing.reset();
-  game::loading::restart_loading(game.loading, false);
-  game.online.api = api;
-  online::game::start_join(game, std::move(knight_id), std::move(target));
-}
-
 // A game found by its code on the join screen.
 void start_joined_game(GameState& game, const account::Api& api, const menus::front_end::JoinRequest& join) {
   start_online_game(game, api, join.knight_id, online::game::target::Code{join.code});
@@ -264,9 +251,10 @@ void mirror_pages(Frame& f) {
 }
 
 // One frame of the front-end menus over the flow's page stack: the title and its pages in the menu mode, the
-// pause or run end page in play. The stack follows the front end's screens afterwards; then the game "Play"
-// chose, or the action they ask for, is carried out. A state without menus (a test's) starts a local game on
-// the menus' second frame, and in play keeps its page without drawing it.
+// pause or run end page in play. The stack follows the front end's screens afterwards; then the game they chose
+// is joined on the game host ("Play" or "Continue" the play screen's world, "Join" a game found by its code,
+// "Open game" a Waves game), or the action they ask for is carried out. A state without menus (a test's) starts
+// a local game on the menus' second frame, and in play keeps its page without drawing it.
 void show_menu(Frame& f, float width, float height) {
   if (f.play.mode == AppMode::Menu) {
     ++f.play.menu_frames;
@@ -313,20 +301,8 @@ void show_menu(Frame& f, float width, float height) {
   mirror_pages(f);
   if (out.start) {
     const account::GameChoice& choice = m.pages->choice;
-    if (f.game.online.host_worlds && !choice.world_id.empty()) {
-      ov_base::log(ov_base::LogLevel::Info, kLogTarget, "opening the world on the game host");
-      start_online_game(f.game, m.account.api, choice.knight_id,
-                        online::game::target::World{.id = choice.world_id, .name = choice.world_name});
-    } else {
-      std::optional<saves::PlaceKey> place;
-      if (m.account.account) {
-        place = saves::PlaceKey{.account = m.account.account->id, .world = choice.world_id, .knight = choice.knight_id};
-      }
-      start_local_game(f.game, {.looks = account::chosen_knight_looks(m.account, choice),
-                                .options = account::chosen_world_rules(m.account, choice),
-                                .place = std::move(place),
-                                .name = choice.knight_name});
-    }
+    ov_base::log(ov_base::LogLevel::Info, kLogTarget, "opening the world on the game host");
+    start_online_game(f.game, m.account.api, choice.knight_id, world_target(choice));
     return;
   }
   if (out.join) {

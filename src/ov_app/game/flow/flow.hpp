@@ -72,9 +72,10 @@ struct LocalGame {
   std::string name{};
 };
 
-// Starts a local exploration game from the menus: the feed's next game (the chosen rules, else the base
+// Starts a local exploration game on this machine: the feed's next game (the chosen rules, else the base
 // options) with the chosen knight, where he was left in an earlier run of the world when he was kept there,
-// play after loading.
+// play after loading. The menus' own games are joined on the game host (menu.hpp, `start_online_game`); a flow
+// without menus (a test's) starts its game here.
 void start_local_game(GameState& game, const LocalGame& chosen = {});
 
 // The frame's event list as its ticks find it: the late events of the last frame (commands issued after its

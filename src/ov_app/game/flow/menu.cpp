@@ -2,6 +2,7 @@
 
 #include "ov_app/game/flow/knight_place.hpp"
 #include "ov_app/game/game_state.hpp"
+#include "ov_app/game/loading.hpp"
 #include "ov_app/online/state.hpp"
 #include "ov_app/game/online_frame.hpp"
 #include "ov_app/online/pass.hpp"
@@ -80,6 +81,22 @@ void send_crash(GameState& game) {
 
 void send_online(GameState& game, const ov_net::codec::ClientMessage& message) {
   if (online::game::OnlineState* online = game.online.state.get()) online::session::send(online->session, message);
+}
+
+void start_online_game(GameState& game, const account::Api& api, std::string knight_id,
+                       online::game::JoinTarget target) {
+  game.play.mode = AppMode::Loading;
+  game.play.play_after_loading = true;
+  game.play.pages.clear();
+  // The game host keeps the knights of its worlds.
+  game.saves.places.playing.reset();
+  game::loading::restart_loading(game.loading, false);
+  game.online.api = api;
+  online::game::start_join(game, std::move(knight_id), std::move(target));
+}
+
+online::game::target::World world_target(const account::GameChoice& choice) {
+  return {.id = choice.world_id, .name = choice.world_name};
 }
 
 void open_menu_page(GameState& game, MenuPage page) {

@@ -2,12 +2,17 @@
 // `MenuAction`, one click or key on a menu page, carried out by `run_menu_action` (closing the menu, the
 // crash report's send and dismissal, the party's member choices and voices, exit and restart), and
 // `update_step`, which turns the updater's status into the progress text and, once an update is ready,
-// the requests to exit and restart into it.
+// the requests to exit and restart into it; and the games the menus start, each joined on the game host
+// (`start_online_game`): the play screen's world (`world_target`), a Waves game, a game found by its code.
 //
 //   run_menu_action(game, MenuAction{.tag = 10, .member = 7, .percent = 180}, outcome, false);  // volume 1.5
+//   start_online_game(game, api, choice.knight_id, world_target(choice));  // "Play" on the play screen
 #pragma once
 
+#include "ov_app/account/play.hpp"
+#include "ov_app/account/requests.hpp"
 #include "ov_app/game/flow/flow.hpp"
+#include "ov_app/online/pass.hpp"
 #include "ov_app/update/native.hpp"
 #include "ov_app/update/progress.hpp"
 #include "ov_app/screens/front_end/state.hpp"
@@ -38,6 +43,17 @@ void send_online(GameState& game, const ov_net::codec::ClientMessage& message);
 // (tags 9 and 10), are kept in the play world's party, where the chat and voice playback read them; without a
 // party they do nothing. `touch_began` tells whether a touch began this frame.
 void run_menu_action(GameState& game, const MenuAction& action, FrameOutcome& outcome, bool touch_began);
+
+// Starts an online game: the menus give way to the loading screen, which stays until the game host's welcome
+// has built the world, and the pass for `knight_id` and `target` is asked of the account service through
+// `api`. Every game the menus start is one: the account keeps its knights and worlds with the game host, which
+// plays a world for whoever of its members opens it ("Play" and "Continue" on the play screen), a Waves game
+// ("Open game" on its set-up) and a game found by its code ("Join").
+void start_online_game(GameState& game, const account::Api& api, std::string knight_id,
+                       online::game::JoinTarget target);
+
+// The world of the play screen's choice, as the game host is asked to open it.
+online::game::target::World world_target(const account::GameChoice& choice);
 
 // Opens the menu on `page` alone: the page stack (the flow's and the front end's) holds only it, the menus'
 // interface input starts afresh (focus, presses, scroll, text editing) and the page counts as just entered, so

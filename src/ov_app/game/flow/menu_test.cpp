@@ -2,15 +2,25 @@
 
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/game/online_frame.hpp"
+#include "ov_app/game/play_world.hpp"
+#include "ov_app/game/step.hpp"
+#include "ov_app/play/feed.hpp"
+#include "ov_app/play/menus.hpp"
 #include "ov_app/sim_link/party.hpp"
 #include "ov_app/play/saves_profile.hpp"
+#include "ov_app/testing/account_service_held.hpp"
 #include "ov_audio/mixer.hpp"
 #include "ov_audio/ring.hpp"
 #include "ov_audio/voices.hpp"
+#include "ov_platform/input/keys.hpp"
+#include "ov_platform/testing/helpers.hpp"
+#include "ov_world/sample/sample_world.hpp"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <variant>
 
 namespace ov_app::play::flow {
 namespace {
@@ -120,6 +130,72 @@ TEST(UpdateStatus, ProgressWhileDownloadingAndOneExitOnceReady) {
   EXPECT_EQ(fields.failure_text, "The update couldn\u2019t be written.");
   EXPECT_TRUE(fields.failure_seen);
   EXPECT_FALSE(fields.busy);
+}
+
+// The play screen's choice of knight and world is joined on the game host, whatever the environment holds: Enter
+// on the title's "Play", then on the play screen's default button, its "Play" under the world rows, or on its
+// "Continue" to the account's last game. The menus give way to the loading screen, which names the world, and the
+// pass for the world is asked of the account service; no game of it is built on this machine.
+TEST(MenuGames, ThePlayScreensWorldIsJoinedOnTheGameHost) {
+  const ov_platform::testing::ScratchDir data;
+  ov_world::sample::write_sample_world(data.path());
+  for (const bool last_played : {false, true}) {
+    SCOPED_TRACE(last_played ? "Continue" : "Play");
+    auto game = std::make_unique<GameState>();
+    build_play_world(*game, data.path().string());
+    game::set_up_game(*game);
+    account::Account a;
+    a.restore_step = account::RestoreStep::Done;
+    a.phase = account::AccountPhase::SignedIn;
+    a.account = account::AccountRecord{};
+    account::KnightRecord knight;
+    knight.id = "k1";
+    knight.name = "Kay";
+    a.knights = std::vector<account::KnightRecord>{knight};
+    account::WorldRecord home;
+    home.id = "w1";
+    home.name = "Home";
+    home.role = "owner";
+    account::WorldRecord day = home;
+    day.id = "w2";
+    day.name = "Daybreak";
+    a.worlds = account::WorldLists{{home, day}, {}};
+    if (last_played) {
+      a.account->last = account::LastPlayed{.worldId = "w2", .knightId = "k1"};
+    }
+    const auto sender = std::make_shared<ov_app::testing::HeldSender>();
+    a.api = account::Api{"https://service.test/api/player", std::string("tok"), sender};
+    game->menus = std::make_shared<menus::Menus>(menus::start_menus(std::move(a), "https://ombrevel.invalid"));
+    game->logical_size = {1280.0f, 720.0f};
+    game->input_gathered = true;
+    int enters = 0;
+    for (int frame = 0; frame < 300 && !game->online.state; ++frame) {
+      game->input.keys_pressed.clear();
+      if (game->play.mode == AppMode::Menu && frame % 10 == 9) {
+        game->input.keys_pressed.push_back(ov_platform::input::keys::code(ov_platform::input::keys::Key::Enter));
+        ++enters;
+      }
+      game::update(*game, 1.0 / 60.0);
+    }
+    ASSERT_NE(game->online.state, nullptr) << "no join after " << enters << " presses of Enter";
+    EXPECT_EQ(enters, 2) << "the title's Play, then the play screen's";
+    const auto* world = std::get_if<online::game::target::World>(&game->online.state->target);
+    ASSERT_NE(world, nullptr);
+    const std::string id = last_played ? "w2" : "w1";
+    const std::string name = last_played ? "Daybreak" : "Home";
+    EXPECT_EQ(world->id, id);
+    EXPECT_EQ(world->name, name);
+    EXPECT_EQ(game->online.state->knight_id, "k1");
+    EXPECT_EQ(game->loading.text, "Joining " + name + "\u2026");
+    EXPECT_EQ(game->play.mode, AppMode::Loading);
+    EXPECT_TRUE(game->play.play_after_loading);
+    EXPECT_TRUE(game->play.pages.empty());
+    ASSERT_EQ(sender->count(), 1u) << "the pass request, and nothing else";
+    EXPECT_EQ(sender->request(0).url, "https://service.test/api/player/pass");
+    EXPECT_EQ(sender->body(0), R"({"knightId":"k1","target":{"kind":"world","worldId":")" + id + R"("}})");
+    EXPECT_EQ(game->play_world.resource<feed::FeedState>().member_id, 0u) << "no game built yet";
+    EXPECT_TRUE(game->play_world.resource<feed::FeedState>().menus_only) << "no local game asked of the feed";
+  }
 }
 
 }  // namespace
