@@ -39,10 +39,15 @@
 //   local_service: warning ov_host::game::live_host: game FMUEZZ: the snapshot for Bors (member 2) is 40312
 //   bytes, 41 parts of 1000 where a snapshot may have 32: not sent; ...
 //
-// The pages of the free blocks are given back to the system every few seconds.
+// The pages of the free blocks are given back to the system every few seconds. The play-through's build alone
+// also runs the host's probe commands from the file OV_HOST_PROBE_COMMANDS names (ov_host/game/probe_commands.hpp),
+// each answered there:
+//
+//   local_service: probe command: put account-1 12.5 -40: done
 #include "ov_base/log.hpp"
 #include "ov_host/account/account_service.hpp"
 #include "ov_host/game/live_host.hpp"
+#include "ov_host/game/probe_commands.hpp"
 #include "ov_host/serve/test_ca.hpp"
 #include "ov_realm/decode.hpp"
 #include "ov_realm/files.hpp"
@@ -230,9 +235,14 @@ int main(int argc, char** argv) {
   // Every connection is served on a thread of its own, whose allocations land in one of the allocator's arenas;
   // what they free stays resident there (after idle upgrades, a game's end) until it is trimmed.
   auto trimmed_at = std::chrono::steady_clock::now();
+  // The play-through's start spots for knights of games on the host (only its build reads the file).
+  ov_host::game::probe::CommandFile commands = ov_host::game::probe::command_file_from_environment();
   while (stop_asked == 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     save();
+    for (const auto& [line, answer] : ov_host::game::probe::read_commands(host, commands)) {
+      say(fmt::format("probe command: {}: {}", line, answer));
+    }
     if (std::chrono::steady_clock::now() - trimmed_at >= std::chrono::seconds(5)) {
       ::malloc_trim(0);
       trimmed_at = std::chrono::steady_clock::now();

@@ -2,6 +2,7 @@
 
 #include "ov_base/log.hpp"
 #include "ov_sim/belongings.hpp"
+#include "ov_sim/boating.hpp"
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/ids.hpp"
@@ -24,7 +25,9 @@
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/presets.hpp"
 #include "ov_sim/presets.hpp"
+#include "ov_sim/records/collision.hpp"
 #include "ov_sim/records/foe_events.hpp"
+#include "ov_sim/riding.hpp"
 #include "ov_sim/run.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
@@ -52,6 +55,11 @@
 #include <span>
 #include <utility>
 #include <vector>
+
+// OV_PROBE_COMMANDS_BUILT is 1 only in a build configured with OV_PROBE_COMMANDS (src/ov_host/CMakeLists.txt).
+#ifndef OV_PROBE_COMMANDS_BUILT
+#error "OV_PROBE_COMMANDS_BUILT is set by the build"
+#endif
 
 namespace ov_host::game {
 
@@ -265,6 +273,7 @@ struct LiveHost::Shared {
   struct Member {
     std::uint32_t id = 0;
     std::string account;  // the account whose pass took the seat
+    std::string knight_id;  // the account's knight the pass named, empty for one it does not have
     std::optional<std::uint32_t> user;  // the local user whose link took the seat
     bool pause_wish = false;
     Clock::time_point pause_after{};  // a pause wish before this is not taken: the host has just resumed the world
@@ -864,6 +873,7 @@ struct LiveHost::Shared {
     }
     dress(game->sim, member->id, *pass);
     member->account = pass->account;
+    member->knight_id = pass->knight_id;
     member->user = user;
     member->name = pass->knight;
     member->resume = random_text("0123456789abcdef", 32);
@@ -1277,6 +1287,51 @@ std::size_t LiveHost::games() const {
   std::lock_guard lock(shared_->mutex);
   return shared_->games.size();
 }
+
+#if OV_PROBE_COMMANDS_BUILT
+std::string LiveHost::put_knight(std::string_view member, double x, double z, std::optional<double> facing) {
+  std::lock_guard lock(shared_->mutex);
+  Shared::Game* found = nullptr;
+  Shared::Member* seat = nullptr;
+  std::size_t matches = 0;
+  for (auto& [code, game] : shared_->games) {
+    for (const auto& m : game->members) {
+      if (!m->connected || (m->account != member && m->knight_id != member)) continue;
+      found = game.get();
+      seat = m.get();
+      ++matches;
+    }
+  }
+  if (matches == 0) return "refused: no member of that account or knight";
+  if (matches > 1) return "refused: more than one member of that account or knight";
+  ov_sim::Simulation& sim = found->sim;
+  const auto* ground = sim.world.get_resource<ov_sim::ground::Ground>();
+  if (ground == nullptr || !ground->access) return "refused: no ground";
+  if (!ground->access->area_loaded(x - 4.0, z - 4.0, x + 4.0, z + 4.0)) return "refused: the ground there is not loaded";
+  std::optional<ov_ecs::EntityMut> knight = ov_sim::find_entity_mut(sim.world, seat->id);
+  if (!knight) return "refused: no knight";
+  if (const auto* rider = knight->get<ov_sim::riding::Rider>(); rider != nullptr && rider->horse != 0) {
+    return "refused: riding";
+  }
+  if (const auto* aboard = knight->get<ov_sim::boating::Aboard>(); aboard != nullptr && aboard->aboard != 0) {
+    return "refused: aboard";
+  }
+  auto* body = knight->get_mut<ov_sim::components::Body>();
+  if (body == nullptr) return "refused: no body";
+  body->x = x;
+  body->z = z;
+  body->y = ground->access->stand_height(x, z);
+  body->vx = body->vy = body->vz = 0.0;
+  // The member's input turns his knight each tick: the facing holds until his own next record turns him.
+  if (facing) body->heading = seat->input.yaw = *facing;
+  if (auto* footing = knight->get_mut<ov_sim::systems::collision::Footing>()) footing->fall.reset();
+  return "done";
+}
+#else
+std::string LiveHost::put_knight(std::string_view, double, double, std::optional<double>) {
+  return "refused: this build runs no probe commands";
+}
+#endif
 
 std::size_t LiveHost::acts_applied() const {
   std::lock_guard lock(shared_->mutex);

@@ -173,6 +173,13 @@ class LiveHost {
   Relayed relayed() const;
   // One tick of every game, for a host made `stepped`.
   void step();
+  // The play probe's start spot for a member (probe_commands.hpp): between two ticks, stands the knight of the
+  // one connected member whose account or knight id is `member` on the ground at (x, z), still, facing
+  // `facing` radians when given (until the member's own next input turns him); the next snapshots carry him
+  // there. "done", else "refused: <why>" (no such
+  // member, riding, aboard, the ground there not loaded). Only a build with the probe's commands places him;
+  // any other answers "refused: this build runs no probe commands".
+  std::string put_knight(std::string_view member, double x, double z, std::optional<double> facing);
 
   struct Shared;
 
