@@ -219,20 +219,39 @@ inch_to() {
   done
   return 1
 }
-# probe_command LINE: has the game run LINE from its probe command file; prints its answer ("done", "refused:
-# …").
-probe_command() {
+# host_command LINE: has the stand-in's game host run LINE from its probe command file (the service's log
+# answers it); prints its answer ("done", "refused: …").
+host_command() {
   local before
-  before=$(count_log 'probe command: ')
-  echo "$1" >>"$commands"
-  wait_new 'probe command: ' "$before" 300 || { echo "no answer"; return 1; }
-  grep -F 'probe command: ' "$log" | tail -n 1 | sed 's/.*probe command: [^:]*: //'
+  before=$(grep -cF 'probe command: ' "$out/service.log" 2>/dev/null || true)
+  echo "$1" >>"$host_commands"
+  for _ in $(seq 300); do
+    [ "$(grep -cF 'probe command: ' "$out/service.log" 2>/dev/null || true)" -gt "$before" ] && break
+    sleep 0.1
+  done
+  [ "$(grep -cF 'probe command: ' "$out/service.log" 2>/dev/null || true)" -gt "$before" ] || { echo "no answer"; return 1; }
+  grep -F 'probe command: ' "$out/service.log" | tail -n 1 | sed 's/.*probe command: [^:]*: //'
 }
-# put_at X Z [FACING]: stands the knight at (X, Z), and waits for two fresh probe lines; put_refused says why not.
+# The stand-in's id of the account of EMAIL (the player's own by default), which names his knight on the host.
+account_id() { json "[a['id'] for a in d['accounts'] if a['email'] == '${1:-$email}'][0]"; }
+# put_at X Z [FACING]: stands the knight at (X, Z) on the game host, and waits for the game's probe line to
+# show him there; facing FACING (radians; forward is (−sin h, −cos h)) he is turned with the mouse, since his
+# own input turns him on the host each tick. put_refused says why not.
 put_at() {
-  put_refused=$(probe_command "put $*")
+  local member
+  member=$(account_id)
+  put_refused=$(host_command "put ${member:-none} $1 $2")
   [ "$put_refused" = "done" ] || return 1
   step_puts="${step_puts:+$step_puts; }$1 $2"
+  for _ in $(seq 20); do
+    fresh_probe || break
+    above 0.5 "$(distance_to "$1" "$2")" && break
+  done
+  if ! above 0.5 "$(distance_to "$1" "$2")"; then
+    put_refused="the host stood him there, but the game shows him at $(knight_at | cut -d' ' -f1-2)"
+    return 1
+  fi
+  [ -n "${3:-}" ] && turn_to $(awk -v x="$1" -v z="$2" -v h="$3" 'BEGIN { printf "%.3f %.3f", x - 20 * sin(h), z - 20 * cos(h) }')
   fresh_probe && fresh_probe
 }
 # wait_field NAME TEXT [LINES]: waits up to LINES fresh probe lines (20) for field NAME to start with TEXT;
