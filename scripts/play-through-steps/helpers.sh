@@ -383,7 +383,8 @@ shop_with() {
     talks=$(count_log 'panel: Talk')
     keys e
     wait_new 'panel: Talk' "$talks" 150 || continue
-    fresh_probe
+    # His words and replies come a few frames after the panel, from the game host's answer to the talk.
+    wait_field_not reply none 6 || true
     # His talk, not that of someone who stepped between.
     if [ "$(field talk)" != "$(field "$site" | awk '{ print $3 }')" ]; then
       close_panels

@@ -1,8 +1,9 @@
 # shellcheck shell=bash
-# ride: his horse (the probe's nearest horse no one else rides; it waits by the start), walked up to until the
-# Mount prompt shows; E mounts it, and he rides it (W, steered with A and D) north up the lane the start's houses
-# leave clear at x = 20 and east along their backs (z = 99; west again when something holds him short), at least
-# 20 m of way, and E dismounts (also when he rode less, so that the steps after find him on foot).
+# ride: his horse (the probe's nearest horse no one else rides; it grazes by the start, and may walk on as he
+# comes up), walked up to until the Mount prompt shows; E mounts it, and he rides it (W, steered with A and D)
+# north up the lane the start's houses leave clear at x = 20 and east along their backs (z = 99; west again when
+# something holds him short), at least 20 m of way, and E dismounts (also when he rode less, so that the steps
+# after find him on foot).
 mount_at() { field mounted | awk '{ print $2, $3, $4 }'; }
 # steer_to X Z: turns the ridden horse to face (X, Z) with A (to the left) and D, from the heading the probe says.
 steer_to() {
@@ -61,10 +62,15 @@ step_ride() {
     fail ride "no horse within 80 m of the knight at $(knight_at)"
     return
   fi
-  for _ in 1 2 3; do
+  for _ in 1 2 3 4 5 6; do
     read -r hx hz _ id <<<"$(field horse)"
     [ "$hx" = none ] && break
     stop_at_prompt='Mount' go_to "$hx" "$hz" 1.2 45
+    # A grazing horse walks on while he comes up to it: short of its prompt, he faces where it stands now.
+    if [[ "$(field prompt)" != Mount* ]]; then
+      read -r hx hz _ <<<"$(field horse)"
+      [ "$hx" != none ] && turn_to "$hx" "$hz"
+    fi
     press_at Mount && wait_field_not mounted none 8 && break
   done
   if [ "$(field mounted)" = none ]; then
