@@ -232,8 +232,8 @@ host_command() {
   [ "$(grep -cF 'probe command: ' "$out/service.log" 2>/dev/null || true)" -gt "$before" ] || { echo "no answer"; return 1; }
   grep -F 'probe command: ' "$out/service.log" | tail -n 1 | sed 's/.*probe command: [^:]*: //'
 }
-# The stand-in's id of the account of EMAIL (the player's own by default), which names his knight on the host.
-account_id() { json "[a['id'] for a in d['accounts'] if a['email'] == '${1:-$email}'][0]"; }
+# The stand-in's id of the player's account, which names his knight on the game host.
+account_id() { json "[a['id'] for a in d['accounts'] if a['email'] == '$email'][0]"; }
 # put_at X Z [FACING]: stands the knight at (X, Z) on the game host, and waits for the game's probe line to
 # show him there; facing FACING (radians; forward is (−sin h, −cos h)) he is turned with the mouse, since his
 # own input turns him on the host each tick. put_refused says why not.
