@@ -20,7 +20,7 @@ step_buy() {
   read -r px pz _ <<<"$(field keeper)"
   put_at "$(awk -v x="$px" 'BEGIN { print x + 2 }')" "$(awk -v z="$pz" 'BEGIN { print z + 5 }')" 0.3805 || true
   if ! shop_with "$px" "$pz" keeper; then
-    fail buy "no shop at the stall's keeper at $px $pz (prompt $(field prompt))"
+    fail buy "no shop at the stall's keeper at $px $pz: $shop_failed (the law: $(field law))"
     return
   fi
   fresh_probe

@@ -48,7 +48,7 @@ forge_step() {
         forge_says ok "the Forge's door $id opened (\"$prompt\"); inside, in room $(field indoors | cut -d' ' -f1), the smith's talk and its trade reply opened $(grep -F 'panel: Shop' "$log" | tail -n 1 | sed 's/.*panel: //')"
       else
         shot forge
-        forge_says fail "inside the Forge (room $(field indoors)) no talk or shop with the smith at $sx $sz (prompt $(field prompt))"
+        forge_says fail "inside the Forge (room $(field indoors)) no talk or shop with the smith at $sx $sz: $shop_failed"
       fi
       close_panels
       back_to_game

@@ -371,22 +371,32 @@ door_state_is() {  # ID STATE: waits for the nearest door to be door ID in STATE
 }
 
 # A shop of a keeper at (X, Z) (shop_with X Z SITE): walked up to until his TalkTo prompt shows (SITE, a probe field
-# name, gives his place afresh), E opens his talk, and its trade reply his shop. 0 when the shop shows.
+# name, gives his place afresh), E opens his talk, and its trade reply his shop. 0 when the shop shows; else
+# shop_failed says what the last try came to (a keeper who fears the knight, a wanted man, offers only his
+# farewell: his words tell it).
 shop_with() {
   local px=$1 pz=$2 site=$3 talks shops reply
+  shop_failed="no try"
   for _ in 1 2 3; do
     stop_at_talk=1 go_to "$px" "$pz" 2.2 60
     read -r px pz _ <<<"$(field "$site")"
     [[ "$(field prompt)" == TalkTo* ]] || turn_to "$px" "$pz"
     fresh_probe
-    [[ "$(field prompt)" == TalkTo* ]] || continue
+    if [[ "$(field prompt)" != TalkTo* ]]; then
+      shop_failed="no TalkTo prompt at him (prompt $(field prompt), the knight at $(knight_at))"
+      continue
+    fi
     talks=$(count_log 'panel: Talk')
     keys e
-    wait_new 'panel: Talk' "$talks" 150 || continue
+    if ! wait_new 'panel: Talk' "$talks" 150; then
+      shop_failed="E at \"$(field prompt)\" opened no talk"
+      continue
+    fi
     # His words and replies come a few frames after the panel, from the game host's answer to the talk.
     wait_field_not reply none 6 || true
     # His talk, not that of someone who stepped between.
     if [ "$(field talk)" != "$(field "$site" | awk '{ print $3 }')" ]; then
+      shop_failed="the talk was with $(field talk), not him"
       close_panels
       back_to_game
       continue
@@ -396,6 +406,9 @@ shop_with() {
       shops=$(count_log 'panel: Shop')
       keys "$reply"
       wait_new 'panel: Shop' "$shops" 150 && return 0
+      shop_failed="his trade reply ($reply) opened no shop ($(grep -F 'panel: ' "$log" | tail -n 1 | sed 's/.*panel: //'))"
+    else
+      shop_failed="his talk offered no trade reply (said: $(field said); feed: $(field feed))"
     fi
     close_panels
     back_to_game
