@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# buy: one ware bought before the theft's report is due: out of the house the gold step left him in, he is stood
+# buy: one ware bought before the theft's report is due: from the house the gold step left him in, he is stood
 # in the street before the stall (a start spot, where the talk step walked up to it), its keeper (the probe's
 # keeper) walked up to, his talk and its trade reply open his shop, and the cheapest ware the knight can pay for
 # (the probe's wares; the rest of his gold may yet answer a fine) is bought with its row's digit: the gold less,
@@ -13,12 +13,19 @@ step_buy() {
     return
   fi
   sheathe
-  if ! leave_house; then
-    fail buy "he is in room $(field indoors) and no door lets him out (the probe's door: $(field door))"
-    return
-  fi
+  # The report falls due two game hours after the theft, a minute of a short day, and on the game host the day
+  # runs at the host's pace however slowly the game draws: the walk out of the house by its door took most of
+  # that minute, and the keeper feared a wanted man by the time he was reached. The start spot stands him in
+  # the street from the room (the host's put takes him out of it), and only when it cannot does he walk out.
   read -r px pz _ <<<"$(field keeper)"
-  put_at "$(awk -v x="$px" 'BEGIN { print x + 2 }')" "$(awk -v z="$pz" 'BEGIN { print z + 5 }')" 0.3805 || true
+  if ! put_at "$(awk -v x="$px" 'BEGIN { print x + 2 }')" "$(awk -v z="$pz" 'BEGIN { print z + 5 }')" 0.3805; then
+    if ! leave_house; then
+      fail buy "he is in room $(field indoors) and no door lets him out (the probe's door: $(field door))"
+      return
+    fi
+    read -r px pz _ <<<"$(field keeper)"
+    put_at "$(awk -v x="$px" 'BEGIN { print x + 2 }')" "$(awk -v z="$pz" 'BEGIN { print z + 5 }')" 0.3805 || true
+  fi
   if ! shop_with "$px" "$pz" keeper; then
     fail buy "no shop at the stall's keeper at $px $pz: $shop_failed (the law: $(field law))"
     return
