@@ -1,5 +1,8 @@
 #include "ov_app/online/inputs.hpp"
 
+#include "ov_app/online/behind.hpp"
+#include "ov_base/numeric.hpp"
+
 #include "ov_net/codec/input.hpp"
 #include "ov_sim/net/replica/replica.hpp"
 #include "ov_sim/replica.hpp"
@@ -8,6 +11,7 @@
 #include "ov_sim/view/client_view.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace ov_app::online::game {
@@ -48,6 +52,13 @@ PlayerInput quantised(const PlayerInput& input, std::uint32_t player, codec::Byt
   return player_input(*decoded, player);
 }
 
+std::optional<std::uint64_t> shown_tick(const play::sim_host::SimHost& host) {
+  if (!host.catch_up || !host.catch_up->offset_known || host.catch_up->buffer.empty()) return std::nullopt;
+  const double target = behind::target_tick(*host.catch_up, host.online_clock);
+  if (!(target >= 0.0)) return std::nullopt;
+  return ov_base::saturating_cast<std::uint64_t>(std::floor(target));
+}
+
 std::uint32_t online_ticks(play::sim_host::SimHost& host, session::Session& session, std::uint32_t count,
                            const std::function<PlayerInput(std::uint32_t)>& make_record) {
   std::uint32_t ran = 0;
@@ -65,7 +76,10 @@ std::uint32_t online_ticks(play::sim_host::SimHost& host, session::Session& sess
       }
       return ran;
     }
-    send_input(session, record);
+    // The prediction keeps present positions: the replica's history is of its own ticks, not the host's.
+    PlayerInput sent = record;
+    sent.seen_tick = shown_tick(host);
+    send_input(session, sent);
     std::vector<ov_sim::net::replica::PendingInput>& pending = replica->pending_inputs;
     if (pending.size() >= ov_sim::net::replica::kMaxPendingInputs) pending.erase(pending.begin());
     pending.push_back({session.input_seq, quantised(record, replica->own_id, session.record_bytes)});

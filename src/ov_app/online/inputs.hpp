@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace ov_app::online::game {
 
@@ -37,12 +38,19 @@ void send_input(session::Session& session, const ov_sim::resources::PlayerInput&
 ov_sim::resources::PlayerInput quantised(const ov_sim::resources::PlayerInput& input, std::uint32_t player,
                                          codec::Bytes& scratch);
 
+// The host tick the player acts on: the one whose snapshot the play-out shows the other beings from, the
+// earlier of the two it blends between; none before the play-out has an estimate or a snapshot. The host
+// judges the record's swings and shots against the beings as they stood then, not where they have gone since
+// the snapshot left it.
+std::optional<std::uint64_t> shown_tick(const play::sim_host::SimHost& host);
+
 // The ticks below one tick that the accumulator keeps while the client cannot send: the owed time does not
 // pile up into a burst of ticks once it can again.
 inline constexpr double kHeldBack = 0.0333;
 
 // Runs `count` ticks of an online game on the replica `host` holds, each with the record `make_record(i)`
-// (i from 1): the snapshot before the last tick goes to `previous`; each tick is sent (`send_input`), its
+// (i from 1): the snapshot before the last tick goes to `previous`; each tick is sent (`send_input`) with the
+// tick the player saw (`shown_tick`), its
 // quantised record queued among the replica's predictions (the newest 120) and stepped, with the display
 // offset fading by its factor, and its events appended to the host's; `current` is taken after the last.
 // A tick that cannot be sent (the session not live, the host holding the world for a member, the member id

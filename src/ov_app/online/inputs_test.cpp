@@ -2,6 +2,7 @@
 // sent before the Welcome or without a live link; and an online game's ticks, predicted on the replica with
 // the values the host reads, or held back while they cannot be sent.
 #include "ov_app/online/inputs.hpp"
+#include "ov_app/online/behind.hpp"
 #include "ov_app/online/testing/scripted_link.hpp"
 #include "ov_app/testing/game_host.hpp"
 #include "ov_net/codec/messages.hpp"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ov_app::online::game {
@@ -150,6 +152,33 @@ TEST(OnlineTicks, EachTickIsSentQueuedWithTheHostsValuesAndPredictedOnTheReplica
   walk(1);
   EXPECT_EQ(replica().offset, (std::array<double, 3>{0.0, 0.0, 0.0}));
   EXPECT_EQ(replica().offset_decay, ov_sim::net::replica::kOffsetDecay);
+}
+
+// Each record sent names the host tick the play-out shows the other beings from (the earlier of the two it
+// blends), against which the host judges the knight's blows; none before the play-out shows anything. The
+// prediction keeps none: the replica's history holds its own ticks.
+TEST(OnlineTicks, EachTickSentNamesTheHostTickThePlayOutShows) {
+  OnlineGame t;
+  const auto newest_seen = [&]() -> std::optional<std::uint64_t> {
+    const codec::Decoded<codec::ClientMessage> last = ov_host::messages::decode_client_message(t.script->sent.back().bytes);
+    const auto* message = last ? std::get_if<codec::client::Input>(&*last) : nullptr;
+    const auto* records = message ? std::get_if<std::vector<codec::InputRecord>>(&message->records) : nullptr;
+    if (records == nullptr || records->empty()) return std::nullopt;
+    return ov_sim::net::inputs::player_input(records->front(), t.own).seen_tick;
+  };
+  ASSERT_EQ(t.walk(1), 1U);
+  EXPECT_EQ(newest_seen(), std::nullopt) << "no play-out yet";
+
+  ov_app::online::behind::Behind& behind = *t.host.catch_up;
+  behind.buffer.push_back({.views = {}, .tick = 100});
+  behind.buffer.push_back({.views = {}, .tick = 101});
+  behind.offset_known = true;
+  behind.jitter = 0.0;
+  // Tick 100.5 shown, two ticks of delay behind the host's clock.
+  behind.offset = 102.5 * ov_sim::kTickSeconds - t.host.online_clock;
+  ASSERT_EQ(t.walk(1), 1U);
+  EXPECT_EQ(newest_seen(), std::optional<std::uint64_t>(100));
+  EXPECT_EQ(t.replica().pending_inputs.back().input.seen_tick, std::nullopt);
 }
 
 TEST(OnlineTicks, TheHundredAndTwentyFirstPredictionPushesOutTheOldest) {

@@ -3,9 +3,9 @@
 // take its snapshots, and what each replica predicted and holds at a snapshot's tick is checked against the
 // host's world at that tick. A local game played
 // with the same records ends with the same townsfolk, bit for bit. A joiner's blows land on the host's beasts
-// and show on both members' screens at the tick they landed, as a hurt wolf's mending at home does after. A
-// member whose acknowledgements lag applies every snapshot it takes, and the shipped worlds' whole snapshots fit
-// the parts a snapshot is cut into.
+// and show on both members' screens at the tick they landed, as a hurt wolf's mending at home does after, and a
+// member's swing is judged against the beings as he saw them. A member whose acknowledgements lag applies every
+// snapshot it takes, and the shipped worlds' whole snapshots fit the parts a snapshot is cut into.
 #include "ov_app/game/flow/menu.hpp"
 #include "ov_app/online/inputs.hpp"
 #include "ov_app/online/link.hpp"
@@ -980,6 +980,91 @@ TEST(WavesAgainstHost, ARunClearedAndLostIsToldForEachMemberWhoTookPartAndEndsOn
     EXPECT_EQ(card.kills, host_run.last_result->kills);
     EXPECT_NEAR(card.seconds, host_run.last_result->time, 0.001);
     EXPECT_GT(card.seconds, 1.0);
+  }
+}
+
+// A member swings at the wolf he saw before him, which has stepped aside on the host since the snapshot he saw
+// it in: the record names that tick, and the host judges the blow against where the wolf stood then. A record
+// that names no tick is judged against where the wolf stands now, and misses.
+TEST(ReplicaAgainstHost, AMembersSwingIsJudgedAgainstTheBeingsAsHeSawThem) {
+  ov_platform::testing::ScopedJobWorkers pool(2);
+  const HostWorld town = sample_town();
+  struct Case {
+    const char* name;
+    bool names_tick;  // the records name the tick he saw the wolf before him
+    bool wounds;
+  };
+  for (const Case& c : {Case{"the tick he saw travels", true, true}, Case{"no tick travels", false, false}}) {
+    SCOPED_TRACE(c.name);
+    LiveHost::Options options;
+    options.exploration = town;
+    options.take_pass = AccountService::plain_pass;
+    options.stepped = true;
+    // Written under the host's lock, in the test's own `step`.
+    std::uint32_t knight = 0;
+    std::uint32_t wolf = 0;
+    bool aside = false;  // the wolf has stepped 4 m aside of where the knight saw it
+    std::array<double, 2> held_at{};
+    std::uint64_t now = 0;
+    std::optional<double> wolf_health;
+    options.before_step = [&](ov_sim::Simulation& sim, std::vector<PlayerInput>&) {
+      if (knight == 0) return;
+      if (!aside) {
+        wolf = hold_wolf(sim, knight, wolf, 1.2);
+        const auto& ids = sim.world.resource<ov_sim::ids::Ids>().map;
+        const auto* body = sim.world.get<ov_sim::components::Body>(ids.at(wolf));
+        held_at = {body->x, body->z};
+        return;
+      }
+      const auto& ids = sim.world.resource<ov_sim::ids::Ids>().map;
+      const auto found = ids.find(wolf);
+      if (found == ids.end()) return;
+      auto* body = sim.world.get_mut<ov_sim::components::Body>(found->second);
+      body->x = held_at[0] + 4.0;
+      body->z = held_at[1];
+      body->vx = body->vz = 0.0;
+    };
+    options.after_step = [&](const ov_sim::Simulation& sim, std::span<const ov_sim::events::Event>) {
+      now = sim.world.resource<ov_sim::SimClock>().ticks;
+      const auto& ids = sim.world.resource<ov_sim::ids::Ids>().map;
+      const auto found = ids.find(wolf);
+      const auto* health = found == ids.end() ? nullptr : sim.world.get<ov_sim::components::Health>(found->second);
+      wolf_health = health != nullptr ? std::optional(health->current) : std::nullopt;
+    };
+    LiveHost host(replica_host_ca().localhost(), options);
+    Member ann(host, town, false);
+    ann.mirrors = false;
+    ASSERT_TRUE(ann.hello("ann/world/"));
+    knight = ann.id;
+    std::uint32_t sent = 0;
+    // One record a host tick, as a game at the host's pace sends them.
+    const auto tick = [&](PlayerInput in) {
+      in.player = ann.id;
+      in.pitch = -0.1;
+      ann.send(codec::client::Input{.tick = ++sent, .replica = 0,
+                                    .records = std::vector<codec::InputRecord>{online::game::input_record(in)}},
+               ov_net::frame::Lane::Reliable);
+      ann.until([] { return false; }, std::chrono::milliseconds(10));
+      host.step();
+    };
+    PlayerInput draw;
+    draw.weapon_chosen = true;
+    draw.weapon = ov_sim::fighting::kWeaponSword;
+    tick(draw);
+    for (int t = 0; t < 40; ++t) tick(PlayerInput{});
+    ASSERT_TRUE(wolf_health);
+    const double before = *wolf_health;
+    const std::uint64_t seen = now;  // the last tick the wolf stood before him
+    aside = true;
+    PlayerInput swing;
+    swing.attack_pressed = swing.attack = true;
+    if (c.names_tick) swing.seen_tick = seen;
+    tick(swing);
+    PlayerInput after;
+    if (c.names_tick) after.seen_tick = seen;
+    for (int t = 0; t < 10; ++t) tick(after);
+    ASSERT_TRUE(wolf_health);
+    EXPECT_EQ(*wolf_health < before, c.wounds) << "the wolf's health " << before << " -> " << *wolf_health;
   }
 }
 

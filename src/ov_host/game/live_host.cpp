@@ -121,7 +121,8 @@ bool shown_name_fits(std::string_view name) {
 }
 
 // Whether an input message shows its member playing: one of the records newer than tick `taken` moves,
-// presses, chooses or acts, or turns the view from the record before it (`last`, updated).
+// presses, chooses or acts, or turns the view from the record before it (`last`, updated). The tick the member
+// saw rides on every record and is no play.
 bool plays(const codec::client::Input& message, std::uint32_t taken, codec::InputRecord& last) {
   const auto* records = std::get_if<std::vector<codec::InputRecord>>(&message.records);
   if (records == nullptr || message.tick <= taken) return false;
@@ -130,7 +131,7 @@ bool plays(const codec::client::Input& message, std::uint32_t taken, codec::Inpu
   for (std::size_t i = fresh; i-- > 0;) {  // oldest first
     const codec::InputRecord& r = (*records)[i];
     const bool still = r.sticks == std::array<double, 2>{} && std::ranges::none_of(r.buttons, std::identity{}) &&
-                       !r.number && !r.byte_a && !r.command && !r.number16 && !r.choice && !r.pair && !r.byte_b;
+                       !r.byte_a && !r.command && !r.number16 && !r.choice && !r.pair && !r.byte_b;
     played = played || !still || r.values != last.values;
     last = r;
   }

@@ -1,5 +1,7 @@
 #include "ov_sim/net/inputs.hpp"
 
+#include "ov_sim/seen_tick.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -105,6 +107,7 @@ codec::InputRecord input_record(const PlayerInput& input) {
   record.sticks = {axis(input.move_x), axis(input.move_y)};
   record.values = {angle(input.yaw), angle(input.pitch)};
   for (std::size_t i = 0; i < kFlags.size(); ++i) record.buttons[i] = input.*kFlags[i];
+  record.number = input.seen_tick;
   record.byte_a = input.weapon;
   record.command = command_of(input);
   record.number16 = input.travel_to;
@@ -122,6 +125,7 @@ PlayerInput player_input(const codec::InputRecord& record, std::uint32_t player)
   input.yaw = angle(record.values[0]);
   input.pitch = std::clamp(angle(record.values[1]), -1.5, 1.5);
   for (std::size_t i = 0; i < kFlags.size(); ++i) input.*kFlags[i] = record.buttons[i];
+  input.seen_tick = remote_seen_tick(record);
   input.weapon = record.byte_a;
   if (record.command) put_command(*record.command, input);
   input.travel_to = record.number16;

@@ -9,6 +9,7 @@
 #include <deque>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,19 @@ PlayerInput through_the_wire(const PlayerInput& input) {
   EXPECT_TRUE(record) << "the record does not read back";
   EXPECT_TRUE(cursor.empty());
   return record ? player_input(*record, input.player) : PlayerInput{};
+}
+
+// The tick the player saw rides on the record's 64-bit number, so that the host rewinds his targets to it; a
+// record without one leaves the host judging against where they stand now.
+TEST(NetInputs, TheTickThePlayerSawCrossesTheWireOrStaysAbsent) {
+  PlayerInput input;
+  input.player = 3;
+  for (const std::optional<std::uint64_t> seen :
+       {std::optional<std::uint64_t>(), std::optional<std::uint64_t>(0), std::optional<std::uint64_t>(1234567)}) {
+    input.seen_tick = seen;
+    EXPECT_EQ(input_record(input).number, seen);
+    EXPECT_EQ(through_the_wire(input).seen_tick, seen);
+  }
 }
 
 TEST(NetInputs, EachFlagTravelsOnItsOwnBitAndComesBackAlone) {
