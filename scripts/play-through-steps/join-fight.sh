@@ -3,9 +3,10 @@
 # the pack's way, near enough for the foes to be in his world: a camp's foes come within 60 m of a knight); then
 # the joiner, his sword drawn, walks at the nearest beast (the probe's foes) and strikes it with left clicks until
 # the host's game tells a blow of his (the host's play line's blow: its striker the joiner's knight, by the
-# joiner's play line's me); that beast's health must fall from it on the host's screen (its least health in the
-# host's probe lines since the fight began, or its death by his hand as the host's game tells it: its play line's
-# felled), and is told on both.
+# joiner's play line's me); that beast's health must fall from it on the host's screen (the least health the host's
+# game showed it in any frame since the blow, as its play line's blow tells it beside the health it showed the frame
+# before; else its least health in the host's probe lines since the fight began, or its death by his hand as the
+# host's game tells it: its play line's felled), and is told on both.
 # A blow of anyone else, or a health that falls on the joiner's screen alone, is no blow of his. The pack may have
 # the better of him before one lands: he gets up where he wakes and goes at it again, three times at most, each
 # bounded by three minutes of the clock.
@@ -19,7 +20,8 @@ least_health_since() {
 }
 step_join_fight() {
   local kind id fx fz h start landed="" hj0 hj1 hh0 hh1 attempt me blows0 blow by target damage count slain=""
-  local host_lines0 joiner_lines0 felled0 felled_by felled_foe
+  local host_lines0 joiner_lines0 felled0 felled_by felled_foe landed_count shown_by shown_foe shown_before shown_least
+  local shown_count
   local -A first_joiner=() first_host=() kinds=()
   take host
   back_to_game
@@ -65,6 +67,7 @@ step_join_fight() {
         read -r by target damage _ <<<"$blow"
         if [ "$by" = "$me" ]; then
           landed=$target
+          landed_count=$count
           break
         fi
         blows0=$count
@@ -88,6 +91,16 @@ step_join_fight() {
     for _ in $(seq 6); do fresh_probe_in "$host_log"; done
     hh1=$(least_health_since "$host_log" "$host_lines0" "$landed")
     hj1=$(least_health_since "$log" "$joiner_lines0" "$landed")
+    # The host's frames between its lines: the health its screen showed the beast the frame before the blow was
+    # told, and the least since, while that blow is still the last it told.
+    read -r shown_by shown_foe _ shown_before shown_least _ <<<"$(play_field_in "$host_log" blow)"
+    shown_count=$(blow_count_in "$host_log")
+    if [ "$shown_count" = "$landed_count" ] && [ "$shown_by" = "$me" ] && [ "$shown_foe" = "$landed" ]; then
+      [ "${shown_before:--}" != - ] && hh0=$shown_before
+      if [ "${shown_least:--}" != - ] && { [ "$hh1" = - ] || above "$hh1" "$shown_least"; }; then
+        hh1=$shown_least
+      fi
+    fi
     # A blow that slew it leaves it in no later line: the host's game tells the kill, its slayer and the foe.
     read -r felled_by felled_foe _ <<<"$(play_field_in "$host_log" felled)"
     if [ "$(felled_count_in "$host_log")" -gt "${felled0:-0}" ] && [ "$felled_by" = "$me" ] &&

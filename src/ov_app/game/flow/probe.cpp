@@ -96,6 +96,13 @@ struct ProbeState {
   std::string said = "none";
   std::uint64_t blows = 0;          // the blows landed on foes that the frames' events told, by anyone
   std::string last_blow = "none";   // the last of them: "<attacker> <foe> <damage>"
+  // Of the last blow's foe, its health on this screen in the frame before the blow was told and the least it
+  // showed from then on: a wolf struck below its share breaks off and is whole again once home, sooner than a
+  // slow game's lines come, so a line's health alone may never show the blow's fall.
+  std::uint32_t blow_foe = 0;
+  double blow_before = std::numeric_limits<double>::quiet_NaN();
+  double blow_least = std::numeric_limits<double>::quiet_NaN();
+  std::vector<std::pair<std::uint32_t, double>> foe_health;  // (id, health) of the foes in the last frame's views
   std::uint64_t felled = 0;         // the foes slain that the frames' events told, by anyone
   std::string last_felled = "none";  // the last of them: "<attacker> <foe>"
   std::vector<std::pair<std::uint32_t, std::uint8_t>> foe_kinds;  // (id, kind) of the foes in the last views
@@ -667,11 +674,23 @@ void take_events(GameState& game, const sim_host::SimHost& host, ProbeState& sta
       // Anyone's: online, a member's blow reaches the others' games in the snapshot's events.
       ++state.blows;
       state.last_blow = fmt::format("{} {} {:.1f}", blow->attacker, blow->target, blow->damage);
+      state.blow_foe = blow->target;
+      state.blow_before = std::numeric_limits<double>::quiet_NaN();
+      state.blow_least = std::numeric_limits<double>::quiet_NaN();
+      for (const auto& [id, health] : state.foe_health) {
+        if (id == blow->target) state.blow_before = state.blow_least = health;
+      }
     }
   }
   state.foe_kinds.clear();
+  state.foe_health.clear();
   for (const ov_sim::view::EntityView& v : host.current.entities) {
-    if (foe_kind(v.kind)) state.foe_kinds.emplace_back(v.id, v.kind);
+    if (!foe_kind(v.kind)) continue;
+    state.foe_kinds.emplace_back(v.id, v.kind);
+    state.foe_health.emplace_back(v.id, v.health[0]);
+    if (state.blows != 0 && v.id == state.blow_foe && !(v.health[0] >= state.blow_least)) {
+      state.blow_least = v.health[0];
+    }
   }
 }
 
@@ -738,6 +757,14 @@ std::string probe_line(const GameState& game, const sim_host::SimHost& host) {
       loot_text(host, kept.last_kill), law_text(game, host), kept.said, guard_text(game, host, me),
       life_text(me.state), play.hud.pack_words.value_or("none"), wakes_text(game, host), sack_text(host), sites_text(host),
       lines.empty() ? std::string_view("none") : std::string_view(lines.back().text));
+}
+
+// The last blow's foe's health on this screen before the blow and the least since: " 56.0 14.9", "-" for one
+// the screen did not show; nothing before the first blow.
+std::string blow_health(const ProbeState& state) {
+  if (state.blows == 0) return {};
+  const auto shown = [](double health) { return std::isnan(health) ? std::string("-") : fmt::format("{:.1f}", health); };
+  return fmt::format(" {} {}", shown(state.blow_before), shown(state.blow_least));
 }
 
 // Where the frame last drew the figure of being `id`, a metre over its feet, as a share of the picture across
@@ -813,11 +840,12 @@ std::string play_line(const GameState& game, const sim_host::SimHost& host) {
                                     : std::string("none");
   const auto* kept = game.play_world.get_resource<ProbeState>();
   return fmt::format(
-      "probe play: tick {} | me {} | {} | foes {} | beast {} | seen {} | blow {} #{} | felled {} #{} | voice sent {} "
+      "probe play: tick {} | me {} | {} | foes {} | beast {} | seen {} | blow {}{} #{} | felled {} #{} | voice sent {} "
       "heard {} played {} | speaking {} | banner {} | resume {}",
       host.current.tick, host.player, waves, foes, nearest,
       beast == nullptr ? std::string("none") : seen_text(game, beast->id),
-      kept != nullptr ? kept->last_blow : std::string("none"), kept != nullptr ? kept->blows : 0,
+      kept != nullptr ? kept->last_blow : std::string("none"), kept != nullptr ? blow_health(*kept) : std::string(),
+      kept != nullptr ? kept->blows : 0,
       kept != nullptr ? kept->last_felled : std::string("none"), kept != nullptr ? kept->felled : 0, chat.frames_sent, chat.frames_heard, played / ov_platform::voice::kFrame,
       speaking.empty() ? std::string("none") : speaking, banner, resume);
 }

@@ -87,13 +87,15 @@ std::string probe_line(const GameState& game, const sim_host::SimHost& host);
 // The probe's second line, of the fight and the voice, logged with the first:
 //
 //   probe play: tick 5400 | me 7 | waves 1 on alive 3 to spawn 0 next 0.0 | run on kills 0 | foes 3 |
-//     beast 41 2 25.0/40.0 at 1.62 | seen 0.48 0.55 | blow 9 41 12.5 #3 | felled 9 40 #1 |
+//     beast 41 2 25.0/40.0 at 1.62 | seen 0.48 0.55 | blow 9 41 12.5 37.5 25.0 #3 | felled 9 40 #1 |
 //     voice sent 0 heard 512 played 498 | speaking Bertrand |
 //     banner Paused by Bertrand | resume 480 86
 //
 // `me` is the knight's entity id (online the same on every member's game); `blow` is the last blow landed on a foe
 // that this game's events told, by anyone (online, a member's blow comes in the snapshot's events): the striker's
-// id, the foe's id and the damage, then how many such blows were told since the game started ("none #0");
+// id, the foe's id and the damage, the foe's health on this screen in the frame before the blow was told and the
+// least it showed in any frame since ("-" where it was not shown), then how many such blows were told since the
+// game started ("none #0");
 // `felled` is the last foe slain that they told, by anyone: the slayer's id and the foe's, then how many.
 // `tick` is the simulation's tick of the view shown (online the host's, from its snapshots): it stops while the
 // world is held, also in a world whose time of day never moves; `waves` is the wave begun last, "on" during it or

@@ -331,7 +331,7 @@ TEST_F(ProbeInPlay, TheWordsNameTheirSpeakerAndTheLastBlowAndKillNameTheirStrike
   const std::size_t said = line.find("| said ");
   ASSERT_NE(said, std::string::npos) << line;
   EXPECT_NE(line.find(" #4: Who knocks at this hour? |", said), std::string::npos) << line;
-  EXPECT_NE(play_line(*game, h).find(fmt::format("| blow {} 78 7.2 #2 | felled 901 77 #1 |", h.player)),
+  EXPECT_NE(play_line(*game, h).find(fmt::format("| blow {} 78 7.2 - - #2 | felled 901 77 #1 |", h.player)),
             std::string::npos)
       << play_line(*game, h);
   EXPECT_NE(line.find("| kills 0 |"), std::string::npos) << "another's kill is none of his: " << line;
@@ -472,6 +472,60 @@ TEST(PlayProbe, ThePlayLineTellsTheWaveTheNearestFoeTheVoiceAndWhoSpeaks) {
       host.current.tick, knight, waves.in_wave ? "on" : "between", waves.alive, waves.to_spawn, waves.next_wave_in, foes, nearest->id,
       nearest->health[0], nearest->health[1], nearest_d);
   EXPECT_EQ(play_line(*game, host), expected);
+}
+
+// A wolf struck below its share breaks off and is whole again once home, sooner than a slow game's next line:
+// the line tells its health on this screen in the frame before the blow was told and the least it showed in any
+// frame since, whether the blow's fall came in the frame of its event or the frame after.
+TEST(PlayProbe, TheLastBlowTellsItsFoesHealthBeforeAndTheLeastShownSince) {
+  ov_sim::testing::ArenaWorld arena;
+  const std::uint32_t knight = arena.add_player(0.0, 0.0);
+  while (arena.sim().world.resource<ov_sim::SimClock>().ticks < 200) arena.step();
+  std::unique_ptr<GameState> game = game_around(sim_host::host_around(std::move(arena.sim()), knight));
+  ::setenv("OV_PROBE", "1", 1);
+  game->play.mode = AppMode::Play;
+  sim_host::SimHost& host = game->play_world.resource_mut<sim_host::SimHost>();
+  const auto foe = std::ranges::find_if(host.current.entities, [](const ov_sim::view::EntityView& e) {
+    return e.kind == ov_sim::components::kKindSkeleton;
+  });
+  ASSERT_NE(foe, host.current.entities.end()) << "no foe came";
+  const std::uint32_t id = foe->id;
+  const double full = foe->health[0];
+  const auto shown = [&](double health) {
+    for (ov_sim::view::EntityView& e : host.current.entities) {
+      if (e.id == id) e.health[0] = health;
+    }
+  };
+  const auto frame = [&](std::optional<double> damage) {
+    game->play.frame_events.clear();
+    if (damage) {
+      game->play.frame_events.emplace_back(
+          ov_sim::systems::combat::BlowLanded{.damage = *damage, .attacker = knight, .target = id});
+    }
+    probe_frame(*game, host, 1.0 / 30.0);
+  };
+
+  struct Case {
+    const char* what;
+    bool fall_with_event;  // the fall shows in the event's frame, else in the frame after it
+  };
+  for (const Case c : {Case{"the fall in the event's frame", true}, Case{"the fall a frame later", false}}) {
+    SCOPED_TRACE(c.what);
+    shown(full);
+    frame(std::nullopt);
+    if (c.fall_with_event) shown(full - 30.0);
+    frame(30.0);
+    shown(full - 30.0);
+    frame(std::nullopt);
+    shown(full);  // whole again at home
+    frame(std::nullopt);
+    frame(std::nullopt);
+    const std::string line = play_line(*game, host);
+    EXPECT_NE(line.find(fmt::format("| blow {} {} 30.0 {:.1f} {:.1f} #", knight, id, full, full - 30.0)),
+              std::string::npos)
+        << line;
+  }
+  ::unsetenv("OV_PROBE");
 }
 
 // The nearest foe's figure on the last camera's picture: where the frame drew it a metre over its feet while the
