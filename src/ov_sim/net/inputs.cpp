@@ -1,7 +1,5 @@
 #include "ov_sim/net/inputs.hpp"
 
-#include "ov_sim/seen_tick.hpp"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -125,7 +123,7 @@ PlayerInput player_input(const codec::InputRecord& record, std::uint32_t player)
   input.yaw = angle(record.values[0]);
   input.pitch = std::clamp(angle(record.values[1]), -1.5, 1.5);
   for (std::size_t i = 0; i < kFlags.size(); ++i) input.*kFlags[i] = record.buttons[i];
-  input.seen_tick = remote_seen_tick(record);
+  input.seen_tick = record.number;
   input.weapon = record.byte_a;
   if (record.command) put_command(*record.command, input);
   input.travel_to = record.number16;

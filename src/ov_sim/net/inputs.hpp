@@ -5,7 +5,7 @@
 // pressed, 7 jump, 8 dodge, 9 interact pressed, 10 call horse, 11 sheathe, 12 weapon chosen, 13 confirm). The
 // optional fields carry the acts: byte A the weapon slot, the command with its parameters, the 16-bit number the
 // waystone to travel to, the choice (0 to 5) the play flow's one-shot choice, the pair the talk (the person and
-// the topic asked), byte B the emote. The 64-bit number is the record's `seen_tick` (ov_sim/seen_tick.hpp): the
+// the topic asked), byte B the emote. The 64-bit number is the record's `seen_tick`: the
 // host tick of the view the player acted on, against which the host judges his swings and shots.
 //
 // The game sends the record with `ov_app::online::game::send_input`; a host hands each message to
