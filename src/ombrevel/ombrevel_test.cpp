@@ -103,6 +103,70 @@ struct RunResult {
   fs::path shot;
 };
 
+// A stand-in service started for the tests: its account and games addresses, its game host's two, the root
+// its certificates are signed by, and its process; `failure` says why it has no game host address.
+struct Service {
+  std::string account_url;
+  std::string games_url;
+  std::string transport_url;
+  std::string game_url;
+  fs::path root;
+  std::string pid;
+  std::string failure;
+};
+
+// Starts the stand-in service over the state folder `state`, its game host playing the worlds the menus open on
+// the assets in `assets`, and waits (up to 30 s) for its addresses: a line each ("account URL", "games URL",
+// "transport URL", "game URL"), the game host's last.
+Service start_service(const fs::path& state, const fs::path& assets) {
+  Service service;
+  fs::create_directories(state);
+  const fs::path out = state.parent_path() / (state.filename().string() + ".out");
+  const fs::path log = state.parent_path() / (state.filename().string() + ".log");
+  const fs::path pid = state.parent_path() / (state.filename().string() + ".pid");
+  const std::string start = quoted(built_program(OV_LOCAL_SERVICE)) + " " + quoted(state.string()) + " " +
+                            quoted(assets.string()) + " >" + quoted(out.string()) + " 2>" + quoted(log.string()) +
+                            " & echo $! >" + quoted(pid.string());
+  if (std::system(start.c_str()) != 0) {
+    service.failure = start;
+    return service;
+  }
+  service.pid = trimmed(read_file(pid));
+  const auto address = [](const std::string& lines, std::string_view name) {
+    const std::string key = "\n" + std::string(name) + " ";
+    const std::string text = "\n" + lines;
+    const auto at = text.find(key);
+    if (at == std::string::npos) return std::string();
+    const auto end = text.find('\n', at + key.size());
+    return end == std::string::npos ? std::string() : text.substr(at + key.size(), end - at - key.size());
+  };
+  for (int i = 0; i < 600 && service.game_url.empty(); ++i) {
+    const std::string lines = read_file(out);
+    service.account_url = address(lines, "account");
+    service.games_url = address(lines, "games");
+    service.transport_url = address(lines, "transport");
+    service.game_url = address(lines, "game");
+    if (service.game_url.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (service.game_url.empty()) service.failure = read_file(out) + read_file(log);
+  service.root = state / "root.pem";
+  return service;
+}
+
+void stop_service(const Service& service) {
+  if (service.pid.empty()) return;
+  const std::string stop = "kill " + service.pid + " 2>/dev/null; for i in $(seq 1 50); do kill -0 " + service.pid +
+                           " 2>/dev/null || break; sleep 0.1; done";
+  static_cast<void>(std::system(stop.c_str()));
+}
+
+// The game's settings of where the service is: its account, games and game host addresses and its root.
+std::vector<std::string> service_env(const Service& service) {
+  return {"OV_SERVICE_URL=" + service.account_url, "OV_GAMES_URL=" + service.games_url,
+          "OV_GAME_SOCKET=" + service.game_url, "OV_GAME_TRANSPORT=" + service.transport_url,
+          "OV_SERVICE_ROOT=" + service.root.string()};
+}
+
 class GameProcess : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -112,33 +176,15 @@ class GameProcess : public ::testing::Test {
     const std::string make =
         built_program(OV_MAKE_SAMPLE_WORLD) + " " + quoted((scratch_ / "run" / "assets").string()) + " >/dev/null";
     ASSERT_EQ(std::system(make.c_str()), 0) << make;
-    // One account service for the suite: each test that signs up takes an address of its own.
-    const fs::path service = scratch_ / "service";
-    fs::create_directories(service);
-    const std::string start = quoted(built_program(OV_LOCAL_SERVICE)) + " " + quoted(service.string()) + " >" +
-                              quoted((scratch_ / "service.out").string()) + " 2>&1 & echo $! >" +
-                              quoted((scratch_ / "service.pid").string());
-    ASSERT_EQ(std::system(start.c_str()), 0) << start;
-    for (int i = 0; i < 200 && account_url_.empty(); ++i) {
-      const std::string out = read_file(scratch_ / "service.out");
-      if (const auto at = out.find("account "); at != std::string::npos && out.find('\n', at) != std::string::npos) {
-        account_url_ = out.substr(at + 8, out.find('\n', at) - at - 8);
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-    }
-    ASSERT_FALSE(account_url_.empty()) << read_file(scratch_ / "service.out");
-    service_root_ = service / "root.pem";
+    // One account service for the suite, whose game host plays the worlds the menus open on the sample world:
+    // each test that signs up takes an address of its own.
+    service_ = start_service(scratch_ / "service", scratch_ / "run" / "assets");
+    ASSERT_FALSE(service_.game_url.empty()) << service_.failure;
   }
   static void TearDownTestSuite() {
-    const std::string pid = trimmed(read_file(scratch_ / "service.pid"));
-    if (!pid.empty()) {
-      const std::string stop = "kill " + pid + " 2>/dev/null; for i in $(seq 1 50); do kill -0 " + pid +
-                               " 2>/dev/null || break; sleep 0.1; done";
-      static_cast<void>(std::system(stop.c_str()));
-    }
+    stop_service(service_);
     // A repeated run (--gtest_repeat) starts a new service with a new address and root.
-    account_url_.clear();
+    service_ = {};
     fs::remove_all(scratch_);
   }
 
@@ -157,7 +203,8 @@ class GameProcess : public ::testing::Test {
     spec.log_line = "ov started";
     // The menus drawn at most three times a second: the runs wait on them for seconds (for the world behind the
     // title, a second after each screen, between keys), and a key still draws at once.
-    spec.env = {"OV_SERVICE_URL=" + account_url_, "OV_SERVICE_ROOT=" + service_root_.string(), "OV_MENU_FPS=3"};
+    spec.env = service_env(service_);
+    spec.env.push_back("OV_MENU_FPS=3");
     return spec;
   }
 
@@ -325,8 +372,7 @@ class GameProcess : public ::testing::Test {
   }
 
   static inline fs::path scratch_;
-  static inline std::string account_url_;
-  static inline fs::path service_root_;
+  static inline Service service_;
   fs::path home_;
 };
 
@@ -348,9 +394,9 @@ TEST_F(GameProcess, OpensItsWindowShowsItsFrameRateInTheTitleAndEndsOnSigterm) {
 }
 
 // One run from a fresh start to a game, as a person goes: the sign-in page the title opens by itself, Escape
-// back to the title, a new account with its first knight and world, Play; then, in play, the window's picture:
-// the sample world's ground with the HUD over it.
-TEST_F(GameProcess, SignsUpThroughTheMenusEntersTheLocalGameAndShowsTheSampleWorldsGround) {
+// back to the title, a new account with its first knight and world, Play, which opens the world on the game
+// host; then, in play, the window's picture: the sample world's ground with the HUD over it.
+TEST_F(GameProcess, SignsUpThroughTheMenusEntersTheGameOnTheHostAndShowsTheSampleWorldsGround) {
   // A crash report of an earlier run, offered by the title and so gone after it (one run serves both).
   fs::create_directories(state_folder());
   std::ofstream(state_folder() / "crash.txt")
@@ -651,12 +697,13 @@ TEST_F(GameProcess, AnInstallWithoutTheVersionsManifestRunsTheFirstRunWindowAndL
   EXPECT_FALSE(fs::exists(folder / "manifest.json"));
 }
 
-// The travelling trader, as a player meets him: in a copy of the sample world whose knight starts a few steps
-// in front of the trader's stand (the spot the game puts him at, reckoned from the same realm file), the knight
-// takes a page out of his book into his pack on the inventory screen, walks up to the trader, and the use key
-// ("Trade") opens his panel. With an empty purse its first row, a health potion, is not to be had; the page is
-// sold on the other side, and the potion bought with its coins. The panels' log lines tell what was shown: the
-// panel with the purse it shows (the knight's own, read from the game) and its message.
+// The travelling trader, as a player meets him: in a copy of the sample world, hosted by a game host of its
+// own, whose knight starts a few steps in front of the trader's stand (the spot the game puts him at, reckoned
+// from the same realm file), the knight takes a page out of his book into his pack on the inventory screen,
+// walks up to the trader, and the use key ("Trade") opens his panel. With an empty purse its first row, a health
+// potion, is not to be had; the page is sold on the other side, and the potion bought with its coins. The
+// panels' log lines tell what was shown: the panel with the purse it shows (the knight's own, read from the
+// game) and its message.
 TEST_F(GameProcess, WalksUpToTheTravellingTraderSellsHimAPageOfHisBookAndBuysAPotionWithTheCoins) {
   const fs::path world = home_ / "world";
   fs::copy(scratch_ / "run", world, fs::copy_options::recursive);
@@ -681,8 +728,18 @@ TEST_F(GameProcess, WalksUpToTheTravellingTraderSellsHimAPageOfHisBookAndBuysAPo
   std::ofstream(realm_file, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(written.data()), static_cast<std::streamsize>(written.size()));
 
+  // The world the menus open is played on the game host, over its own assets: a service of this test's own
+  // hosts the copy.
+  const Service service = start_service(home_ / "service", world / "assets");
+  ASSERT_FALSE(service.game_url.empty()) << service.failure;
+  struct Stop {
+    const Service& service;
+    ~Stop() { stop_service(service); }
+  } stop{service};
   RunSpec spec = plain();
   spec.cwd = world;
+  spec.env = service_env(service);
+  spec.env.push_back("OV_MENU_FPS=3");
   // Without the session bus the game finds no keyring: no session another test kept signs in by itself, and the
   // start opens the sign-in page whatever ran before.
   spec.unset = {"DBUS_SESSION_BUS_ADDRESS"};
