@@ -5,8 +5,10 @@
 # he walks up to the guard the probe names (one of the town out of doors first: a watchman indoors sees only
 # his room, and is waited for before his door, then gone in to), who knows him for wanted, calls him to stand,
 # comes up and names the fine (his words, the probe's said, and the law's demand); he pays with the choice's key, 1
-# ("Pay"), when his gold covers the fine, else answers 2 ("Go to the cell"). Waits on the game's lines: the
-# settling, the demand, then the gold or the cell after the answer.
+# ("Pay"), when his gold covers the fine, else answers 2 ("Go to the cell"), follows the guard in, and sleeps the
+# sentence out on the straw (the cell's key 1, as its hint says) until the watch lets him out, so that the next
+# steps play out of doors. Waits on the game's lines: the settling, the demand, then the gold or the cell after
+# the answer, and his way out of it.
 step_law() {
   local law reports wanted fine afford guard said gold0 gold1 gx gz settled dx dz nx nz ox oz attempt went_in=""
   fresh_probe
@@ -112,8 +114,30 @@ step_law() {
       fresh_probe || break
       [[ "$(field law)" == *"demand none"* ]] && [[ "$(field law)" == *" wanted 0 "* ]] && answered=1 && break
     done
+    local cell_words room released="" cell since
     if [ "$answered" = 1 ]; then
-      ok law "the theft's report settled when due ($settled); the guard $guard said \"$said\" and named a fine of $fine gold$went_in, more than his $gold0 gold; 2 (\"Go to the cell\") answered it: the demand ended and the bounty with it (the law now $(field law)), the guard's words \"$(field said)\", the knight in $(field indoors)"
+      cell_words=$(field said)
+      room=$(field indoors)
+      # Led in and locked, he lies down on the straw with key 1 and sleeps until his time is served and the
+      # watch opens the door (a gaoler comes, or the door stands open), then walks out of its building.
+      # A press shows on the lines a little later, on the host's snapshots: three lines before another.
+      since=3
+      for _ in $(seq 120); do
+        fresh_probe || break
+        cell=$(field law | sed -n 's/.* cell \(.*\)$/\1/p')
+        since=$((since + 1))
+        case "$cell" in
+          none) released="let out at $(knight_at)" && break ;;
+          *awake) [ "$since" -ge 3 ] && keys 1 && since=0 ;;
+          open) leave_house && [ "$(field law | sed -n 's/.* cell \(.*\)$/\1/p')" = none ] &&
+            released="walked out of the open cell to $(knight_at)" && break ;;
+        esac
+      done
+    fi
+    if [ "$answered" = 1 ] && [ -n "$released" ]; then
+      ok law "the theft's report settled when due ($settled); the guard $guard said \"$said\" and named a fine of $fine gold$went_in, more than his $gold0 gold; 2 (\"Go to the cell\") answered it: the demand ended and the bounty with it (the law now $(field law)), the guard's words \"$cell_words\", the knight in $room; he slept the sentence out on the straw (key 1) and was $released"
+    elif [ "$answered" = 1 ]; then
+      fail law "2 (\"Go to the cell\") to the guard $guard's fine of $fine gold ended the demand and the bounty, but the cell did not let him out (the law $(field law), the knight at $(knight_at) in $(field indoors))"
     else
       fail law "2 (\"Go to the cell\") to the guard $guard's fine of $fine gold did not end the demand or the bounty (the law $(field law), the last words \"$(field said)\")"
     fi

@@ -11,10 +11,20 @@ namespace bits = ov_app::controls::pad_bits;
 
 Prompt law_prompt(const ov_sim::systems::law::view::LawView* view) {
   Prompt prompt;
-  if (view == nullptr || !view->demand_by) return prompt;
-  prompt.shown = true;
-  prompt.answers = true;
-  prompt.allow_zero = view->demand_affordable;
+  if (view == nullptr) return prompt;
+  if (view->demand_by) {
+    prompt.shown = true;
+    prompt.answers = true;
+    prompt.allow_zero = view->demand_affordable;
+    return prompt;
+  }
+  // Locked in with time left, the first answer's key lies him down on the straw, as the cell's hint says under
+  // that key, and asleep the same key gets him up again: its one answer is the watch's wait.
+  const bool locked_in = view->cell_label && !view->cell_escort && !view->cell_door_open;
+  if (locked_in && (view->cell_hours_left > 0.0 || view->cell_asleep)) {
+    prompt.shown = true;
+    prompt.single = true;
+  }
   return prompt;
 }
 

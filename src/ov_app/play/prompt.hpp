@@ -1,7 +1,7 @@
 // This file defines how the player answers the HUD's prompt (`prompt_choice`): the number keys, the D-pad, a
 // press in an answer box, a tap on the action bar, or the physical key KeyY for the bar. The answer becomes the
 // HUD choice code the next tick carries (0 to 3 an answer, 4 the single answer, 5 the action bar). What the HUD
-// asks comes from the player's law view (`law_prompt`): the watch's demand dialog.
+// asks comes from the player's law view (`law_prompt`): the watch's demand dialog, or the cell's sleep.
 #pragma once
 
 #include "ov_app/controls/hud_layout.hpp"
@@ -30,8 +30,9 @@ struct Prompt {
 };
 
 // The prompt of the player's law view (null without one): while a watchman waits for his answer, the four
-// answers of the demand dialog (pay, the cell, run, fight), paying only when his gold covers the fine; else
-// nothing is shown.
+// answers of the demand dialog (pay, the cell, run, fight), paying only when his gold covers the fine; locked in
+// a cell with time left, or asleep there, the one answer that lies him down on the straw or gets him up (the
+// watch's wait); else nothing is shown.
 Prompt law_prompt(const ov_sim::systems::law::view::LawView* view);
 
 struct PromptFrame {

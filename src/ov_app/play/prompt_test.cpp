@@ -47,6 +47,39 @@ TEST(PromptTest, AnswersFromKeysPadAndBoxes) {
   EXPECT_EQ(prompt_choice(single, {.numbered = 0}), std::nullopt);
 }
 
+// The cell's hint puts the sleep under the first answer's key: locked in with time left, or asleep, that key is
+// the watch's wait (code 4); on the way in, at an open door, with the time served, or under a demand, it is not.
+TEST(PromptTest, LockedInACellTheFirstKeySleepsOnTheStraw) {
+  using ov_sim::systems::law::view::LawView;
+  const auto cell = [](auto change) {
+    LawView v;
+    v.cell_label = "Konungsheim";
+    v.cell_sentence_hours = 5.0;
+    v.cell_hours_left = 4.5;
+    change(v);
+    return v;
+  };
+  const struct {
+    const char* name;
+    LawView view;
+    std::optional<std::uint8_t> expect;
+  } cases[] = {
+      {"locked in, time left", cell([](LawView&) {}), 4},
+      {"asleep, to get up", cell([](LawView& v) { v.cell_asleep = true; }), 4},
+      {"led to the cell", cell([](LawView& v) { v.cell_escort = "Ivar"; }), std::nullopt},
+      {"the door open", cell([](LawView& v) { v.cell_door_open = true; }), std::nullopt},
+      {"the time served", cell([](LawView& v) { v.cell_hours_left = 0.0; }), std::nullopt},
+      {"no cell", LawView{}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(prompt_choice(law_prompt(&c.view), {.numbered = 0}), c.expect) << c.name;
+  }
+  // A demand's dialog answers with its own four, the first its payment.
+  LawView demand = cell([](LawView& v) { v.demand_by = "Ivar"; });
+  demand.demand_affordable = true;
+  EXPECT_EQ(prompt_choice(law_prompt(&demand), {.numbered = 0}), 0);
+}
+
 TEST(PromptTest, TheActionBarAnswersToATapOrKeyY) {
   Prompt p;
   p.shown = true;

@@ -472,14 +472,21 @@ std::string law_text(const GameState& game, const sim_host::SimHost& host) {
   const std::size_t reports = ov_sim::view::reports_waiting(host.sim.world, host.player);
   double wanted = 0.0;
   std::string demand = "none";
+  std::string cell = "none";
   if (const auto& view = game.play.hud.status.law) {
     for (const auto& town : view->wanted) wanted += town.bounty;
     if (view->demand_by) {
       demand = fmt::format("{} {} {}", view->demand_fine, view->demand_affordable ? "affordable" : "short",
                            *view->demand_by);
     }
+    if (view->cell_label) {
+      cell = view->cell_escort      ? std::string("led")
+             : view->cell_door_open ? std::string("open")
+                                    : fmt::format("{:.1f} {}", view->cell_hours_left,
+                                                  view->cell_asleep ? "asleep" : "awake");
+    }
   }
-  return fmt::format("reports {} wanted {} demand {}", reports, wanted, demand);
+  return fmt::format("reports {} wanted {} demand {} cell {}", reports, wanted, demand, cell);
 }
 
 // The guard or watchman in the people's view within 100 m likeliest to come to the knight: x, z, his realm index

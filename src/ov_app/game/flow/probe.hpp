@@ -16,7 +16,7 @@
 //     chest none | gold 0 | pack 2 3 | sword sheathed | health 100.0 100.0 | horse 17.50 89.50 0.000 9 |
 //     mounted none | boat 0 45.57 -10.00 -1.571 0 | aboard none | climbing none | camp none |
 //     foe wolf 31 40.00 120.00 22.0 30.0 | foes wolf 31 40.00 120.00 22.0 | kills 0 | slain none | loot none |
-//     law reports 0 wanted 0 demand none | said none | guard 30.10 52.00 13 Knut | life alive | leaves none | wakes none | sack none |
+//     law reports 0 wanted 0 demand none cell none | said none | guard 30.10 52.00 13 Knut | life alive | leaves none | wakes none | sack none |
 //     site The Stall 18.00 81.00 12 out | site The Forge 30.00 60.00 4 in 2 |
 //     feed The connection dropped: reconnecting…
 //
@@ -66,9 +66,10 @@ namespace ov_app::play::probe {
 //   kills     the foes he slew since the game started; slain: the last one's kind, id, x, z; loot: the loot
 //             markers within 3 m of where it fell, "<item key>x<count>" each, or "none"
 //   law       his crime reports waiting with the law, the bounty he owes (all towns), and the fine a watchman
-//             demands of him, "affordable" or "short" by his gold, and the watchman's name ("none"); online the
-//             reports are the count the host's snapshots give of his own, and the rest the HUD's law status,
-//             which shows the host's view of him
+//             demands of him, "affordable" or "short" by his gold, and the watchman's name ("none"), then his
+//             cell stay: "led" on the way in, "open" at its open door, else the hours left and "asleep" or
+//             "awake" ("none"); online the reports are the count the host's snapshots give of his own, and the
+//             rest the HUD's law status, which shows the host's view of him
 //   said      the last line a person said to him: "<name> #<realm index>: <words>"; "none"
 //   talk      the realm index of the person whose talk panel shows; "none"
 //   guard     the guard or watchman within 100 m likeliest to come to him: x, z, realm index and name, then
