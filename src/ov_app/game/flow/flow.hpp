@@ -66,8 +66,8 @@ ov_sim::resources::PlayerInput tick_record(GameState& game, std::uint32_t player
 // chosen world's rules (none: the base options), which knight of which account's world it is (none: a game
 // whose knight's place is not kept between runs) and the knight's name (empty: none known).
 struct LocalGame {
-  std::optional<ov_rules::looks::Looks> looks;
-  std::optional<ov_sim::WorldOptions> options;
+  std::optional<ov_rules::looks::Looks> looks{};
+  std::optional<ov_sim::WorldOptions> options{};
   std::optional<saves::PlaceKey> place{};
   std::string name{};
 };
