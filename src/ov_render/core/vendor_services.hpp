@@ -1,14 +1,16 @@
 // This file defines what the renderer uses of the GPU vendor add-ons while building its Vulkan instance:
 // the latency hooks' guard, the vendor hook list, the Streamline start and the notes of unavailable
-// features, and the vendor upscalers a new device offers. `VendorServices` is the interface; the program
-// installs the vendor add-ons' own (`ov_vendor::services`). `StandInVendor` is the renderer's default: no
-// hooks, the guard's process-wide lock, a Streamline start that fails with "sl.interposer.dll not found"
-// (the interposer and its signer check are Windows-only) and the stand-in upscalers.
+// features, and the vendor upscalers and the frame generation a new device offers. `VendorServices` is the
+// interface; the program installs the vendor add-ons' own (`ov_vendor::services`). `StandInVendor` is the
+// renderer's default: no hooks, the guard's process-wide lock, a Streamline start that fails with
+// "sl.interposer.dll not found" (the interposer and its signer check are Windows-only), the stand-in
+// upscalers and frame generation.
 #pragma once
 
 #include "ov_gpu/device.hpp"
 #include "ov_gpu/instance.hpp"
 #include "ov_gpu/vulkan.hpp"
+#include "ov_render/core/vendor_framegen.hpp"
 #include "ov_render/core/vendor_upscalers.hpp"
 
 #include <cstdint>
@@ -73,6 +75,9 @@ class VendorServices {
     (void)queue;
     return &stand_in_upscalers();
   }
+  // The frame generation a DLSS mode is run through, borrowed for the process: the stand-in's, which never
+  // runs, unless the add-ons say otherwise.
+  virtual VendorFrameGeneration* frame_generation() { return &stand_in_frame_generation(); }
 };
 
 class StandInVendor final : public VendorServices {

@@ -26,22 +26,30 @@ std::int32_t FakeFrameGeneration::set_options(std::uint32_t viewport, const vend
   return code_of("options");
 }
 
-std::int32_t FakeFrameGeneration::new_frame_token(std::uint32_t frame_index) {
+std::int32_t FakeFrameGeneration::new_frame_token(vendor::FrameToken& token, std::uint32_t frame_index) {
   calls.push_back(fmt::format("token {}", frame_index));
+  token = &token_;
   return code_of("token");
 }
 
-std::int32_t FakeFrameGeneration::set_constants(const vendor::FramegenConstants& values, std::uint32_t) {
+std::int32_t FakeFrameGeneration::set_constants(const vendor::FramegenConstants& values, vendor::FrameToken,
+                                                std::uint32_t) {
   calls.push_back(values.reset ? "constants reset" : "constants");
   constants.push_back(values);
   return code_of("constants");
 }
 
-std::int32_t FakeFrameGeneration::set_tags(std::uint32_t, std::span<const vendor::FramegenTag> given, bool native) {
+std::int32_t FakeFrameGeneration::set_tags(vendor::FrameToken, std::uint32_t,
+                                           std::span<const vendor::FramegenTag> given, VkCommandBuffer frame_commands) {
   calls.push_back(fmt::format("tags {}", given.size()));
-  tags.emplace_back(given.begin(), given.end());
-  const std::int32_t code = code_of("tags");
-  return native ? code : 9;
+  std::vector<vendor::FramegenTag>& kept = tags.emplace_back();
+  std::vector<vendor::FramegenResource>& named = resources.emplace_back();
+  for (const vendor::FramegenTag& t : given) {
+    kept.push_back({t.buffer_type, t.lifecycle, t.extent, nullptr});
+    named.push_back(t.resource != nullptr ? *t.resource : vendor::FramegenResource{});
+  }
+  commands.push_back(frame_commands);
+  return code_of("tags");
 }
 
 std::int32_t FakeFrameGeneration::free_resources(std::uint32_t feature, std::uint32_t) {

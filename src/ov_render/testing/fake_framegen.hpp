@@ -4,7 +4,7 @@
 // Main thread only, like the calls it stands in for.
 #pragma once
 
-#include "ov_render/passes/post/vendor_framegen.hpp"
+#include "ov_render/core/vendor_framegen.hpp"
 
 #include <cstdint>
 #include <map>
@@ -31,15 +31,20 @@ class FakeFrameGeneration final : public vendor::VendorFrameGeneration {
   // "resolve slDLSSGSetOptions", "options 1 2", "token 7", "constants", "tags 4", "free 1000", in call order.
   std::vector<std::string> calls;
   std::vector<vendor::FramegenConstants> constants;
+  // Each call's tags without their borrowed textures, which `resources` keeps, and its command buffer.
   std::vector<std::vector<vendor::FramegenTag>> tags;
+  std::vector<std::vector<vendor::FramegenResource>> resources;
+  std::vector<VkCommandBuffer> commands;
 
   bool running() const override { return runs; }
   std::mutex& lock() override { return lock_; }
   vendor::Resolved resolve(std::string_view name) override;
   std::int32_t set_options(std::uint32_t viewport, const vendor::FramegenOptions& options) override;
-  std::int32_t new_frame_token(std::uint32_t frame_index) override;
-  std::int32_t set_constants(const vendor::FramegenConstants& values, std::uint32_t viewport) override;
-  std::int32_t set_tags(std::uint32_t viewport, std::span<const vendor::FramegenTag> given, bool native) override;
+  std::int32_t new_frame_token(vendor::FrameToken& token, std::uint32_t frame_index) override;
+  std::int32_t set_constants(const vendor::FramegenConstants& values, vendor::FrameToken token,
+                             std::uint32_t viewport) override;
+  std::int32_t set_tags(vendor::FrameToken token, std::uint32_t viewport, std::span<const vendor::FramegenTag> given,
+                        VkCommandBuffer frame_commands) override;
   std::int32_t free_resources(std::uint32_t feature, std::uint32_t viewport) override;
 
  private:
@@ -47,6 +52,7 @@ class FakeFrameGeneration final : public vendor::VendorFrameGeneration {
 
   std::mutex lock_;
   std::map<std::string, std::uint32_t, std::less<>> counts_;
+  int token_ = 0;  // the address every token points at
 };
 
 }  // namespace ov_render::testing

@@ -271,8 +271,7 @@ void frame(Renderer& renderer, const FrameInput& input) {
       .view_proj = input.camera.view_proj,
       .position = input.camera.eye,
       .jitter = {clip_jitter[0] * 0.5f * static_cast<float>(render_w), clip_jitter[1] * 0.5f * static_cast<float>(render_h)}};
-  record_frame_generation(renderer, encoder, target, renderer.view_state.camera_cut, start, &input.camera.projection,
-                          &vendor_camera);
+  record_frame_generation(renderer, encoder, target, renderer.view_state.camera_cut, start, &vendor_camera);
 
   // Tail.
   clock.span("water to post");

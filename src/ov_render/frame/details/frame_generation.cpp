@@ -82,7 +82,10 @@ framegen::ModeHost mode_host(Renderer& r) {
   host.inputs = {.depth = r.depth_view,
                  .velocity = r.velocity_view,
                  .display = {std::max(w, 1u), std::max(h, 1u)},
-                 .render = {std::max(r.render_size.first, 1u), std::max(r.render_size.second, 1u)}};
+                 .render = {std::max(r.render_size.first, 1u), std::max(r.render_size.second, 1u)},
+                 .depth_target = r.depth,
+                 .velocity_target = r.velocity};
+  host.vendor = r.framegen_vendor;
   host.configure_for_renderer = [&r] {
     r.output.presenting_link.reset();
     r.output.retiring = false;
@@ -149,16 +152,9 @@ FrameTarget overlay_target(const FrameTarget& target) {
 }
 
 void record_frame_generation(Renderer& r, ov_gpu::CommandEncoder& encoder, const FrameTarget& target, bool reset,
-                             std::chrono::steady_clock::time_point instant, const Mat4* projection,
-                             const framegen::VendorCamera* camera) {
+                             std::chrono::steady_clock::time_point instant, const framegen::VendorCamera* camera) {
   if (target.kind != FrameTarget::Kind::Slot || !r.framegen.running) return;
   framegen::FramegenState& s = *r.framegen.running;
-  if (projection != nullptr) {
-    const Mat4& p = *projection;
-    s.near_plane = p[14] > 1e-4f ? p[14] : 1e-4f;
-    const float row = std::sqrt(p[1] * p[1] + p[5] * p[5] + p[9] * p[9]);
-    s.half_fov_tangent = row > 0.0f ? 1.0f / row : 1.0f;
-  }
   std::uint64_t latency_id = r.latency_hook ? r.latency_hook->frame_id() : 0;
   if (latency_id == 0) latency_id = r.frame_counter;
   const auto [scene_width, scene_height] = r.scene_size();

@@ -45,14 +45,13 @@ void record_clear_interface(Renderer& renderer, ov_gpu::CommandEncoder& encoder,
 // Where the overlay of the frame draws: the slot's interface picture, else the target itself.
 FrameTarget overlay_target(const FrameTarget& target);
 
-// Step 48 for a slot frame: the frame-generation step with the history-reset request at `instant`, and
-// without a window the current slot's real picture into the offscreen target. A world frame gives its
-// projection: the near plane (column 3, row 2, at least 1e-4) and the half-field tangent (1 / the length of
-// row 1's first three elements, 1 when 0) are kept for the worker; interface frames keep the last ones. A
-// world frame's camera also goes to the vendor's constants while the vendor's generation runs.
+// Step 48 for a slot frame: the frame-generation step (`framegen::frame`) with the history-reset request at
+// `instant`, and without a window the current slot's real picture into the offscreen target. A world frame
+// gives its camera, from which the worker's near plane and half-field tangent are kept and which goes to the
+// vendor's constants while the vendor's generation runs; interface frames give none.
 void record_frame_generation(Renderer& renderer, ov_gpu::CommandEncoder& encoder, const FrameTarget& target,
                              bool reset, std::chrono::steady_clock::time_point instant,
-                             const Mat4* projection = nullptr, const framegen::VendorCamera* camera = nullptr);
+                             const framegen::VendorCamera* camera = nullptr);
 
 // Step 52: hands a slot frame to the worker (or counts it handled without one).
 void hand_over_frame(Renderer& renderer, const FrameTarget& target);

@@ -217,11 +217,12 @@ std::expected<void, std::string> open_gpu(Renderer& renderer, const device::Devi
   return {};
 }
 
-// The vendor upscalers the add-ons offer on this device, once its resources exist.
+// The vendor upscalers the add-ons offer on this device, once its resources exist, and their frame generation.
 void settle_vendor(Renderer& renderer, const Construction& construction) {
   if (construction.vendor == nullptr) return;
   renderer.chain.vendor_upscalers =
       construction.vendor->settle_upscalers(renderer.adapter, renderer.device, renderer.queue);
+  renderer.framegen_vendor = construction.vendor->frame_generation();
 }
 
 }  // namespace

@@ -198,6 +198,9 @@ struct Renderer {
   std::vector<timing::TimingSpan> spare_spans;  // the span list the next frame records into, reused
   std::optional<std::chrono::steady_clock::time_point> last_frame_end;
 
+  // The vendor's frame generation a DLSS mode asks, as the vendor add-ons settled it with the device; borrowed
+  // for the process.
+  vendor::VendorFrameGeneration* framegen_vendor = &vendor::stand_in_frame_generation();
   // Frame generation: the running mode, one whose worker is finishing, the pending request. Last, so that a
   // running worker is stopped and waited for before anything it uses goes.
   framegen::Modes framegen;

@@ -136,7 +136,9 @@ void upscale_chain(Renderer& r) {
     framegen::set_inputs(*r.framegen.running, {.depth = r.depth_view,
                                                .velocity = r.velocity_view,
                                                .display = {std::max(display.first, 1u), std::max(display.second, 1u)},
-                                               .render = {render.first, render.second}});
+                                               .render = {render.first, render.second},
+                                               .depth_target = r.depth,
+                                               .velocity_target = r.velocity});
   }
   // 7. The depth pyramid of the occlusion culling follows the depth view where the culling keeps it.
   // 8. Ambient occlusion, and its picture into the frame view.

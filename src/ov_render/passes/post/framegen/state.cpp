@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <expected>
 #include <string>
 #include <system_error>
@@ -106,10 +107,34 @@ std::expected<void, std::string> start_vendor(vendor::VendorFrameGeneration& v, 
   return {};
 }
 
+// Streamline's code for a command buffer that isn't a Vulkan one ("Vulkan API error").
+constexpr std::int32_t kNoVulkanCommands = 9;
+
+// A tagged texture moved, through the layer's own tracking, into the sampled layout its record states.
+vendor::FramegenResource sampled(ov_gpu::CommandEncoder& encoder, const ov_gpu::Texture& texture,
+                                 const ov_gpu::TextureView& view) {
+  ov_gpu::transition(encoder, texture, ov_gpu::RawUse::Sampled);
+  const bool depth = texture.valid() && ov_gpu::is_depth(texture.format());
+  return {texture, view, depth ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL : VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+}
+
 // One DLSS frame's vendor calls; the error text of the first that fails.
-std::expected<void, std::string> vendor_frame(FramegenState& s, bool reset_request, std::uint64_t latency_id,
-                                              Size drawn, const VendorCamera* camera) {
-  if (!ov_gpu::raw_device(s.device)) return std::unexpected(std::string("DLSS needs Vulkan"));
+std::expected<void, std::string> vendor_frame(FramegenState& s, ov_gpu::CommandEncoder& encoder, bool reset_request,
+                                              std::uint64_t latency_id, Size drawn, const VendorCamera* camera) {
+  const FrameSlot& slot = s.resources->slots.at(s.pending.slot);
+  // The depth and motion are read by Streamline now, the two pictures until the frame is presented; the
+  // pictures are moved too, so that their records can say the layout the frame leaves them in.
+  const std::array<vendor::FramegenResource, 4> resources = {
+      sampled(encoder, s.inputs.depth_target, s.inputs.depth),
+      sampled(encoder, s.inputs.velocity_target, s.inputs.velocity),
+      sampled(encoder, slot.hudless, slot.hudless_view),
+      sampled(encoder, slot.interface_layer, slot.interface_view),
+  };
+  const bool native = ov_gpu::raw_device(s.device).has_value() &&
+                      std::ranges::all_of(resources, [](const vendor::FramegenResource& r) {
+                        return ov_gpu::native_image(r.texture).has_value();
+                      });
+  if (!native) return std::unexpected(std::string("DLSS needs Vulkan"));
   s.vendor_frames += 1;
   const auto index = static_cast<std::uint32_t>(latency_id != 0 ? latency_id : s.vendor_frames);
   const VendorCamera none{.view_proj = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
@@ -125,21 +150,25 @@ std::expected<void, std::string> vendor_frame(FramegenState& s, bool reset_reque
   const Size scene{std::max(std::min(s.inputs.render.width, drawn.width), 1u),
                    std::max(std::min(s.inputs.render.height, drawn.height), 1u)};
   const std::array<vendor::FramegenTag, 4> tags = {{
-      {0, 0, {0, 0, scene.width, scene.height}},
-      {1, 0, {0, 0, scene.width, scene.height}},
-      {2, 1, {0, 0, display.width, display.height}},
-      {23, 1, {0, 0, display.width, display.height}},
+      {0, 0, {0, 0, scene.width, scene.height}, &resources[0]},
+      {1, 0, {0, 0, scene.width, scene.height}, &resources[1]},
+      {2, 1, {0, 0, display.width, display.height}, &resources[2]},
+      {23, 1, {0, 0, display.width, display.height}, &resources[3]},
   }};
   std::lock_guard lock(s.vendor->lock());
-  if (const std::int32_t r = s.vendor->new_frame_token(index); r != 0) {
+  vendor::FrameToken token = nullptr;
+  if (const std::int32_t r = s.vendor->new_frame_token(token, index); r != 0) {
     return std::unexpected(vendor::call_error("slGetNewFrameToken", r));
   }
-  if (const std::int32_t r = s.vendor->set_constants(constants, vendor::kFrameGenerationViewport); r != 0) {
+  if (const std::int32_t r = s.vendor->set_constants(constants, token, vendor::kFrameGenerationViewport); r != 0) {
     return std::unexpected(vendor::call_error("slSetConstants", r));
   }
-  if (const std::int32_t r = s.vendor->set_tags(vendor::kFrameGenerationViewport, tags, true); r != 0) {
-    return std::unexpected(vendor::call_error("DLSS frame generation's tags", r));
-  }
+  // The depth and motion must be read where the frame's passes wrote them, before anything later overwrites
+  // them: the tags go on the frame's own commands.
+  const std::optional<VkCommandBuffer> commands = ov_gpu::native_commands(encoder);
+  const std::int32_t tagged = commands ? s.vendor->set_tags(token, vendor::kFrameGenerationViewport, tags, *commands)
+                                       : kNoVulkanCommands;
+  if (tagged != 0) return std::unexpected(vendor::call_error("DLSS frame generation's tags", tagged));
   return {};
 }
 
@@ -289,6 +318,12 @@ bool take_frame(FramegenState& state, std::chrono::steady_clock::time_point now)
 void frame(FramegenState& state, ov_gpu::CommandEncoder& encoder, bool reset_request,
            std::chrono::steady_clock::time_point instant, std::uint64_t latency_id, Size drawn,
            const VendorCamera* camera) {
+  if (camera != nullptr) {
+    const Mat4& m = camera->view_proj;
+    state.near_plane = m[14] > 1e-4f ? m[14] : 1e-4f;
+    const float row = std::sqrt(m[1] * m[1] + m[5] * m[5] + m[9] * m[9]);
+    state.half_fov_tangent = row > 0.0f ? 1.0f / row : 1.0f;
+  }
   if (!state.pipelines || !state.resources || state.pending.nanoseconds == kWakeNanoseconds) return;
   const FramegenResources& r = *state.resources;
   const bool sizes_changed = r.sizes.display != state.inputs.display || r.sizes.render != state.inputs.render;
@@ -299,7 +334,7 @@ void frame(FramegenState& state, ov_gpu::CommandEncoder& encoder, bool reset_req
   state.pending.latency_id = latency_id;
   state.reset_pending = false;
   if (state.vendor_camera_state != 2 && state.vendor != nullptr) {
-    if (auto done = vendor_frame(state, reset_request, latency_id, drawn, camera); !done) {
+    if (auto done = vendor_frame(state, encoder, reset_request, latency_id, drawn, camera); !done) {
       ov_base::log(ov_base::LogLevel::Warn, kTarget, "framegen: {}: {}; ours from now on", mode_name(state.effective),
                    done.error());
       vendor::switch_off(*state.vendor);

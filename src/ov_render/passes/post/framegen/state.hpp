@@ -6,18 +6,18 @@
 //
 // Mode bytes: 0..2 the own generation ("Ombrevel 2x", "3x", "4x"; byte b makes b + 1 frames per real frame),
 // 3..7 the vendor's ("DLSS 2x" .. "DLSS Dynamic"), 255 off; 254 in the pending slot means no request. The
-// vendor's frame generation runs only where its add-on runs (`vendor::VendorFrameGeneration`; never here): a
-// vendor request it cannot set up, or one that fails in a frame, goes on with the own generation with a
-// warning, its effective mode 0.
+// vendor's frame generation runs only where Streamline runs (`vendor::VendorFrameGeneration`, the vendor
+// add-ons' table over it; Streamline never starts on this platform): a vendor request it cannot set up, or
+// one that fails in a frame, goes on with the own generation with a warning, its effective mode 0.
 #pragma once
 
 #include "ov_gpu/device.hpp"
 #include "ov_render/core/output.hpp"
+#include "ov_render/core/vendor_framegen.hpp"
 #include "ov_render/passes/post/framegen/channel.hpp"
 #include "ov_render/passes/post/framegen/modes.hpp"
 #include "ov_render/passes/post/framegen/resources.hpp"
 #include "ov_render/passes/post/framegen/worker.hpp"
-#include "ov_render/passes/post/vendor_framegen.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -40,17 +40,21 @@ std::uint32_t made_frames_of(std::uint8_t mode);
 // (dynamic) with 1.
 vendor::FramegenOptions vendor_options(std::uint8_t mode);
 
-// The frame's camera as the vendor's constants take it (world frames only).
+// The frame's camera (world frames only): its view-projection (reverse depth, infinite far plane) and
+// position, as the vendor's constants take them, and the worker's near plane and half-field tangent are read
+// from it.
 struct VendorCamera {
   Mat4 view_proj{};
   std::array<float, 3> position{};
   std::array<float, 2> jitter{};
 };
 
-// What the resources are made from: the renderer's scene depth and velocity and the two sizes.
+// What the resources are made from: the renderer's scene depth and velocity (their views, and the targets
+// themselves, which the vendor's generation is handed) and the two sizes.
 struct Inputs {
   ov_gpu::TextureView depth{}, velocity{};
   Size display{}, render{};
+  ov_gpu::Texture depth_target{}, velocity_target{};
 };
 
 // The frame taken by the acquire step and completed by `frame`; nanoseconds 0xFFFFFFFF: none.
@@ -151,12 +155,17 @@ void stop_worker(FramegenState& state);
 // The acquire step's allocation: when the resources exist and the worker has handled the last frame, the next
 // frame number and slot (number mod 3) become the pending frame; false while the worker is busy.
 bool take_frame(FramegenState& state, std::chrono::steady_clock::time_point now);
-// After the frame's interface is recorded: the history reset (asked, pending after new resources, or a size
-// changed since the resources); then in a DLSS state the vendor's frame token, constants and tags (a failure
+// After the frame's interface is recorded: a camera's near plane (column 3, row 2 of its view-projection, at
+// least 1e-4) and half-field tangent (1 / the length of row 1's first three elements, 1 when 0) are kept for
+// the worker; interface-only frames give no camera and keep the last ones. Then, for a pending frame, the
+// history reset (asked, pending after new resources, or a size changed since the resources); then in a DLSS
+// state the vendor's frame token, constants and four tags on the frame's own command buffer (a failure
 // switches it off with a warning and the own generation takes over from the next frame), else the prepare
-// pass and without a worker the luma pyramid and the bookkeeping. Interface-only frames give no camera.
-// `drawn` is the corner of the render-size targets the frame drew (the scene size at the dynamic scale): the
-// vendor's depth and motion tags cover no more of them than that.
+// pass and without a worker the luma pyramid and the bookkeeping. Without a camera the vendor is given the
+// identity at position 0. `drawn` is the corner of the render-size targets the frame drew (the scene size at
+// the dynamic scale): the vendor's depth and motion tags cover no more of them than that. In a DLSS state the
+// frame's encoder is handed to Streamline's tags as its raw command buffer: the layer records nothing of the
+// textures in it afterwards.
 void frame(FramegenState& state, ov_gpu::CommandEncoder& encoder, bool reset_request,
            std::chrono::steady_clock::time_point instant, std::uint64_t latency_id, Size drawn,
            const VendorCamera* camera = nullptr);

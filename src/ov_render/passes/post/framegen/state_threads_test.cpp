@@ -64,7 +64,8 @@ class FramegenModes : public ::testing::Test {
     host_.description = {.format = ov_gpu::TextureFormat::Rgba8UnormSrgb, .width = kModesSide, .height = kModesSide,
                          .present_mode = ov_gpu::PresentMode::Immediate};
     host_.inputs = {.depth = targets_.depth_view, .velocity = targets_.velocity_view, .display = {kModesSide, kModesSide},
-                    .render = {kModesSide, kModesSide}};
+                    .render = {kModesSide, kModesSide}, .depth_target = targets_.depth,
+                    .velocity_target = targets_.velocity};
     host_.configure_for_renderer = [this] { ++renderer_configures_; };
   }
   void TearDown() override {
@@ -283,6 +284,20 @@ TEST_F(FramegenModes, AVendorModeTagsEachFrameAndAFailureHandsTheFrameToTheOwnGe
                                         vendor::FramegenTag{2, 1, {0, 0, kModesSide, kModesSide}},
                                         vendor::FramegenTag{23, 1, {0, 0, kModesSide, kModesSide}}));
   EXPECT_EQ(s.vendor_camera_state, 1);
+  // Each tag names its texture, moved to the sampled layout its record states (the shots' depth is a colour
+  // format), and goes with the frame's own command buffer.
+  ASSERT_EQ(fake.resources.size(), 2u);
+  const FrameSlot& slot = s.resources->slots[2];
+  const std::vector<vendor::FramegenResource>& named = fake.resources[1];
+  ASSERT_EQ(named.size(), 4u);
+  EXPECT_EQ(named[0].texture.impl(), targets_.depth.impl());
+  EXPECT_EQ(named[1].texture.impl(), targets_.velocity.impl());
+  EXPECT_EQ(named[2].texture.impl(), slot.hudless.impl());
+  EXPECT_EQ(named[3].texture.impl(), slot.interface_layer.impl());
+  EXPECT_EQ(named[2].view.impl(), slot.hudless_view.impl());
+  EXPECT_EQ(named[3].view.impl(), slot.interface_view.impl());
+  for (const vendor::FramegenResource& r : named) EXPECT_EQ(r.layout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+  EXPECT_THAT(fake.commands, ::testing::Each(::testing::Ne(VK_NULL_HANDLE)));
 
   // Frame 3: the token fails. The frame is handed over without the vendor's flag, generation is switched off,
   // and the next frame starts the own generation's history afresh; the worker goes on.

@@ -1,4 +1,4 @@
-#include "ov_render/passes/post/vendor_framegen.hpp"
+#include "ov_render/core/vendor_framegen.hpp"
 
 #include "ov_render/testing/fake_framegen.hpp"
 

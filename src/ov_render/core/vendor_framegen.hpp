@@ -2,13 +2,17 @@
 // frame generation through Streamline): the call table (`VendorFrameGeneration`: whether Streamline runs, the
 // vendor lock, resolving the options and state functions, the options, the frame token, the per-frame
 // constants, the resource tags, freeing the resources), the switch-off call, the constants builder and the 40
-// result words its error texts use.
+// result words its error texts use. Each entry takes what its Streamline call takes, in the renderer's terms:
+// the tags name the renderer's textures in the layouts the frame left them in, and go with the frame's own
+// Vulkan command buffer.
 //
-// Streamline exists only on Windows. `StandInFrameGeneration` is this platform's table: not running, so a
-// vendor mode starts the own generation with its warning. `testing::FakeFrameGeneration` scripts the result
-// codes and records each call.
+// The add-ons install their table over Streamline (`ov_vendor::sl_dlssg`) through the renderer's vendor
+// services. `StandInFrameGeneration` is the renderer's default: not running, so a vendor mode starts the own
+// generation with its warning. `testing::FakeFrameGeneration` scripts the result codes and records each call.
 #pragma once
 
+#include "ov_gpu/device.hpp"
+#include "ov_gpu/vulkan.hpp"
 #include "ov_render/core/shader_blocks.hpp"
 
 #include <array>
@@ -55,13 +59,28 @@ struct FramegenConstants {
 FramegenConstants framegen_constants(const Mat4& current, const Mat4& previous, std::array<float, 3> camera_position,
                                      std::array<float, 2> jitter, bool reset);
 
-// One tagged resource: Streamline's buffer type, its lifecycle (0 valid only now, 1 valid until present) and
-// its extent (left, top, width, height).
+// Streamline's frame token: handed out by `new_frame_token`, passed to that frame's constants and tags.
+using FrameToken = void*;
+
+// A texture a tag names, with the view Streamline reads it through and the Vulkan layout the frame's command
+// buffer leaves it in.
+struct FramegenResource {
+  ov_gpu::Texture texture{};
+  ov_gpu::TextureView view{};
+  VkImageLayout layout = VK_IMAGE_LAYOUT_UNDEFINED;
+};
+
+// One tagged resource: Streamline's buffer type, its lifecycle (0 valid only now, 1 valid until present), its
+// extent (left, top, width, height) and the texture it names (borrowed for the call). Tags compare by their
+// type, lifecycle and extent: the texture is a handle, not a value.
 struct FramegenTag {
   std::uint32_t buffer_type = 0;
   std::uint32_t lifecycle = 0;
   std::array<std::uint32_t, 4> extent{};
-  bool operator==(const FramegenTag&) const = default;
+  const FramegenResource* resource = nullptr;
+  bool operator==(const FramegenTag& o) const {
+    return buffer_type == o.buffer_type && lifecycle == o.lifecycle && extent == o.extent;
+  }
 };
 
 // A resolved feature function: the lookup's code and whether it gave a function.
@@ -80,10 +99,13 @@ class VendorFrameGeneration {
   // Streamline's feature-function lookup for the frame-generation feature ("slDLSSGSetOptions", "slDLSSGGetState").
   virtual Resolved resolve(std::string_view name) = 0;
   virtual std::int32_t set_options(std::uint32_t viewport, const FramegenOptions& options) = 0;
-  virtual std::int32_t new_frame_token(std::uint32_t frame_index) = 0;
-  virtual std::int32_t set_constants(const FramegenConstants& constants, std::uint32_t viewport) = 0;
-  // `native` is false when the frame's command buffer is not a Vulkan one.
-  virtual std::int32_t set_tags(std::uint32_t viewport, std::span<const FramegenTag> tags, bool native) = 0;
+  // A new token for the frame index into `token`.
+  virtual std::int32_t new_frame_token(FrameToken& token, std::uint32_t frame_index) = 0;
+  // The frame's constants, built from `constants` as the vendor's camera constants are.
+  virtual std::int32_t set_constants(const FramegenConstants& constants, FrameToken token, std::uint32_t viewport) = 0;
+  // The frame's tags, recorded on the frame's command buffer.
+  virtual std::int32_t set_tags(FrameToken token, std::uint32_t viewport, std::span<const FramegenTag> tags,
+                                VkCommandBuffer commands) = 0;
   virtual std::int32_t free_resources(std::uint32_t feature, std::uint32_t viewport) = 0;
 };
 
@@ -98,9 +120,9 @@ class StandInFrameGeneration final : public VendorFrameGeneration {
   std::mutex& lock() override { return lock_; }
   Resolved resolve(std::string_view) override { return {21, false}; }
   std::int32_t set_options(std::uint32_t, const FramegenOptions&) override { return 21; }
-  std::int32_t new_frame_token(std::uint32_t) override { return 21; }
-  std::int32_t set_constants(const FramegenConstants&, std::uint32_t) override { return 21; }
-  std::int32_t set_tags(std::uint32_t, std::span<const FramegenTag>, bool) override { return 21; }
+  std::int32_t new_frame_token(FrameToken&, std::uint32_t) override { return 21; }
+  std::int32_t set_constants(const FramegenConstants&, FrameToken, std::uint32_t) override { return 21; }
+  std::int32_t set_tags(FrameToken, std::uint32_t, std::span<const FramegenTag>, VkCommandBuffer) override { return 21; }
   std::int32_t free_resources(std::uint32_t, std::uint32_t) override { return 21; }
 
  private:
