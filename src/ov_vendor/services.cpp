@@ -8,6 +8,7 @@
 #include "ov_vendor/latency/hooks.hpp"
 #include "ov_vendor/latency/request.hpp"
 #include "ov_vendor/reasons.hpp"
+#include "ov_vendor/sl_dlssg.hpp"
 
 #include <optional>
 #include <string>
@@ -80,6 +81,8 @@ ov_render::vendor::VendorUpscalers* Services::settle_upscalers(const ov_gpu::Ada
   builds_.push_back(std::make_unique<BuildUpscalers>(std::move(state)));
   return builds_.back().get();
 }
+
+ov_render::vendor::VendorFrameGeneration* Services::frame_generation() { return &sl_dlssg::frame_generation(); }
 
 std::size_t Services::builds() const {
   std::lock_guard lock(mutex_);

@@ -1,8 +1,9 @@
 // This file defines the vendor add-ons as the renderer's services (`Services`, the process's one through
 // `services()`): the latency hooks' guard, the two Vulkan requesters of each renderer build, the Streamline
 // start through the signed loader, the unavailability notes, and, once a build's device exists, the vendor
-// upscalers that device offers (settled by `vendor_support`). `construction()` is what the application builds
-// its renderers with: the Vulkan instance on the system loader opened through the hooks, and these services.
+// upscalers that device offers (settled by `vendor_support`), and DLSS frame generation over Streamline
+// (`sl_dlssg.hpp`). `construction()` is what the application builds its renderers with: the Vulkan instance
+// on the system loader opened through the hooks, and these services.
 //
 // On this platform no vendor library is ever loaded, so every feature settles unavailable with the text its
 // refusal left, no vendor context exists and nothing is sent to a vendor thread.
@@ -39,6 +40,8 @@ class Services final : public ov_render::vendor::VendorServices {
   // Probes the device with the build's requesters' cells and keeps the answer for the process.
   ov_render::vendor::VendorUpscalers* settle_upscalers(const ov_gpu::Adapter& adapter, const ov_gpu::Device& device,
                                                        const ov_gpu::Queue& queue) override;
+  // DLSS frame generation over the process's Streamline (`sl_dlssg::frame_generation`).
+  ov_render::vendor::VendorFrameGeneration* frame_generation() override;
   // The builds settled so far.
   std::size_t builds() const;
 

@@ -65,6 +65,8 @@ const SlApi* api() { return api_cell().get(); }
 
 std::unique_lock<std::mutex> lock() { return std::unique_lock(vendor_lock); }
 
+std::mutex& vendor_mutex() { return vendor_lock; }
+
 const char* result_text(SlResult code) {
   return code >= 0 && code < static_cast<SlResult>(kTexts.size()) ? kTexts[static_cast<std::size_t>(code)] : "unknown error";
 }

@@ -105,8 +105,9 @@ ApiCell& api_cell();
 // The process's `SlApi` once a start succeeded; null while Streamline isn't running.
 const SlApi* api();
 
-// The vendor lock (poisoning does not arise in C++).
+// The vendor lock (poisoning does not arise in C++), held, and its mutex, for a caller that holds it itself.
 std::unique_lock<std::mutex> lock();
+std::mutex& vendor_mutex();
 
 // The text of a result code; above 39 "unknown error".
 const char* result_text(SlResult code);

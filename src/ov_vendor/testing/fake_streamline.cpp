@@ -26,9 +26,9 @@ SlResult is_supported(std::uint32_t feature, const streamline::AdapterInfo*) {
 }
 std::uint32_t viewport_id(const void* viewport) { return static_cast<const sl_dlss::ViewportHandle*>(viewport)->id; }
 
-SlResult tag(const void*, const void* viewport, const void* tags, std::uint32_t count, void* commands) {
+SlResult tag(const void* token, const void* viewport, const void* tags, std::uint32_t count, void* commands) {
   FakeStreamline& s = script();
-  FakeStreamline::Tagged t{viewport_id(viewport), {}, {}, commands};
+  FakeStreamline::Tagged t{const_cast<void*>(token), viewport_id(viewport), {}, {}, commands};
   const auto* first = static_cast<const ResourceTag*>(tags);
   for (std::uint32_t i = 0; i < count; ++i) {
     t.tags.push_back(first[i]);
@@ -37,8 +37,9 @@ SlResult tag(const void*, const void* viewport, const void* tags, std::uint32_t 
   s.tagged.push_back(std::move(t));
   return s.tag_result;
 }
-SlResult set_constants(const void* values, const void*, const void*) {
+SlResult set_constants(const void* values, const void* token, const void* viewport) {
   script().constants.push_back(*static_cast<const camera::SlConstants*>(values));
+  script().constants_given.emplace_back(const_cast<void*>(token), viewport_id(viewport));
   return script().constants_result;
 }
 SlResult allocate(void* commands, std::uint32_t feature, const void* viewport) {
@@ -71,6 +72,11 @@ SlResult optimal_settings(const sl_dlss::DlssOptions* options, sl_dlss::DlssOpti
 SlResult set_options(const sl_dlss::ViewportHandle* viewport, const sl_dlss::DlssOptions*) {
   script().viewports_set.push_back(viewport->id);
   return script().set_options;
+}
+
+SlResult dlssg_set_options(const sl_dlss::ViewportHandle* viewport, const sl_dlssg::DlssgOptions* options) {
+  script().dlssg_options.emplace_back(viewport->id, *options);
+  return script().dlssg_options_result;
 }
 
 struct State {
@@ -120,6 +126,7 @@ SlResult feature_function(std::uint32_t, const char* name, void** out) {
   if (n == "slDLSSGetOptimalSettings") *out = reinterpret_cast<void*>(&optimal_settings);
   else if (n == "slDLSSSetOptions") *out = reinterpret_cast<void*>(&set_options);
   else if (n == "slDLSSGGetState") *out = reinterpret_cast<void*>(&get_state);
+  else if (n == "slDLSSGSetOptions") *out = reinterpret_cast<void*>(&dlssg_set_options);
   else if (n == "slReflexSetOptions") *out = reinterpret_cast<void*>(&reflex_options);
   else if (n == "slReflexSleep") *out = reinterpret_cast<void*>(&reflex_sleep);
   else if (n == "slReflexGetState") *out = reinterpret_cast<void*>(&reflex_get_state);

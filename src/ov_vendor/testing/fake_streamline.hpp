@@ -11,6 +11,7 @@
 #include "ov_vendor/camera.hpp"
 #include "ov_vendor/latency/reflex.hpp"
 #include "ov_vendor/sl_dlss.hpp"
+#include "ov_vendor/sl_dlssg.hpp"
 #include "ov_vendor/sl_resource.hpp"
 #include "ov_vendor/streamline.hpp"
 
@@ -38,6 +39,9 @@ struct FakeStreamline {
   std::uint32_t frames_to_generate_max = 0;
   std::uint32_t dynamic_generation = 0;
   streamline::SlResult get_state = 0;
+  // DLSS frame generation's options: their result, and each call's viewport id and record, in order.
+  streamline::SlResult dlssg_options_result = 0;
+  std::vector<std::pair<std::uint32_t, sl_dlssg::DlssgOptions>> dlssg_options;
 
   // The results of the per-frame and resource calls.
   streamline::SlResult allocate_result = 0;
@@ -53,6 +57,7 @@ struct FakeStreamline {
     std::uint32_t viewport;
   };
   struct Tagged {
+    void* token;
     std::uint32_t viewport;
     std::vector<ResourceTag> tags;
     std::vector<SlResource> resources;  // each tag's record, copied
@@ -67,6 +72,7 @@ struct FakeStreamline {
   std::vector<std::uint32_t> freed;          // viewport ids, by slFreeResources
   std::vector<std::uint32_t> frame_indices;  // by slGetNewFrameToken
   std::vector<camera::SlConstants> constants;
+  std::vector<std::pair<void*, std::uint32_t>> constants_given;  // each call's token and viewport id
   std::vector<Tagged> tagged;
   std::vector<Evaluated> evaluated;
 
