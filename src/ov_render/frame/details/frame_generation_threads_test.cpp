@@ -7,6 +7,7 @@
 #include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/core/vendor_services.hpp"
 #include "ov_render/frame/settings_hand_over.hpp"
+#include "ov_render/testing/fake_framegen.hpp"
 
 #include <gtest/gtest.h>
 
@@ -89,9 +90,10 @@ struct Windowed {
   std::unique_ptr<Renderer> renderer;
 };
 
-Windowed windowed_renderer() {
+Windowed windowed_renderer(vendor::VendorServices* services = nullptr) {
   Windowed out;
   Construction construction;
+  construction.vendor = services;
   construction.instance = [] {
     static vendor::StandInVendor vendor;
     return device::create_instance(vendor,
@@ -198,6 +200,57 @@ TEST(FrameGenerationFrames, AWorkerThatEndsBeforeItsPipelinesGivesTheSurfaceBack
   EXPECT_FALSE(r.output.presenting_link);
   frame(r, FrameInput{});
   EXPECT_EQ(w.surface->presents.load(), 2);
+  EXPECT_EQ(r.health->gpu_errors.load(), 0u);
+}
+
+// The stand-in's answers, with a frame generation of the test's own.
+class FrameGenerationServices final : public vendor::VendorServices {
+ public:
+  explicit FrameGenerationServices(vendor::VendorFrameGeneration& generation) : generation_(generation) {}
+  void guard_enter() override {}
+  void guard_leave() override {}
+  std::vector<vendor::VulkanHook*> vulkan_hooks() override { return {}; }
+  std::expected<std::string, std::string> streamline_start() override {
+    return std::unexpected(std::string("sl.interposer.dll not found"));
+  }
+  void note_unavailable(vendor::FeatureKind, std::string) override {}
+  vendor::VendorFrameGeneration* frame_generation() override { return &generation_; }
+
+ private:
+  vendor::VendorFrameGeneration& generation_;
+};
+
+// A DLSS mode asked of the renderer runs through the frame generation its vendor services gave: a world frame
+// hands over its camera and the renderer's own depth and velocity targets, an interface frame the identity.
+TEST(FrameGenerationFrames, ADlssModeRunsThroughTheVendorServicesFrameGeneration) {
+  testing::FakeFrameGeneration fake;
+  FrameGenerationServices services(fake);
+  Windowed w = windowed_renderer(&services);
+  Renderer& r = *w.renderer;
+  set_frame_generation(r, 3);
+  ASSERT_TRUE(r.framegen.running);
+  framegen::FramegenState* s = r.framegen.running.get();
+  EXPECT_EQ(s->effective, 3);
+  FrameInput input;
+  input.camera.view_proj = {1.5f, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, -1, 0, 0, 0.25f, 0};
+  input.camera.eye = {1, 2, 3};
+  ASSERT_TRUE(run_until([&] { return s->last_handed_over >= 1; }, [&] { frame(r, input); }));
+  ASSERT_TRUE(run_until([&] { return s->last_handed_over >= 2; }, [&] { interface_frame(r, InterfaceInput{}); }));
+  ASSERT_EQ(fake.constants.size(), 2u);
+  ASSERT_EQ(fake.tags.size(), 2u);
+  EXPECT_TRUE(fake.constants[1].reset) << "an interface frame is never made into pictures with the one before";
+  EXPECT_EQ(fake.constants[0].clip_from_world, input.camera.view_proj);
+  EXPECT_EQ(fake.constants[0].camera_position, input.camera.eye);
+  EXPECT_EQ(fake.constants[1].clip_from_world, (Mat4{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+  EXPECT_FLOAT_EQ(s->near_plane, 0.25f);
+  EXPECT_FLOAT_EQ(s->half_fov_tangent, 0.5f);
+  ASSERT_EQ(fake.resources.size(), 2u);
+  EXPECT_EQ(fake.resources[0][0].texture.impl(), r.depth.impl());
+  EXPECT_EQ(fake.resources[0][0].layout, VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL);
+  EXPECT_EQ(fake.resources[0][1].texture.impl(), r.velocity.impl());
+  set_frame_generation(r, framegen::kModeOff);
+  ASSERT_TRUE(run_until([&] { return !r.framegen.stopping; }, [&] { frame(r, FrameInput{}); }));
+  EXPECT_EQ(fake.calls.back(), "free 1000");
   EXPECT_EQ(r.health->gpu_errors.load(), 0u);
 }
 
