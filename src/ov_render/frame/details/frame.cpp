@@ -17,6 +17,7 @@
 #include "ov_render/frame/details/world.hpp"
 #include "ov_render/frame/details/world_scenery.hpp"
 #include "ov_render/passes/figures/figures.hpp"
+#include "ov_render/passes/post/temporal/jitter.hpp"
 #include "ov_render/passes/shadow/gtao.hpp"
 #include "ov_render/passes/sky/sky_pass.hpp"
 #include "ov_render/passes/water/falls.hpp"
@@ -264,13 +265,11 @@ void frame(Renderer& renderer, const FrameInput& input) {
   studio::studio_and_overlay(renderer, encoder);
   record_clear_interface(renderer, encoder, target);
   const std::size_t quads = overlay::record_overlay(renderer, encoder, overlay_target(target));
-  const auto [render_w, render_h] = renderer.render_size;
-  const std::array<float, 2> clip_jitter =
-      view::jitter(renderer.frame_counter, renderer.view_state.jitter_phases, render_w, render_h);
+  // The jitter in render pixels, as the vendor upscaler is given it: clip space's y runs the other way.
   const framegen::VendorCamera vendor_camera{
       .view_proj = input.camera.view_proj,
       .position = input.camera.eye,
-      .jitter = {clip_jitter[0] * 0.5f * static_cast<float>(render_w), clip_jitter[1] * 0.5f * static_cast<float>(render_h)}};
+      .jitter = temporal::jitter_pixels(renderer.frame_counter, renderer.view_state.jitter_phases)};
   record_frame_generation(renderer, encoder, target, renderer.view_state.camera_cut, start, &vendor_camera);
 
   // Tail.

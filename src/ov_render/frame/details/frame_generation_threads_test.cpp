@@ -4,6 +4,7 @@
 #include "ov_gpu/testing/lavapipe.hpp"
 #include "ov_render/frame/details/frame.hpp"
 #include "ov_render/passes/overlay/quads.hpp"
+#include "ov_render/passes/post/temporal/jitter.hpp"
 #include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/core/vendor_services.hpp"
 #include "ov_render/frame/settings_hand_over.hpp"
@@ -234,13 +235,20 @@ TEST(FrameGenerationFrames, ADlssModeRunsThroughTheVendorServicesFrameGeneration
   FrameInput input;
   input.camera.view_proj = {1.5f, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, -1, 0, 0, 0.25f, 0};
   input.camera.eye = {1, 2, 3};
+  // A jittered view, as a temporal upscaler asks (the direction of y shows only with a jitter).
+  r.view_state.jitter_phases = 8;
   ASSERT_TRUE(run_until([&] { return s->last_handed_over >= 1; }, [&] { frame(r, input); }));
+  // The world frame's jitter in render pixels, as the vendor upscaler is given it.
+  const std::uint32_t phases = r.view_state.jitter_phases;
+  ASSERT_EQ(phases, 8u);
+  const std::array<float, 2> jitter = temporal::jitter_pixels(r.frame_counter, phases);
   ASSERT_TRUE(run_until([&] { return s->last_handed_over >= 2; }, [&] { interface_frame(r, InterfaceInput{}); }));
   ASSERT_EQ(fake.constants.size(), 2u);
   ASSERT_EQ(fake.tags.size(), 2u);
   EXPECT_TRUE(fake.constants[1].reset) << "an interface frame is never made into pictures with the one before";
   EXPECT_EQ(fake.constants[0].clip_from_world, input.camera.view_proj);
   EXPECT_EQ(fake.constants[0].camera_position, input.camera.eye);
+  EXPECT_EQ(fake.constants[0].jitter, jitter) << phases << " phases";
   EXPECT_EQ(fake.constants[1].clip_from_world, (Mat4{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
   EXPECT_FLOAT_EQ(s->near_plane, 0.25f);
   EXPECT_FLOAT_EQ(s->half_fov_tangent, 0.5f);
