@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # fight: the foe camp nearest the town (the realm's, the probe's camp): the knight stands 12 m short of it on the
-# way from the start, draws, and goes at the foes the probe shows, faced afresh at every line; two left clicks
-# within the sword's reach are two blows, the foe's health read before and after them; the kill is the game's
+# way from the start, draws, and goes at the foes the probe shows, faced afresh at every line; the left button
+# held within the sword's reach is a charged blow, the foe's health read before and after it; the kill is the game's
 # (the probe's kills and slain), and the loot markers about where it fell are read as they lie.
 # fight_again: after a fall in the fight, up again at his wake point (E on the fallen screen) and his sack taken
 # up where he fell, so that the fall the next steps play leaves what he carries; 1 when he is not up with it.
@@ -63,13 +63,13 @@ step_fight() {
         continue
       fi
       # Of the foes within the sword's reach the most hurt, else the nearest, faced at once (one turn of the
-      # mouse from the facing the line gives: a wolf does not wait for a careful aim) and struck with two blows
-      # in a row (the second a step of the running attack, which strikes harder) when within reach, else stepped
-      # towards. Each blow is a press held a good part of a slow frame, so that no frame misses it.
+      # mouse from the facing the line gives: a wolf does not wait for a careful aim) and struck with a charged
+      # blow when within reach, else stepped towards. A wolf struck below its share by a light blow breaks off
+      # and is whole again at its home within a second, sooner than a slow game's second blow (on the game host
+      # the pack moves at the host's pace however slowly the game draws); the charged blow fells it whole.
       within_reach || continue
       h0=$(foe_health "$id")
-      swing
-      swing
+      heavy_swing
       fresh_probe
       fresh_probe
       h1=$(foe_health "$id")

@@ -601,6 +601,24 @@ shot_of() {
 # swing: one blow of the sword, the left button held a good part of a frame (a press let go within the same
 # frame is not seen by a slow game).
 swing() { xdotool mousedown 1; sleep 0.35; xdotool mouseup 1; sleep 0.2; }
+# heavy_swing: one charged blow of the sword: the left button held through the swing's wind-up and a full charge
+# (45 ticks of play, a second and a half, by the game's own lines; 10 s of the clock at most), the foe to strike
+# faced afresh from the newest line before it is let go.
+heavy_swing() {
+  local t0 now kind id fx fz
+  t0=$(game_tick)
+  t0=${t0:-0}
+  xdotool mousedown 1
+  for _ in $(seq 100); do
+    sleep 0.1
+    now=$(game_tick)
+    [ -n "$now" ] && [ $((now - t0)) -ge 45 ] && break
+  done
+  read -r kind id fx fz _ <<<"$(foe_to_strike)"
+  [ -n "$kind" ] && [ "$kind" != none ] && face "$fx" "$fz"
+  xdotool mouseup 1
+  sleep 0.2
+}
 # fight_foes UNTIL SECONDS: faces the nearest foe of the probe's list and strikes it, walking up to it when it
 # stands off, until the command UNTIL succeeds, the knight falls or SECONDS pass.
 fight_foes() {
