@@ -64,7 +64,8 @@
 // are built, the twins' run of the same frames below); "temporal-passes" (where the test libraries are built) at 768 ×
 // 288 the upscaler's passes on the GPU above their twins' run below, and there "vendor-blit" is the blit's output
 // beside its twin's picture, and "figure-shadow" at 256 × 256 the skinned strip standing in the sun on lit ground,
-// casting its shadow through the figures' shadow pipeline (`ov_render/testing/figure_shadow_scene.hpp`).
+// casting its shadow through the figures' shadow pipeline (`ov_render/testing/figure_shadow_scene.hpp`), and
+// "figure-textured" the same strip whose sheet takes a checker picture as its base colour.
 //
 //   render_shots light light.png   # exit 0 with the picture written
 //
@@ -375,7 +376,8 @@ int run(const char* scene, const char* png_path) {
               std::string_view(scene) == "solids"
           ? std::pair<std::uint32_t, std::uint32_t>{128, 128}
       : std::string_view(scene) == "temporal-passes" ? std::pair<std::uint32_t, std::uint32_t>{64, 48}
-      : std::string_view(scene) == "figure-shadow"   ? std::pair<std::uint32_t, std::uint32_t>{256, 256}
+      : std::string_view(scene) == "figure-shadow" || std::string_view(scene) == "figure-textured"
+          ? std::pair<std::uint32_t, std::uint32_t>{256, 256}
       : std::string_view(scene) == "boats" || std::string_view(scene) == "market" ||
               std::string_view(scene) == "figures-world" || figures_world_air >= 0.0f
           ? std::pair<std::uint32_t, std::uint32_t>{320, 240}
@@ -396,8 +398,9 @@ int run(const char* scene, const char* png_path) {
 #ifdef OV_TWIN_SHOTS
   if (std::string_view(scene) == "temporal-passes") return temporal_passes_png(r, png_path);
   if (std::string_view(scene) == "vendor-blit") return vendor_blit_png(r, png_path);
-  if (std::string_view(scene) == "figure-shadow") {
-    ov_render::testing::draw_figure_shadow_scene(r, {.look = ov_render::shots::Look::Lit});
+  if (std::string_view(scene) == "figure-shadow" || std::string_view(scene) == "figure-textured") {
+    ov_render::testing::draw_figure_shadow_scene(
+        r, {.look = ov_render::shots::Look::Lit, .checkered = std::string_view(scene) == "figure-textured"});
     return scene_png(r, png_path);
   }
 #endif

@@ -347,7 +347,7 @@ std::size_t paint_portraits(ov_ecs::World& play_world, ov_render::studio::HandOv
   }
   const DressedBodies bodies{registry, &studio.figures};
   if (!drawn.sheets.contains(people::kKnightSheet)) {
-    ov_render::figures::queue_sheet(studio.figures, people::kKnightSheet, people::knight_stand_in_model());
+    ov_render::figures::queue_sheet(studio.figures, people::kKnightSheet, people::knight_stand_in_model(), {});
   }
   std::size_t queued = list.count;
   for (std::size_t i = 0; i < ui::portrait::kLargeSlots; ++i) {
@@ -360,7 +360,7 @@ std::size_t paint_portraits(ov_ecs::World& play_world, ov_render::studio::HandOv
       if (item.grip >= ui::portrait::kGrips || drawn.sheets.contains(sheet)) continue;
       const std::vector<figures::PartBox> boxes = held_boxes(live.knight->anim.rig, item.grip);
       if (boxes.empty()) continue;
-      ov_render::figures::queue_sheet(studio.figures, sheet, figures::box_model(live.knight->anim.rig, boxes));
+      ov_render::figures::queue_sheet(studio.figures, sheet, figures::box_model(live.knight->anim.rig, boxes), {});
     }
     studio.records.push_back(large_record(live, slot, i, bodies));
     painter.queued += 1;

@@ -368,7 +368,7 @@ std::size_t push_rigid(const Scene& scene, ov_render::Renderer& renderer) {
     if (!slot) ov_base::fatal("the sample model {} is not loaded", r.model);
     if (!drawn.frame.sheets.contains(slot->slot)) {
       ov_render::figures::upload_sheet(drawn, renderer.device, renderer.queue, slot->slot, loaded(registry, r.model),
-                                       {});
+                                       models::loaded_pictures(registry, r.model), {});
     }
     bones.assign(r.bones, ov_anim::kIdentityMatrix);
     ov_render::figures::push_figure(drawn.frame, slot->slot, r.parts, figures::held_gear::columns_of(r.place), bones,

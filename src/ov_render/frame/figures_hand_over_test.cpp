@@ -1,6 +1,7 @@
 #include "ov_render/frame/figures_hand_over.hpp"
 
 #include "ov_render/frame/details/figure_steps.hpp"
+#include "ov_render/core/pictures.hpp"
 #include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/testing/figure_twin.hpp"
 #include "ov_render/testing/offscreen.hpp"
@@ -10,6 +11,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace ov_render {
 namespace {
@@ -84,11 +87,11 @@ TEST(FiguresHandOverDeathTest, TheListsAreLentToOnePresenterAtATimeAndTakenBackO
 TEST(FiguresHandOver, AQueuedSheetIsShapedAtOnceAndMadeInTheFigureStepTheLaterOfOneIdWinning) {
   auto r = testing::offscreen_renderer(8, 8);
   figures::HandOver handed = figures_hand_over(*r);
-  figures::queue_sheet(handed, 7, testing::strip_model());
+  figures::queue_sheet(handed, 7, testing::strip_model(), {});
   ASSERT_TRUE(handed.frame.sheets.contains(7));
   EXPECT_EQ(handed.frame.sheets.at(7).bone_count, 2u);
   const ov_assets::model::Model grid = testing::charge_grid_model(0);
-  figures::queue_sheet(handed, 7, grid);
+  figures::queue_sheet(handed, 7, grid, {});
   EXPECT_EQ(handed.frame.sheets.at(7).bone_count, 0u) << "the later shape replaces the earlier";
   EXPECT_TRUE(handed.wanted) << "a sheet's material needs the pipelines";
   EXPECT_FALSE(r->figures.models.contains(7)) << "nothing is made before the figure step";
@@ -103,6 +106,30 @@ TEST(FiguresHandOver, AQueuedSheetIsShapedAtOnceAndMadeInTheFigureStepTheLaterOf
   EXPECT_EQ(r->figures.models.at(7).vertices.size(), mesh.vertices.size() * sizeof(figures::SheetVertex));
   EXPECT_EQ(r->figures.models.at(7).parts.size(), mesh.primitives.size());
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+// A queued sheet carries the picture its first material's base colour names (copied: the caller's pictures may
+// go), and none where the image is not loaded or the index runs past the list.
+TEST(FiguresHandOver, AQueuedSheetCarriesItsBaseColourPictureOnlyWhenLoaded) {
+  ov_assets::model::Model model = testing::strip_model();
+  model.materials.resize(1);
+  model.materials[0].base_texture = 1;
+  const PictureLevels picture = one_texel(10, 20, 30, 255, true);
+  const std::vector<std::optional<PictureLevels>> loaded{std::nullopt, picture};
+  const std::vector<std::optional<PictureLevels>> missing{picture, std::nullopt};
+  const std::vector<std::optional<PictureLevels>> short_list{picture};
+  figures::HandOver handed;
+  figures::queue_sheet(handed, 1, model, loaded);
+  figures::queue_sheet(handed, 2, model, missing);
+  figures::queue_sheet(handed, 3, model, short_list);
+  figures::queue_sheet(handed, 4, testing::strip_model(), loaded);
+  ASSERT_EQ(handed.sheets.sheets.size(), 4u);
+  ASSERT_TRUE(handed.sheets.sheets[0].texture.has_value());
+  EXPECT_EQ(handed.sheets.sheets[0].texture->levels, picture.levels);
+  EXPECT_EQ(handed.sheets.sheets[0].texture->srgb, 1);
+  EXPECT_FALSE(handed.sheets.sheets[1].texture.has_value()) << "its image not loaded";
+  EXPECT_FALSE(handed.sheets.sheets[2].texture.has_value()) << "its index past the list";
+  EXPECT_FALSE(handed.sheets.sheets[3].texture.has_value()) << "a model without materials";
 }
 
 }  // namespace

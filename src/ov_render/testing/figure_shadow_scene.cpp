@@ -9,10 +9,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace ov_render::testing {
 
@@ -74,6 +76,29 @@ float dot(const std::array<float, 3>& a, const std::array<float, 3>& b) {
 
 }  // namespace
 
+ov_assets::model::Model checkered_strip_model() {
+  ov_assets::model::Model model = strip_model();
+  model.materials.resize(1);
+  model.materials[0].base_texture = 0;
+  return model;
+}
+
+PictureLevels checker_picture() {
+  PictureLevels picture{{}, 32, 64, 1, PictureKind::Rgba8};
+  constexpr std::array<std::uint8_t, 4> kCream{240, 226, 196, 255}, kRed{140, 30, 26, 255};
+  for (std::uint32_t w = 32, h = 64, cell = 4; w >= 1 && h >= 1; w /= 2, h /= 2, cell = std::max(cell / 2, 1u)) {
+    std::vector<std::uint8_t>& level = picture.levels.emplace_back();
+    for (std::uint32_t y = 0; y < h; ++y) {
+      for (std::uint32_t x = 0; x < w; ++x) {
+        const auto& c = ((x / cell + y / cell) % 2 == 0) ? kCream : kRed;
+        level.insert(level.end(), c.begin(), c.end());
+      }
+    }
+    if (w == 1) break;
+  }
+  return picture;
+}
+
 FigureShadowScene draw_figure_shadow_scene(Renderer& r, const FigureShadowOptions& options) {
   const auto [w, h] = r.render_size;
   FrameInput in = shots::light_input(w, h, options.look);
@@ -89,8 +114,12 @@ FigureShadowScene draw_figure_shadow_scene(Renderer& r, const FigureShadowOption
   FigureShadowScene scene;
   scene.view = write_frame_views(r, in, plan ? &*plan : nullptr);
   figures::Figures& drawn = figures::renderer_figures(r);
-  if (drawn.frame.sheets.find(kShadowStripSheet) == drawn.frame.sheets.end()) {
-    figures::upload_sheet(drawn, r.device, r.queue, kShadowStripSheet, strip_model(), figures::FigureMaterialParams{});
+  const std::uint32_t sheet = options.checkered ? kCheckeredStripSheet : kShadowStripSheet;
+  if (drawn.frame.sheets.find(sheet) == drawn.frame.sheets.end()) {
+    const std::optional<PictureLevels> images[] = {checker_picture()};
+    figures::upload_sheet(drawn, r.device, r.queue, sheet, options.checkered ? checkered_strip_model() : strip_model(),
+                          options.checkered ? figures::SheetImages(images) : figures::SheetImages{},
+                          figures::FigureMaterialParams{});
   }
   scene.mesh = figures::build_sheet_mesh(strip_model());
   figures::clear_figures(drawn.frame);
@@ -100,7 +129,8 @@ FigureShadowScene draw_figure_shadow_scene(Renderer& r, const FigureShadowOption
                                    figures::Row{0, 0, 0, 1}};
   figures::FigureLook look;
   look.tints = {{1, 1, 1}, {0.8f, 0.3f, 0.2f}, {0.25f, 0.35f, 0.8f}};
-  figures::push_figure(drawn.frame, kShadowStripSheet, 1, at_origin, bones, &look, 7);
+  if (options.checkered) look.tints = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
+  figures::push_figure(drawn.frame, sheet, 1, at_origin, bones, &look, 7);
   drawn.frame.instances.back().shadow_only = options.shadow_only;
   figures::prepare(drawn, r.device, r.queue, figures::plan_view(in.camera, plan ? &*plan : nullptr));
   scene.palette.assign(drawn.frame.palette.begin(), drawn.frame.palette.end());

@@ -380,7 +380,8 @@ void upload_ready(BoatsView& view, models::ModelRegistry* registry, ov_render::m
     SlotReady sheet = std::move(*ready);
     view.models.slots[i] = SlotTaken{};
     if (i == kManModel) {
-      ov_render::figures::queue_sheet(drawn.figures, kBoatModels[i].key, sheet.model, {});
+      ov_render::figures::queue_sheet(drawn.figures, kBoatModels[i].key, sheet.model,
+                                      models::figure_pictures(sheet.textures), {});
       if (sheet.model.skin) {
         std::vector<std::string> joints, parts;
         for (const ov_assets::model::ModelJoint& joint : sheet.model.skin->joints) joints.push_back(joint.name);

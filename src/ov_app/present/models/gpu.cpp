@@ -49,6 +49,15 @@ void free_queued(ModelRegistry& registry, rm::HandOver& handed) {
   handed.instance_changes += remove_queued_groups(registry, handed.groups);
 }
 
+std::vector<std::optional<ov_render::PictureLevels>> figure_pictures(const TextureSlots& textures) {
+  std::vector<std::optional<ov_render::PictureLevels>> out;
+  out.reserve(textures.size());
+  for (const std::optional<textures::TexturePicture>& picture : textures) {
+    out.push_back(picture ? textures::picture_levels(*picture) : std::nullopt);
+  }
+  return out;
+}
+
 std::size_t upload_ready(ModelRegistry& registry, rm::HandOver& handed) {
   // Asked every frame of a registry of hundreds of entries, nearly always with none ready: none was made ready
   // since the last walk, so none is.
@@ -62,8 +71,8 @@ std::size_t upload_ready(ModelRegistry& registry, rm::HandOver& handed) {
     entry.load = Loaded{};
     if (taken.model) {
       std::shared_ptr<const ov_assets::model::Model> model = std::move(taken.model);
-      // A presenter's model stays in memory for its figure sheet.
-      if (entry.wanted != 0) entry.load = Loaded{model};
+      // A presenter's model stays in memory for its figure sheet, with the pictures that texture it.
+      if (entry.wanted != 0) entry.load = Loaded{model, figure_pictures(taken.textures)};
       upload_static_model(handed, path, entry.slot, std::move(model), taken.textures);
     } else {
       upload_static_model(handed, path, entry.slot, std::make_shared<const ov_assets::model::Model>(), taken.textures);

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace ov_app::models {
 
@@ -32,6 +33,10 @@ namespace ov_app::models {
 // first). Raises the change count once.
 void upload_static_model(ov_render::models::HandOver& handed, std::string_view path, std::uint32_t slot,
                          std::shared_ptr<const ov_assets::model::Model> model, const TextureSlots& textures);
+
+// A model's decoded pictures as a figure sheet takes them (`ov_render::figures::SheetImages`), by image index:
+// the same pictures the model's slot is textured with, none where a picture is not decoded.
+std::vector<std::optional<ov_render::PictureLevels>> figure_pictures(const TextureSlots& textures);
 
 // Empties the slots the registry queued (numbers past the table are ignored), one change per number, and
 // hands the removal of the queued groups over, one change each; both lists are left empty.

@@ -460,6 +460,32 @@ TEST(SyncModels, AModelMadeReadyAfterAnUploadOfNoneIsUploadedByTheNext) {
   }
 }
 
+// A presenter's model keeps the pictures its slot is textured with, by image index, so that its figure sheet
+// takes the same base colour; a model no presenter wants keeps neither its parse nor its pictures.
+TEST(SyncModels, AWantedModelKeepsItsDecodedPicturesForItsFigureSheet) {
+  GpuFixture f;
+  ModelRegistry registry = new_registry(std::nullopt);
+  const textures::TexturePicture picture{{std::vector<std::uint8_t>(2 * 2 * 4, 90)}, 2, 2, 7, true};
+  TextureSlots pictures(2);
+  pictures[1] = picture;
+  want_model(registry, "gear/arrow");
+  request_model(registry, "baked/gear/sword.glb");
+  for (const char* path : {"baked/gear/arrow.glb", "baked/gear/sword.glb"}) {
+    ModelEntry& entry = registry.entries.at(path);
+    make_ready(registry, entry, Ready{pictures, std::make_shared<Model>(mesh_model(3, {0, 1, 2}))});
+  }
+  EXPECT_EQ(f.upload_ready(registry), 2u);
+  const auto kept = loaded_pictures(registry, "gear/arrow");
+  ASSERT_EQ(kept.size(), 2u) << "one an image of the file";
+  EXPECT_FALSE(kept[0].has_value()) << "a picture not decoded";
+  ASSERT_TRUE(kept[1].has_value());
+  EXPECT_EQ(kept[1]->levels, picture.levels);
+  EXPECT_EQ(kept[1]->kind, ov_render::PictureKind::Rgba8);
+  EXPECT_EQ(kept[1]->srgb, 1);
+  EXPECT_TRUE(loaded_pictures(registry, "gear/sword").empty()) << "not wanted";
+  EXPECT_EQ(f.r->health->gpu_errors.load(), 0u);
+}
+
 TEST(SyncModels, AChunkWaitsForItsModelsAndItsGroupGoesWithIt) {
   GpuFixture f;
   SampleWorld w({0, 0}, false);

@@ -143,6 +143,14 @@ std::shared_ptr<const ov_assets::model::Model> loaded_model(const ModelRegistry&
   return loaded != nullptr ? loaded->model : nullptr;
 }
 
+std::span<const std::optional<ov_render::PictureLevels>> loaded_pictures(const ModelRegistry& registry,
+                                                                          std::string_view name) {
+  const ModelEntry* entry = find_entry(registry, ov_assets::baked_model_path(name).path);
+  if (entry == nullptr || entry->wanted == 0) return {};
+  const auto* loaded = std::get_if<Loaded>(&entry->load);
+  return loaded != nullptr ? std::span(loaded->pictures) : std::span<const std::optional<ov_render::PictureLevels>>();
+}
+
 const std::vector<std::string>* model_joint_names(const ModelRegistry& registry, std::string_view name) {
   const ModelEntry* entry = find_entry(registry, ov_assets::baked_model_path(name).path);
   return entry != nullptr && finished(entry->load) ? &entry->joint_names : nullptr;

@@ -23,6 +23,7 @@
 #include "ov_platform/assets.hpp"
 #include "ov_platform/job_lane.hpp"
 #include "ov_platform/lane_attachment.hpp"
+#include "ov_render/core/picture_levels.hpp"
 #include "ov_world/cave_glow.hpp"
 #include "ov_world/chunk_coord.hpp"
 #include "ov_world/chunk_index.hpp"
@@ -33,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -70,10 +72,12 @@ struct Ready {
   TextureSlots textures;
   std::shared_ptr<ov_assets::model::Model> model;  // null for entries installed without a parse
 };
-// Uploaded: the renderer holds the model at the entry's slot. A wanted entry keeps its parse, from which the
-// frame sync builds the figure sheets of the presenters' models.
+// Uploaded: the renderer holds the model at the entry's slot. A wanted entry keeps its parse and its decoded
+// pictures (by image index, none for one not decoded), from which the frame sync builds the figure sheets of
+// the presenters' models, textured as the model pass textures them.
 struct Loaded {
-  std::shared_ptr<const ov_assets::model::Model> model;
+  std::shared_ptr<const ov_assets::model::Model> model{};
+  std::vector<std::optional<ov_render::PictureLevels>> pictures{};
 };
 struct Failed {};  // read, parse or install failed; final while the entry exists
 using ModelLoad = std::variant<Requested, AwaitingTextures, Ready, Loaded, Failed>;
@@ -230,6 +234,10 @@ std::shared_ptr<const ov_assets::trunk::TrunkOutline> model_trunk(const ModelReg
 
 // A wanted, loaded model's parse, by name as `want_model` takes it; none before it is loaded.
 std::shared_ptr<const ov_assets::model::Model> loaded_model(const ModelRegistry& registry, std::string_view name);
+// Its decoded pictures by image index, for its figure sheet's texture; empty before it is loaded. Valid while the
+// entry is unchanged.
+std::span<const std::optional<ov_render::PictureLevels>> loaded_pictures(const ModelRegistry& registry,
+                                                                          std::string_view name);
 
 // A wanted, loaded model's slot and joint names, by name as `want_model` takes it.
 struct SlotJoints {

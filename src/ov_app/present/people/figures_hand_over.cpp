@@ -56,7 +56,7 @@ template <class MakeModel>
 void ensure_sheet(ov_render::figures::HandOver& hand_over, std::uint32_t id, const MakeModel& make) {
   const ov_render::figures::FigureFrame& drawn = ov_render::figures::use_figures(hand_over);
   if (drawn.sheets.contains(id)) return;
-  ov_render::figures::queue_sheet(hand_over, id, make());
+  ov_render::figures::queue_sheet(hand_over, id, make(), {});
 }
 
 ov_render::figures::Columns placed_at(ov_anim::Vec3 at) {
@@ -77,7 +77,7 @@ std::optional<std::uint32_t> sheet_into(const models::ModelRegistry* registry,
   if (!hand_over.frame.sheets.contains(slot->slot)) {
     const std::shared_ptr<const ov_assets::model::Model> model = models::loaded_model(*registry, name);
     if (!model) return std::nullopt;
-    ov_render::figures::queue_sheet(hand_over, slot->slot, *model);
+    ov_render::figures::queue_sheet(hand_over, slot->slot, *model, models::loaded_pictures(*registry, name));
   }
   return slot->slot;
 }
@@ -987,7 +987,7 @@ std::size_t push_people(ov_ecs::World& play_world, ov_render::figures::HandOver&
   if (folk.persons.empty() && !folk.trader) return 0;
   ov_render::figures::FigureFrame& drawn = ov_render::figures::use_figures(hand_over);
   if (town->sheet_frame != &drawn || !drawn.sheets.contains(kMannequinSheet)) {
-    ov_render::figures::queue_sheet(hand_over, kMannequinSheet, figures::mannequin_model(folk.clips->rig));
+    ov_render::figures::queue_sheet(hand_over, kMannequinSheet, figures::mannequin_model(folk.clips->rig), {});
     town->sheet_frame = &drawn;
   }
   // The body models' sheets, each uploaded on its first use in this frame set; a row whose sheet is missing

@@ -50,14 +50,15 @@ struct FigurePart {
 };
 
 // An uploaded figure model: its vertices (slot 0) and their colours (slot 2, unorm8 RGBA a vertex), 32-bit
-// indices, its material group (group 1) and its pipeline variant (0 or 1). A model made for stand-in pipelines
-// that read no colours may leave `colours` unmade.
+// indices, its material group (group 1), the base-colour texture the group binds and its pipeline variant (0 or
+// 1). A model made for stand-in pipelines that read no colours may leave `colours` unmade.
 struct FigureModel {
   std::vector<FigurePart> parts;
   ov_gpu::Buffer vertices;
   ov_gpu::Buffer colours;
   ov_gpu::Buffer indices;
   ov_gpu::BindGroup material;
+  ov_gpu::Texture sheet;  // "figure sheet"; unmade where the group binds the white texel
   std::uint8_t variant = 0;
 };
 

@@ -44,10 +44,11 @@ class FigureArmsPictures : public ::testing::Test {
   static void SetUpTestSuite() {
     r = ov_render::testing::offscreen_renderer(kSide, kSide).release();
     renderer_figures(*r);
-    upload_sheet(r->figures, r->device, r->queue, kField, ov_render::testing::arms_field_model(), with_set(true, 1));
-    upload_sheet(r->figures, r->device, r->queue, kCharges, ov_render::testing::charge_grid_model(kNoCell),
+    upload_sheet(r->figures, r->device, r->queue, kField, ov_render::testing::arms_field_model(), {},
+                 with_set(true, 1));
+    upload_sheet(r->figures, r->device, r->queue, kCharges, ov_render::testing::charge_grid_model(kNoCell), {},
                  with_set(false, 2));
-    upload_sheet(r->figures, r->device, r->queue, kCoat, ov_render::testing::coat_square_model(), {});
+    upload_sheet(r->figures, r->device, r->queue, kCoat, ov_render::testing::coat_square_model(), {}, {});
     charges = new SheetMesh(build_sheet_mesh(ov_render::testing::charge_grid_model(kNoCell)));
     coat = new SheetMesh(build_sheet_mesh(ov_render::testing::coat_square_model()));
     FrameInput in = shots::light_input(kSide, kSide, shots::Look::Anchor);

@@ -41,7 +41,8 @@ class FigureMotion : public ::testing::Test {
   static void SetUpTestSuite() {
     r = ov_render::testing::offscreen_renderer(kSide, kSide).release();
     renderer_figures(*r);
-    upload_sheet(r->figures, r->device, r->queue, kStrip, ov_render::testing::strip_model(), FigureMaterialParams{});
+    upload_sheet(r->figures, r->device, r->queue, kStrip, ov_render::testing::strip_model(), {},
+                 FigureMaterialParams{});
     mesh = new SheetMesh(build_sheet_mesh(ov_render::testing::strip_model()));
   }
   static void TearDownTestSuite() {

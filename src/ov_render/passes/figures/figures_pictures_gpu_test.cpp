@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ov_render::figures {
@@ -34,9 +35,10 @@ class FigurePictures : public ::testing::Test {
   static void SetUpTestSuite() {
     r = ov_render::testing::offscreen_renderer(kPictureSide, kPictureSide).release();
     renderer_figures(*r);
-    upload_sheet(r->figures, r->device, r->queue, 4, ov_render::testing::strip_model(), FigureMaterialParams{});
+    upload_sheet(r->figures, r->device, r->queue, 4, ov_render::testing::strip_model(), {}, FigureMaterialParams{});
     upload_sheet(r->figures, r->device, r->queue, kColouredStrip,
-                 ov_render::testing::coloured_strip_model(kLowerColour, kUpperColour), FigureMaterialParams{});
+                 ov_render::testing::coloured_strip_model(kLowerColour, kUpperColour), {},
+                 FigureMaterialParams{});
     mesh = new SheetMesh(build_sheet_mesh(ov_render::testing::strip_model()));
     FrameInput in = shots::light_input(kPictureSide, kPictureSide, shots::Look::Anchor);
     in.camera.eye = {0.0f, 1.0f, 3.0f};
@@ -284,6 +286,120 @@ TEST_F(FigurePictures, EachHalfShowsItsVertexColourLitAsTheTwinLightsIt) {
   // Both colours show: the lower half red over blue, the upper blue over red.
   EXPECT_GT(mean[0][0], 3.0 * mean[0][2]);
   EXPECT_GT(mean[1][2], 3.0 * mean[1][0]);
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+// A strip whose first material names a two-colour picture, its left half one colour and its right half another
+// across the strip's u: each half shows its texel × the material's colour × the tint, lit as the twin lights it,
+// from the picture in its own format (linear, or decoded from sRGB when the picture says so); where the image
+// index runs past the list or the image is not loaded, the sheet draws white × the material's colour. A sheet
+// that kept the white texel would draw both halves alike.
+TEST_F(FigurePictures, ABaseColourPictureTexturesTheSheetAndAMissingOneDrawsWhite) {
+  namespace twin = ov_render::testing::twin;
+  using ov_render::testing::glsl::vec3;
+  constexpr std::array<std::uint8_t, 3> kLeft{204, 128, 26}, kRight{38, 64, 230};
+  constexpr std::array<float, 4> kMaterial{1.0f, 0.9f, 0.8f, 1.0f};
+  // 8 × 8 and its 4 × 4 level, halves split at u = 0.5.
+  const auto halves = [&](bool srgb) {
+    PictureLevels picture{{}, 8, 8, static_cast<std::uint8_t>(srgb ? 1 : 0), PictureKind::Rgba8};
+    for (const std::uint32_t side : {8u, 4u}) {
+      std::vector<std::uint8_t>& level = picture.levels.emplace_back();
+      for (std::uint32_t y = 0; y < side; ++y) {
+        for (std::uint32_t x = 0; x < side; ++x) {
+          const auto& c = x < side / 2 ? kLeft : kRight;
+          level.insert(level.end(), {c[0], c[1], c[2], 255});
+        }
+      }
+    }
+    return picture;
+  };
+  ov_assets::model::Model model = ov_render::testing::strip_model();
+  model.materials.resize(1);
+  model.materials[0].base_texture = 0;
+  model.materials[0].base_colour = kMaterial;
+  const SheetMesh sheet = build_sheet_mesh(model);
+  const auto decoded = [](const std::array<std::uint8_t, 3>& c, bool srgb) -> std::array<float, 4> {
+    const vec3 unorm{c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f};
+    const vec3 v = srgb ? twin::srgb_to_linear(unorm) : unorm;
+    return {v.x, v.y, v.z, 1.0f};
+  };
+  constexpr std::array<float, 4> kWhite{1, 1, 1, 1};
+  struct Case {
+    const char* name;
+    std::uint32_t sheet;
+    std::vector<std::optional<PictureLevels>> images;
+    std::array<std::array<float, 4>, 2> texels;  // left, right
+    ov_gpu::TextureFormat format;                 // Undefined: no texture of its own
+    float within = 3e-3f;                         // relative, per channel
+  };
+  const std::vector<Case> cases = {
+      {"linear picture", 20, {halves(false)}, {decoded(kLeft, false), decoded(kRight, false)},
+       ov_gpu::TextureFormat::Rgba8Unorm},
+      // lavapipe decodes sRGB texels by an approximation, about 1 % off the exact curve at the dark end.
+      {"sRGB picture", 21, {halves(true)}, {decoded(kLeft, true), decoded(kRight, true)},
+       ov_gpu::TextureFormat::Rgba8UnormSrgb, 2e-2f},
+      {"image not loaded", 22, {std::nullopt}, {kWhite, kWhite}, ov_gpu::TextureFormat::Undefined},
+      {"index past the list", 23, {}, {kWhite, kWhite}, ov_gpu::TextureFormat::Undefined},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    upload_sheet(r->figures, r->device, r->queue, c.sheet, model, c.images, FigureMaterialParams{});
+    const FigureModel& drawn = r->figures.models.at(static_cast<std::int32_t>(c.sheet));
+    if (c.format == ov_gpu::TextureFormat::Undefined) {
+      EXPECT_FALSE(drawn.sheet.valid());
+    } else {
+      ASSERT_TRUE(drawn.sheet.valid());
+      EXPECT_EQ(drawn.sheet.format(), c.format);
+      EXPECT_EQ(drawn.sheet.mip_level_count(), 2u);
+    }
+    clear_figures(r->figures.frame);
+    push_figure(r->figures.frame, c.sheet, 1, kAtOrigin, {}, nullptr, 1);
+    const std::vector<std::array<float, 4>> texels = draw();
+    const GpuFigure& g = r->figures.frame.gpu_now.at(0);
+    const std::array<float, 3> tint =
+        ov_render::testing::figure_vertex(sheet.vertices[0], g, r->figures.frame.palette, {}).tint;
+    std::array<std::size_t, 2> seen{};
+    std::array<std::array<double, 3>, 2> mean{};
+    float worst = 0.0f;
+    for (std::uint32_t py = 0; py < kPictureSide; ++py) {
+      for (std::uint32_t px = 0; px < kPictureSide; ++px) {
+        const float nx = (static_cast<float>(px) + 0.5f) / kPictureSide * 2.0f - 1.0f;
+        const float ny = 1.0f - (static_cast<float>(py) + 0.5f) / kPictureSide * 2.0f;
+        const Vec4 a = mat4_apply(view->inv_view_proj, {nx, ny, 1.0f, 1.0f});
+        const Vec4 b = mat4_apply(view->inv_view_proj, {nx, ny, 0.5f, 1.0f});
+        const vec3 p{a[0] / a[3], a[1] / a[3], a[2] / a[3]}, q{b[0] / b[3], b[1] / b[3], b[2] / b[3]};
+        const vec3 at = p + (q - p) * (p.z / (p.z - q.z));
+        // u = x + 0.5: inside each half, clear of the seam and of the wrap the repeating sampler blends, on
+        // both levels.
+        const float x = std::abs(at.x);
+        if (!(x > 0.15f && x < 0.35f && at.y > 0.05f && at.y < 1.95f)) continue;
+        const std::size_t half = at.x < 0.0f ? 0 : 1;
+        const std::array<float, 4> base = ov_render::testing::figure_base_colour(c.texels[half], kMaterial,
+                                                                                 {255, 255, 255, 255});
+        const vec3 albedo{base[0] * tint[0], base[1] * tint[1], base[2] * tint[2]};
+        const vec3 want =
+            twin::world_air(*view, twin::shade_solid(*view, {}, albedo, {0, 0, 1}, at, 1.0f, 1.0f, 1.0f), at);
+        const auto& got = texels[py * kPictureSide + px];
+        const std::array<float, 3> want_k{want.x, want.y, want.z};
+        for (std::size_t k = 0; k < 3; ++k) {
+          worst = std::max(worst, std::abs(got[k] - want_k[k]) / std::max(want_k[k], 0.005f));
+          mean[half][k] += got[k];
+        }
+        seen[half] += 1;
+      }
+    }
+    EXPECT_GT(seen[0], 300u);
+    EXPECT_GT(seen[1], 300u);
+    EXPECT_LT(worst, c.within);
+    if (c.format != ov_gpu::TextureFormat::Undefined) {
+      // The left half red over blue, the right blue over red.
+      EXPECT_GT(mean[0][0], 2.0 * mean[0][2]);
+      EXPECT_GT(mean[1][2], 2.0 * mean[1][0]);
+    }
+  }
+  // Uploaded again without its picture, a textured sheet lets its texture go and draws white.
+  upload_sheet(r->figures, r->device, r->queue, 20, model, {}, FigureMaterialParams{});
+  EXPECT_FALSE(r->figures.models.at(20).sheet.valid());
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 

@@ -43,7 +43,8 @@ class FigurePipelineStates : public ::testing::Test {
   static void SetUpTestSuite() {
     r = ov_render::testing::offscreen_renderer(kSide, kSide).release();
     renderer_figures(*r);
-    upload_sheet(r->figures, r->device, r->queue, kStrip, ov_render::testing::strip_model(), FigureMaterialParams{});
+    upload_sheet(r->figures, r->device, r->queue, kStrip, ov_render::testing::strip_model(), {},
+                 FigureMaterialParams{});
     FrameInput in = shots::light_input(kSide, kSide, shots::Look::Anchor);
     in.camera.eye = {0.0f, 1.0f, 3.0f};
     in.camera.view_proj = shots::look_at_perspective(in.camera.eye, {0.0f, 1.0f, 0.0f}, 1.0f, 1.0f);

@@ -1,6 +1,7 @@
 #include "ov_render/passes/figures/figures_sheet.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_render/core/pictures.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 
 #include <algorithm>
@@ -232,11 +233,20 @@ SheetMesh build_sheet_mesh(const ov_assets::model::Model& model) {
   return out;
 }
 
+const PictureLevels* sheet_picture(const ov_assets::model::Model& model, SheetImages images) {
+  if (model.materials.empty()) return nullptr;
+  const std::optional<std::uint64_t> index = model.materials[0].base_texture;
+  if (!index || *index >= images.size() || !images[*index]) return nullptr;
+  return &*images[*index];
+}
+
 namespace {
 
 // The sheet of `model` built for upload under `id`, its shape still in its mesh.
-SheetUpload built_sheet(std::uint32_t id, const ov_assets::model::Model& model, const FigureMaterialParams& params) {
+SheetUpload built_sheet(std::uint32_t id, const ov_assets::model::Model& model, SheetImages images,
+                        const FigureMaterialParams& params) {
   SheetUpload out{.id = id, .mesh = build_sheet_mesh(model)};
+  if (const PictureLevels* picture = sheet_picture(model, images)) out.texture = *picture;
   std::array<float, 8> colour{1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
   if (!model.materials.empty()) {
     const auto& m = model.materials[0];
@@ -269,21 +279,26 @@ void upload_one(Figures& figures, const ov_gpu::Device& device, const ov_gpu::Qu
   drawn.colours = make("figure colours", std::as_bytes(std::span(mesh.colours)), ov_gpu::BufferUsage::Vertex);
   drawn.indices = make("figure indices", std::as_bytes(std::span(mesh.indices)), ov_gpu::BufferUsage::Index);
   const ov_gpu::Buffer material = make("figure material", sheet.material, ov_gpu::BufferUsage::Uniform);
+  if (sheet.texture) {
+    drawn.sheet = picture_texture(device, "figure sheet", *sheet.texture);
+    write_texture_levels(queue, drawn.sheet, 0, *sheet.texture);
+  }
   ov_gpu::BindGroupDescriptor group{"figure material", res.material_layout, {}};
   group.entries.push_back({.binding = 0, .buffer = material});
-  group.entries.push_back({.binding = 1, .view = res.white_view});
+  group.entries.push_back({.binding = 1, .view = drawn.sheet.valid() ? drawn.sheet.create_view() : res.white_view});
   group.entries.push_back({.binding = 2, .sampler = res.sampler});
   drawn.material = device.create_bind_group(group);
   drawn.variant = sheet.variant;
+  // The sheet it replaces goes with its buffers, group and texture.
   figures.models[static_cast<std::int32_t>(sheet.id)] = std::move(drawn);
 }
 
 }  // namespace
 
 void upload_sheet(Figures& figures, const ov_gpu::Device& device, const ov_gpu::Queue& queue, std::uint32_t id,
-                  const ov_assets::model::Model& model, const FigureMaterialParams& params) {
+                  const ov_assets::model::Model& model, SheetImages images, const FigureMaterialParams& params) {
   if (!figures.resources) ov_base::fatal("figure sheets need the figure pipelines");
-  SheetUpload sheet = built_sheet(id, model, params);
+  SheetUpload sheet = built_sheet(id, model, images, params);
   upload_one(figures, device, queue, sheet);
   figures.frame.sheets[id] = std::move(sheet.mesh.shape);
 }
@@ -298,10 +313,10 @@ FigureFrame& use_figures(HandOver& figures) {
   return figures.frame;
 }
 
-void queue_sheet(HandOver& figures, std::uint32_t id, const ov_assets::model::Model& model,
+void queue_sheet(HandOver& figures, std::uint32_t id, const ov_assets::model::Model& model, SheetImages images,
                  const FigureMaterialParams& params) {
   figures.wanted = true;
-  SheetUpload sheet = built_sheet(id, model, params);
+  SheetUpload sheet = built_sheet(id, model, images, params);
   figures.frame.sheets[id] = std::move(sheet.mesh.shape);
   figures.sheets.sheets.push_back(std::move(sheet));
 }

@@ -2,7 +2,14 @@
 // loaded model into the 64-byte sheet vertices (position, normals welded per look part, texture coordinates,
 // joints, weights quantised to sum 65535, the part word, the arms field coordinates and the coat's mark
 // weights), the primitives' indices back to back and what planning reads (`SheetShape`); `upload_sheet` makes
-// the buffers, the material and its bind group and stores the sheet under its id, replacing an older one.
+// the buffers, the material with its base-colour texture "figure sheet" and its bind group and stores the sheet
+// under its id, replacing (and so releasing) an older one.
+//
+// The texture is the picture of the first material's base-colour image, taken from the images the caller's
+// loading decoded for the model (the same pictures the model pass makes its "model colour" textures of): its
+// size, levels and the format of its kind, the sRGB variant when the picture is flagged so. A model without
+// materials or without a base-colour image, an image index past the list and an image not loaded all bind the
+// white texel instead, so the sheet draws in its material's colour.
 //
 // Beside the 64-byte vertices a sheet keeps one colour a vertex (`SheetMesh::colours`, unorm8 RGBA in the
 // buffer "figure colours", vertex slot 2 of the figure pipelines): the model's linear COLOR_0, each component
@@ -38,10 +45,13 @@ SheetMesh build_sheet_mesh(const ov_assets::model::Model& model);
 // queued (a later sheet of one id replaces an earlier), then empties the queue. Needs the figure pipelines.
 void upload_sheets(Figures& figures, const ov_gpu::Device& device, const ov_gpu::Queue& queue, SheetQueue& queue_of);
 
-// Builds the sheet and stores it in `figures` (the frame's shape and the drawn model) under `id`. A model whose
-// first material names a loaded texture would take it; until the figures take textures the white texel
-// stands in.
+// The picture a sheet of `model` is textured with: the first material's base-colour image among `images`, when
+// it is there and loaded; none otherwise.
+const PictureLevels* sheet_picture(const ov_assets::model::Model& model, SheetImages images);
+
+// Builds the sheet and stores it in `figures` (the frame's shape and the drawn model) under `id`, textured from
+// `images` (the model's pictures by image index).
 void upload_sheet(Figures& figures, const ov_gpu::Device& device, const ov_gpu::Queue& queue, std::uint32_t id,
-                  const ov_assets::model::Model& model, const FigureMaterialParams& params);
+                  const ov_assets::model::Model& model, SheetImages images, const FigureMaterialParams& params);
 
 }  // namespace ov_render::figures

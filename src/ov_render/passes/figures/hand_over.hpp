@@ -38,9 +38,10 @@ struct HandOver {
 FigureFrame& use_figures(HandOver& figures);
 
 // Builds the sheet of `model` under `id`, replacing an older one: its shape is in `frame.sheets` at once, so
-// figures of it may be pushed this frame, and its buffers and material wait in the queue for the renderer.
-// Asks for the figure pipelines, which the sheet's material needs.
-void queue_sheet(HandOver& figures, std::uint32_t id, const ov_assets::model::Model& model,
+// figures of it may be pushed this frame, and its buffers, material and texture (its base-colour picture of
+// `images`, the model's pictures by image index; figures_sheet.hpp) wait in the queue for the renderer. Asks
+// for the figure pipelines, which the sheet's material needs. A model made here, with no pictures, passes none.
+void queue_sheet(HandOver& figures, std::uint32_t id, const ov_assets::model::Model& model, SheetImages images,
                  const FigureMaterialParams& params = {});
 
 }  // namespace ov_render::figures

@@ -4,11 +4,14 @@
 // How a model becomes a sheet, and how a sheet is uploaded, is in figures_sheet.hpp.
 #pragma once
 
+#include "ov_render/core/picture_levels.hpp"
 #include "ov_render/passes/figures/figures_frame.hpp"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace ov_render::figures {
@@ -42,12 +45,19 @@ struct SheetMesh {
   SheetShape shape;
 };
 
+// A model's pictures by image index, as its loading decoded them (kind, sRGB flag, size and levels): none for
+// an image not loaded (still decoding, failed, or of a form the renderer does not take).
+using SheetImages = std::span<const std::optional<PictureLevels>>;
+
 // A built sheet waiting for its buffers: the mesh (its shape already with the frame), the material's uniform
-// block (base colour and alpha cut-off, the arms field and charge parts, the metalness) and its pipeline variant.
+// block (base colour and alpha cut-off, the arms field and charge parts, the metalness), its base-colour
+// picture and its pipeline variant.
 struct SheetUpload {
   std::uint32_t id = 0;
   SheetMesh mesh;
   std::array<std::byte, 192> material{};
+  // The first material's base-colour picture when it names a loaded image; none: the white texel stands in.
+  std::optional<PictureLevels> texture;
   std::uint8_t variant = 0;  // 1: double-sided
 };
 

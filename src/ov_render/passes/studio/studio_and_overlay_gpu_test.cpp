@@ -126,7 +126,7 @@ class StudioPictures : public ::testing::Test {
   static void SetUpTestSuite() {
     r = ov_render::testing::offscreen_renderer(64, 64).release();
     figures::renderer_figures(*r);
-    figures::upload_sheet(r->figures, r->device, r->queue, kStrip, ov_render::testing::strip_model(), {});
+    figures::upload_sheet(r->figures, r->device, r->queue, kStrip, ov_render::testing::strip_model(), {}, {});
     mesh = new figures::SheetMesh(figures::build_sheet_mesh(ov_render::testing::strip_model()));
   }
   static void TearDownTestSuite() {
