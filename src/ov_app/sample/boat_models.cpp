@@ -75,6 +75,22 @@ struct MeshBuilder {
     m.variant_count = 1;
     return m;
   }
+
+  // The model as the boats' three variants ("v0_lod0" to "v2_lod0", the boat id mod 3 picks one): the same
+  // shape, each a shade darker than the one before, so that neighbouring boats tell apart.
+  ov_assets::model::Model variants() {
+    ov_assets::model::Model m = model("v0_lod0");
+    for (std::uint64_t v = 1; v < 3; ++v) {
+      ov_assets::model::ModelMesh shaded = m.meshes[0];
+      shaded.name = "v" + std::to_string(v) + "_lod0";
+      const float shade = 1.0f - 0.12f * static_cast<float>(v);
+      for (Vec4& c : *shaded.colours) c = {c[0] * shade, c[1] * shade, c[2] * shade, c[3]};
+      m.meshes.push_back(std::move(shaded));
+      m.parts.push_back({v});
+    }
+    m.variant_count = 3;
+    return m;
+  }
 };
 
 constexpr Vec4 kHullWood{0.42f, 0.25f, 0.12f, 1.0f};
@@ -107,14 +123,14 @@ ov_assets::model::Model rowboat_model() {
       b.quad(at(r, s, -1.0f), at(r, s + 1, -1.0f), at(r, s + 1, 1.0f), at(r, s, 1.0f), kHullWood);
   }
   b.box({-0.62f, 0.28f, -0.04f}, {0.62f, 0.31f, 0.24f}, kInnerWood);
-  return b.model("v0_lod0");
+  return b.variants();
 }
 
 ov_assets::model::Model oar_model() {
   MeshBuilder b;
   b.box({-0.55f, -0.025f, -0.025f}, {0.95f, 0.025f, 0.025f}, kOarWood);
   b.box({0.95f, -0.08f, -0.012f}, {1.55f, 0.08f, 0.012f}, kOarWood);
-  return b.model("v0_lod0");
+  return b.variants();
 }
 
 ov_assets::model::Model man_model() {

@@ -3,7 +3,9 @@
 // boat whose oars are shipped, both drawn by the boats presenter (`boats::present_boats`) from the models of
 // boat_models.hpp: an open wooden hull of 3.6 m with a thwart, an oar of 2.1 m whose blade lies about 1.3 m
 // out from its pivot, and the box mannequin as the plain man at the oars. The same three models are the sample
-// world's boat models ("boat/rowboat", "boat/oar", "people/man"), which `write_boat_models` writes as its files.
+// world's boat models ("boat/rowboat", "boat/oar", "people/man"), which `write_boat_models` writes as its files;
+// here the hull is planked besides: its material's base colour a picture of boards and seams, handed with it as
+// its loading hands a transcoded texture, so that the picture shows the hull's sheet textured.
 //
 //   auto r = ov_render::testing::offscreen_renderer(256, 192);
 //   const BoatShot shot = ov_app::testing::draw_boat_scene(*r);   // r->hdr_scene holds the picture
@@ -35,8 +37,8 @@ inline constexpr double kDraught = 0.15;
 struct BoatShot {
   ov_render::FrameInput input;
   std::uint32_t hulls = 0;   // the renderer's hull count
-  std::size_t figures = 0;   // figures pushed by the boats
-  std::size_t instances = 0; // hull and oar instances
+  std::size_t figures = 0;   // rower figures pushed by the boats
+  std::size_t instances = 0; // hull and oar figures
 };
 
 // Draws the scene: `with_boats` false draws the same stream without any boat.

@@ -141,8 +141,7 @@ MarketShot draw_market_scene(ov_render::Renderer& renderer) {
   in.looks = [&](std::uint32_t) { return looks; };
   in.registry = &world.resource<models::ModelRegistry>();
   ov_render::models::MovingHandOver moving = ov_render::moving_hand_over(renderer);
-  boats::present_boats(view, ov_render::water_hand_over(renderer), moving,
-                       &world.resource_mut<models::ModelRegistry>(), 0, in);
+  boats::present_boats(view, ov_render::water_hand_over(renderer), moving, 0, in);
   ov_render::prepare_moving(renderer, moving);
   shot.hulls = renderer.world.passes().hull_mask.count;
   shot.rowers = view.draws.rowers.size();

@@ -78,8 +78,6 @@ SampleFeed::SampleFeed(FeedSetting setting) : boats_(boats::new_boats_view(std::
   world.insert_resource(weather);
   animals::init_animals(world);
   carts::insert_carts(world);
-  boats_.model_slots = {0u, 1u};
-  boats_.variant_counts = {1, 1};
   // Ahead of the feed's frames the knight stands still.
   const bool scripted = scripted_;
   scripted_ = false;

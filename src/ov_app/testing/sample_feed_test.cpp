@@ -43,8 +43,7 @@ constexpr int kCarterAhead = 1350;
 
 // An oar's place in its hull's frame: its three axes, then its pivot, each as (across, up, along) the hull.
 // The boat bobs on the pond's waves, so the world transforms of resting oars change; these do not.
-std::array<float, 12> in_hull(const ov_render::models::ModelInstance& hull,
-                              const ov_render::models::ModelInstance& oar) {
+std::array<float, 12> in_hull(const boats::BoatFigure& hull, const boats::BoatFigure& oar) {
   std::array<float, 12> out{};
   for (std::size_t c = 0; c < 4; ++c) {
     std::array<float, 3> v{oar.transform[c][0], oar.transform[c][1], oar.transform[c][2]};
@@ -79,13 +78,13 @@ TEST(SampleFeed, TheKnightTakesTheRealmsRowboatAndItsOarsSwingWithHisStroke) {
   for (int f = 0; f < kFeedFrames; ++f) {
     feed.frame();
     const auto& boats = feed.boats();
-    ASSERT_EQ(boats.draws.models.size(), 3u) << "frame " << f << ": the hull and its two oars";
+    ASSERT_EQ(boats.draws.pieces.size(), 3u) << "frame " << f << ": the hull and its two oars";
     ASSERT_EQ(boats.boats.size(), 1u);
     // The hull stands where the blended boat is (render origin at the world's zero).
-    const auto& hull = boats.draws.models[0];
+    const auto& hull = boats.draws.pieces[0];
     EXPECT_NEAR(hull.transform[3][0], boats.boats[0].pos[0], 1e-3) << f;
     EXPECT_NEAR(hull.transform[3][2], boats.boats[0].pos[2], 1e-3) << f;
-    oars.push_back({in_hull(hull, boats.draws.models[1]), in_hull(hull, boats.draws.models[2])});
+    oars.push_back({in_hull(hull, boats.draws.pieces[1]), in_hull(hull, boats.draws.pieces[2])});
     if (f >= kRowFrame) phases.insert(feed.host().current.boats[0].phase);
   }
   const ov_sim::view::BoatView& boat = feed.host().current.boats[0];
@@ -450,7 +449,7 @@ FeedRows feed_rows(unsigned workers) {
     for (const ov_anim::Mat4& m : a->palette) digest_feed_matrix(beasts, m);
   }
   rows.beasts = herd.size();
-  for (const ov_render::models::ModelInstance& m : feed.boats().draws.models) {
+  for (const boats::BoatFigure& m : feed.boats().draws.pieces) {
     for (const auto& column : m.transform) {
       for (const float v : column) boats.number(v);
     }

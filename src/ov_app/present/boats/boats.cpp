@@ -165,7 +165,7 @@ void sync_wave_block(ov_ecs::World& play_world, std::optional<ov_render::water::
 }
 
 void BoatDraws::clear() {
-  models.clear();
+  pieces.clear();
   hulls.clear();
   rowers.clear();
   bones.clear();
@@ -221,24 +221,18 @@ ov_render::Mat4 matrix_of(const Columns& c) {
           c[2][0], c[2][1], c[2][2], 0.0f, c[3][0], c[3][1], c[3][2], 1.0f};
 }
 
-ov_render::models::ModelInstance model_instance(const Columns& c, std::uint32_t slot, std::uint64_t variants,
-                                                std::uint32_t variant, std::uint32_t seed) {
-  ov_render::models::ModelInstance m;
-  for (std::size_t k = 0; k < 4; ++k) m.transform[k] = {c[k][0], c[k][1], c[k][2], k == 3 ? 1.0f : 0.0f};
-  m.model_slot = slot;
-  m.seed = seed;
-  // A model with fewer variants than three shows its first.
-  m.part = static_cast<std::uint16_t>(variant < variants ? variant : 0);
-  return m;
+// A hull or an oar: unskinned, without a look, its sheet's part `variant` alone.
+BoatFigure piece(std::uint32_t sheet, std::uint32_t variant, const Columns& place, std::uint32_t seed) {
+  return {sheet, std::uint64_t{1} << variant, place, 0, 0, 0, 0, seed};
 }
 
-void add_tints(BoatDraws& draws, RowerDraw& draw, const ov_assets::figures::FigurePaint& paint) {
+void add_tints(BoatDraws& draws, BoatFigure& draw, const ov_assets::figures::FigurePaint& paint) {
   draw.tints_start = draws.tints.size();
   draw.tint_count = paint.tints.size();
   for (const ov_assets::figures::Tint& t : paint.tints) draws.tints.push_back({t.r, t.g, t.b});
 }
 
-void add_bones(BoatDraws& draws, RowerDraw& draw, std::span<const ov_anim::Mat4> bones) {
+void add_bones(BoatDraws& draws, BoatFigure& draw, std::span<const ov_anim::Mat4> bones) {
   draw.bones_start = draws.bones.size();
   draw.bone_count = bones.size();
   draws.bones.insert(draws.bones.end(), bones.begin(), bones.end());
@@ -322,11 +316,11 @@ void lay_out_rower(BoatsView& view, const BoatFrameInput& in, const ov_sim::view
                            record.body_binding->skin, 0.0f, 0.0f, {1.0f, 1.0f}, record.body_palette);
     const std::uint64_t body_parts = own ? own_rower_parts()
                                          : ov_assets::figures::dressed::hair_parts(looks[6], looks[9], looks[11]);
-    RowerDraw worn{*body, body_parts, place, 0, 0, 0, 0, id};
+    BoatFigure worn{*body, body_parts, place, 0, 0, 0, 0, id};
     add_bones(draws, worn, record.body_palette);
     add_tints(draws, worn, dress.body_tint);
     draws.rowers.push_back(worn);
-    RowerDraw kit{*knight_tag, figures::worn_kit_parts(), place, 0, 0, 0, 0, id};
+    BoatFigure kit{*knight_tag, figures::worn_kit_parts(), place, 0, 0, 0, 0, id};
     add_bones(draws, kit, record.knight_palette);
     add_tints(draws, kit, dress.kit);
     draws.rowers.push_back(kit);
@@ -335,7 +329,7 @@ void lay_out_rower(BoatsView& view, const BoatFrameInput& in, const ov_sim::view
   if (!view.crew) return;
   CrewFigure& crew = *view.crew;
   pose_crew(crew, t);
-  RowerDraw draw{kBoatModels[kManModel].key, own ? crew.headless : crew.oarsman, place, 0, 0, 0, 0, id};
+  BoatFigure draw{kBoatModels[kManModel].key, own ? crew.headless : crew.oarsman, place, 0, 0, 0, 0, id};
   add_bones(draws, draw, crew.palette);
   draws.rowers.push_back(draw);
 }
@@ -356,14 +350,10 @@ void lay_out_boats(BoatsView& view, const BoatFrameInput& in) {
     const BoatFrame frame = boat_frame(boat, in.origin);
     const Columns hull = frame.columns();
     const std::uint32_t variant = boat_variant(id);
-    if (view.model_slots[0]) {
-      view.draws.models.push_back(model_instance(hull, *view.model_slots[0], view.variant_counts[0], variant, hull_seed(id)));
-    }
+    view.draws.pieces.push_back(piece(kBoatModels[kHullModel].key, variant, hull, hull_seed(id)));
     view.draws.hulls.push_back(matrix_of(hull));
-    if (view.model_slots[1]) {
-      for (const Columns& oar : oar_places(frame, oar_turns(boat))) {
-        view.draws.models.push_back(model_instance(oar, *view.model_slots[1], view.variant_counts[1], variant, oar_seed(id)));
-      }
+    for (const Columns& oar : oar_places(frame, oar_turns(boat))) {
+      view.draws.pieces.push_back(piece(kBoatModels[kOarModel].key, variant, oar, oar_seed(id)));
     }
     if (boat.seats[0] != 0) lay_out_rower(view, in, boat, frame, knight_tag);
   }
@@ -371,61 +361,44 @@ void lay_out_boats(BoatsView& view, const BoatFrameInput& in) {
 
 namespace {
 
-// Uploads every ready slot: the hull and oar into the model pass (and the hull's mask shape), the man into the
-// figure pass as the crew's sheet.
-void upload_ready(BoatsView& view, models::ModelRegistry* registry, ov_render::models::MovingHandOver& drawn) {
+// Uploads every ready slot as the figure sheet of its tag, textured from the pictures its loading transcoded;
+// the hull gives its mask shape, the man the crew figure.
+void upload_ready(BoatsView& view, ov_render::models::MovingHandOver& drawn) {
   for (std::size_t i = 0; i < view.models.slots.size(); ++i) {
     auto* ready = std::get_if<SlotReady>(&view.models.slots[i]);
     if (ready == nullptr) continue;
     SlotReady sheet = std::move(*ready);
     view.models.slots[i] = SlotTaken{};
-    if (i == kManModel) {
-      ov_render::figures::queue_sheet(drawn.figures, kBoatModels[i].key, sheet.model,
-                                      models::figure_pictures(sheet.textures), {});
-      if (sheet.model.skin) {
-        std::vector<std::string> joints, parts;
-        for (const ov_assets::model::ModelJoint& joint : sheet.model.skin->joints) joints.push_back(joint.name);
-        for (std::size_t p = sheet.model.variant_count; p < sheet.model.parts.size(); ++p) {
-          const std::vector<std::uint64_t>& meshes = sheet.model.parts[p];
-          parts.push_back(!meshes.empty() && meshes.front() < sheet.model.meshes.size()
-                              ? sheet.model.meshes[meshes.front()].name
-                              : std::string());
-        }
-        view.crew = crew_figure(joints, parts);
-      }
-      continue;
+    ov_render::figures::queue_sheet(drawn.figures, kBoatModels[i].key, sheet.model,
+                                    models::figure_pictures(sheet.textures), {});
+    if (i == kHullModel) {
+      view.hull_mask = hull_mask_shape(sheet.model);
+      drawn.hulls.shape = view.hull_mask;
     }
-    if (registry == nullptr) continue;  // nowhere to take a model slot from: this model is not drawn
-    const std::uint32_t slot = models::reserve_slot(*registry);
-    const auto model = std::make_shared<const ov_assets::model::Model>(std::move(sheet.model));
-    models::upload_static_model(drawn.models, ov_assets::baked_model_path(kBoatModels[i].name).path, slot, model,
-                                sheet.textures);
-    view.model_slots[i] = slot;
-    view.variant_counts[i] = model->variant_count;
-    if (i != kHullModel) continue;
-    view.hull_mask = hull_mask_shape(*model);
-    drawn.hulls.shape = view.hull_mask;
+    if (i != kManModel || !sheet.model.skin) continue;
+    std::vector<std::string> joints, parts;
+    for (const ov_assets::model::ModelJoint& joint : sheet.model.skin->joints) joints.push_back(joint.name);
+    for (std::size_t p = sheet.model.variant_count; p < sheet.model.parts.size(); ++p) {
+      const std::vector<std::uint64_t>& meshes = sheet.model.parts[p];
+      parts.push_back(!meshes.empty() && meshes.front() < sheet.model.meshes.size()
+                          ? sheet.model.meshes[meshes.front()].name
+                          : std::string());
+    }
+    view.crew = crew_figure(joints, parts);
   }
 }
 
 void hand_over(BoatsView& view, ov_render::models::MovingHandOver& drawn, bool figures_held) {
   // Borrowed until the renderer's prepare step of this frame.
   drawn.hulls.hulls = std::span<const ov_render::Mat4>(view.draws.hulls);
-  // A model record made this frame by the slots written here counts as made: the prepare step makes it first.
-  if (drawn.models_made || !drawn.models.slots.empty()) {
-    if (!view.draws.models.empty()) {
-      ov_render::models::queue_moving(drawn.models.groups, kBoatsGroup, {0.0f, 0.0f, 0.0f}, view.draws.models);
-      view.group_set = true;
-    } else if (view.group_set) {
-      ov_render::models::queue_remove_moving(drawn.models.groups, kBoatsGroup);
-      view.group_set = false;
-    }
-  }
-  // Held figure lists stand as last frame left them, its rowers among them: they are not pushed again.
+  // Held figure lists stand as last frame left them, its boats and rowers among them: they are not pushed again.
   if (figures_held) return;
   ov_render::figures::FigureFrame& figures = ov_render::figures::use_figures(drawn.figures);
+  for (const BoatFigure& draw : view.draws.pieces) {
+    ov_render::figures::push_figure(figures, draw.sheet, draw.parts, draw.transform, {}, nullptr, draw.seed);
+  }
   ov_render::figures::FigureLook& look = view.draws.look;
-  for (const RowerDraw& draw : view.draws.rowers) {
+  for (const BoatFigure& draw : view.draws.rowers) {
     const auto tints = std::span<const Rgb>(view.draws.tints).subspan(draw.tints_start, draw.tint_count);
     look.tints.assign(tints.begin(), tints.end());
     const std::span<const ov_render::figures::Matrix> bones(view.draws.bones.data() + draw.bones_start, draw.bone_count);
@@ -448,12 +421,11 @@ void no_boats(BoatsView& view, ov_render::models::MovingHandOver& drawn) {
 }  // namespace
 
 void present_boats(BoatsView& view, const std::optional<ov_render::water::HandOver>& water,
-                   ov_render::models::MovingHandOver& drawn, models::ModelRegistry* registry, std::uint8_t mode,
-                   const BoatFrameInput& in) {
+                   ov_render::models::MovingHandOver& drawn, std::uint8_t mode, const BoatFrameInput& in) {
   if (!water) {
     ov_base::fatal("a pass of the world's read before it was made (Renderer::world_ready)");
   }
-  upload_ready(view, registry, drawn);
+  upload_ready(view, drawn);
   if (mode == 1) ov_render::figures::clear_figures(ov_render::figures::use_figures(drawn.figures));
   if (mode == 2 || !models_in(view)) {
     no_boats(view, drawn);
@@ -486,7 +458,7 @@ void sync_boats(ov_ecs::World& play_world, std::optional<ov_render::water::HandO
                           [&sim](std::uint32_t id) { return looks_of(sim, id); },
                           registry,
                           figures_held(play_world)};
-  present_boats(view, water, drawn, registry, mode, in);
+  present_boats(view, water, drawn, mode, in);
 }
 
 void load_boat_models(ov_ecs::ResMut<BoatsView> view, ov_ecs::Res<ov_world::settle::Pending> pending,

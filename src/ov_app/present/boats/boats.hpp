@@ -5,14 +5,15 @@
 //   sync_boats(play_world, water, models, player, mode)
 //     1 the wave block (below)
 //     2 `BoatsView` worked on where it lies, its `boats` already blended by the water step
-//     3 ready models uploaded: hull and oar into the model pass (and the hull's mask shape), the plain man
-//       into the figure pass as the crew figure's sheet
+//     3 ready models uploaded as figure sheets under their tags (`kBoatModels`), textured from the pictures
+//       their loading transcoded: the hull (and its mask shape), the oar and the plain man (the crew figure's)
 //     4 mode 2: no boats this frame; mode 1: the renderer's figure lists emptied first
 //     5 until the hull, oar and man are all uploaded, no boats (a model that failed to load leaves them out
 //       for the game: "no boats drawn")
-//     6 for every boat of the host's interpolated list: the hull and its two oars as one moving model group,
-//       its hull list entry, and its rower through the figure pass (rowers.hpp), the own id's without his head;
-//       no rower while the figures presenter holds the figure lists (last frame's rowers stand in them)
+//     6 for every boat of the host's interpolated list: the hull and its two oars as unskinned figures without
+//       a look (part mask 1 << (id mod 3), seeds id × 0x9e3779b1 and one more), its hull list entry, and its
+//       rower through the figure pass (rowers.hpp), the own id's without his head; no figure while the figures
+//       presenter holds the figure lists (last frame's boats and rowers stand in them)
 //
 // The looks of one boat (frame, variant, oars, mask shape) are look.hpp; loading the three models is
 // models.hpp, run by the play world's system `load_boat_models`.
@@ -78,12 +79,8 @@ struct WaveBlockInputs {
 // simulation has no `WaterWaves` stops the program with the framework's message.
 void sync_wave_block(ov_ecs::World& play_world, std::optional<ov_render::water::HandOver>& water);
 
-// The model pass's group of the hulls and oars, beside the presenters' props and graves (the ice presenter's
-// three lists hold -74 to -76).
-inline constexpr std::uint64_t kBoatsGroup = static_cast<std::uint64_t>(-70);
-
-// One figure of this frame's boats for the figure pass.
-struct RowerDraw {
+// One figure of this frame's boats for the figure pass: a hull or an oar (no bones, no look) or a rower.
+struct BoatFigure {
   std::uint32_t sheet = 0;
   std::uint64_t parts = 0;
   ov_render::figures::Columns transform{};
@@ -91,14 +88,14 @@ struct RowerDraw {
   std::size_t bone_count = 0;
   std::size_t tints_start = 0;  // into `BoatDraws::tints`
   std::size_t tint_count = 0;   // 0: no look
-  std::uint32_t seed = 0;       // the rower's id
+  std::uint32_t seed = 0;       // its motion key: the hull's or the oars' seed, the rower's id
 };
 
 // What one frame of boats hands the renderer; cleared, not freed, every frame.
 struct BoatDraws {
-  std::vector<ov_render::models::ModelInstance> models;  // per boat its hull, then its two oars
-  std::vector<ov_render::Mat4> hulls;                    // the hull list: one model matrix a boat
-  std::vector<RowerDraw> rowers;
+  std::vector<BoatFigure> pieces;      // per boat its hull, then its two oars
+  std::vector<ov_render::Mat4> hulls;  // the hull list: one model matrix a boat
+  std::vector<BoatFigure> rowers;
   std::vector<ov_render::figures::Matrix> bones;
   std::vector<ov_render::figures::Rgb> tints;
   ov_render::figures::FigureLook look;  // scratch of the hand-over
@@ -109,8 +106,6 @@ struct BoatDraws {
 // scratch. Made by the play world builder (`init_boats`) with the record of the default looks.
 struct BoatsView {
   BoatModels models;
-  std::array<std::optional<std::uint32_t>, 2> model_slots;  // the hull's and the oar's, once uploaded
-  std::array<std::uint64_t, 2> variant_counts{};
   std::vector<std::array<float, 3>> hull_mask;  // six vertices a quad, hull space
   std::optional<CrewFigure> crew;
   std::vector<RowerRecord> rowers;
@@ -122,7 +117,6 @@ struct BoatsView {
   std::array<std::optional<std::uint32_t>, 2> body_sheets;
   std::vector<ov_sim::view::BoatView> boats;  // this frame's, blended
   BoatDraws draws;
-  bool group_set = false;  // the model pass holds `kBoatsGroup`
 };
 
 // The local player's eye while rowing `boat`, and a point to look at (rowers.hpp), on the player's rower
@@ -139,7 +133,7 @@ std::size_t take_player_rower(BoatsView& view, const LooksBytes& looks);
 // A fresh resource over `reader` (none: no files are read) holding the one rower record of the default looks.
 BoatsView new_boats_view(std::optional<ov_platform::assets::Assets> reader);
 
-// Whether every model slot is taken (uploaded), so that boats may be drawn.
+// Whether every model slot is taken (its sheet uploaded), so that boats may be drawn.
 bool models_in(const BoatsView& view);
 
 // The looks record of the simulation's being `id` as bytes (the helmet flag, then the 17 fields); none
@@ -162,17 +156,15 @@ struct BoatFrameInput {
   bool figures_held = false;
 };
 
-// Lays out the frame's boats into `view.draws`: hull and oar instances, the hull list and the rowers' figures.
+// Lays out the frame's boats into `view.draws`: the hull and oar figures, the hull list and the rowers' figures.
 void lay_out_boats(BoatsView& view, const BoatFrameInput& in);
 
 // Steps 2 to 6 of the frame step over plain inputs (the boats of `in` already blended): uploads, then the
 // boats laid out and handed to the renderer, or none (hull count 0) in mode 2 or while models are missing.
 // The renderer's world passes must be in: `water` holds their hand-over ("a pass of the world's read before it
-// was made (Renderer::world_ready)" otherwise). The hull and oar take their model slots from `registry` (none:
-// they are not drawn).
+// was made (Renderer::world_ready)" otherwise).
 void present_boats(BoatsView& view, const std::optional<ov_render::water::HandOver>& water,
-                   ov_render::models::MovingHandOver& models, models::ModelRegistry* registry, std::uint8_t mode,
-                   const BoatFrameInput& in);
+                   ov_render::models::MovingHandOver& models, std::uint8_t mode, const BoatFrameInput& in);
 
 // The frame sync's step (see the top). `player` is the own id (`game::own_id`: 0 in the third-person view),
 // whose rower is drawn without his head. `mode` 0 draws, 1 empties the figure lists first, 2 draws no boats;

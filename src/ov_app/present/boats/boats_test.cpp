@@ -11,6 +11,7 @@
 #include "ov_assets/paths.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/testing/counting_new.hpp"
+#include "ov_anim/rowing.hpp"
 #include "ov_world/waves.hpp"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <span>
 #include <string>
@@ -164,13 +166,8 @@ TEST(WaveBlock, PhasesStayInATurnAndAnOriginMoveChangesNoWaveAtAPoint) {
   EXPECT_NEAR(sum_at({780.0, 3.0, -60.0}), want, 1e-4);
 }
 
-// A view whose hull and oar are uploaded at slots 10 and 11, with three variants each.
-BoatsView uploaded_view() {
-  BoatsView view = new_boats_view(std::nullopt);
-  view.model_slots = {10u, 11u};
-  view.variant_counts = {3, 3};
-  return view;
-}
+// A view as the start-up makes it: the hull and oar are drawn by their tags, whether their sheets are in or not.
+BoatsView uploaded_view() { return new_boats_view(std::nullopt); }
 
 ov_sim::view::BoatView boat(std::uint32_t index, std::uint32_t rower = 0) {
   ov_sim::view::BoatView b;
@@ -194,20 +191,26 @@ TEST(BoatsLayout, IdsThreeSixAndNineShowIdZerosVariantAndTheOarsShareASeedOneAbo
   BoatFrameInput in;
   in.boats = boats;
   lay_out_boats(view, in);
-  const auto& m = view.draws.models;
+  const auto& m = view.draws.pieces;
   ASSERT_EQ(m.size(), 15u);
   EXPECT_EQ(view.draws.hulls.size(), 5u);
   for (std::size_t b = 0; b < 5; ++b) {
-    EXPECT_EQ(m[3 * b].model_slot, 10u);
-    EXPECT_EQ(m[3 * b + 1].model_slot, 11u);
+    EXPECT_EQ(m[3 * b].sheet, 0xb0a70000u);
+    EXPECT_EQ(m[3 * b + 1].sheet, 0xb0a70001u);
+    EXPECT_EQ(m[3 * b + 2].sheet, 0xb0a70001u);
+    EXPECT_EQ(m[3 * b].seed, boats[b].index * 0x9e3779b1u);
     EXPECT_EQ(m[3 * b + 1].seed, m[3 * b].seed + 1u);
     EXPECT_EQ(m[3 * b + 2].seed, m[3 * b + 1].seed) << "the two oars of a boat share one seed";
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(m[3 * b + k].bone_count, 0u) << "unskinned";
+      EXPECT_EQ(m[3 * b + k].tint_count, 0u) << "no look";
+    }
   }
-  for (std::size_t b = 1; b < 4; ++b) {
-    EXPECT_EQ(m[3 * b].part, m[0].part);
-    EXPECT_EQ(m[3 * b + 1].part, m[1].part);
+  for (std::size_t b = 0; b < 4; ++b) {
+    EXPECT_EQ(m[3 * b].parts, 1u) << "part 0 of the hull";
+    EXPECT_EQ(m[3 * b + 1].parts, 1u);
   }
-  EXPECT_NE(m[12].part, m[0].part) << "id 1 another variant";
+  EXPECT_EQ(m[12].parts, 2u) << "id 1 another variant";
   EXPECT_TRUE(view.draws.rowers.empty()) << "nobody rows";
   // The hull list entry is the hull instance's transform.
   EXPECT_EQ(view.draws.hulls[1][12], m[3].transform[3][0]);
@@ -228,7 +231,7 @@ TEST(BoatsLayout, AnEmptyBoatWithAnyStrokeTimeShowsItsOarsShipped) {
     const auto oars = oar_places(boat_frame(boats[b], {0.0, 0.0, 0.0}), {kRestingOars[0], kRestingOars[1]});
     for (std::size_t k = 0; k < 2; ++k) {
       for (std::size_t c = 0; c < 4; ++c) {
-        for (std::size_t e = 0; e < 3; ++e) EXPECT_EQ(view.draws.models[3 * b + 1 + k].transform[c][e], oars[k][c][e]);
+        for (std::size_t e = 0; e < 3; ++e) EXPECT_EQ(view.draws.pieces[3 * b + 1 + k].transform[c][e], oars[k][c][e]);
       }
     }
   }
@@ -352,10 +355,10 @@ TEST(BoatsLayout, ASteadyFrameAllocatesNothingAndTheSameBoatsLayOutAlike) {
   EXPECT_EQ(a.draws.bones, b.draws.bones);
   EXPECT_EQ(a.draws.tints, b.draws.tints);
   EXPECT_EQ(a.draws.hulls, b.draws.hulls);
-  ASSERT_EQ(a.draws.models.size(), b.draws.models.size());
-  for (std::size_t i = 0; i < a.draws.models.size(); ++i) {
-    EXPECT_EQ(a.draws.models[i].transform, b.draws.models[i].transform);
-    EXPECT_EQ(a.draws.models[i].seed, b.draws.models[i].seed);
+  ASSERT_EQ(a.draws.pieces.size(), b.draws.pieces.size());
+  for (std::size_t i = 0; i < a.draws.pieces.size(); ++i) {
+    EXPECT_EQ(a.draws.pieces[i].transform, b.draws.pieces[i].transform);
+    EXPECT_EQ(a.draws.pieces[i].seed, b.draws.pieces[i].seed);
   }
 }
 
@@ -415,11 +418,114 @@ TEST(BoatsLayout, ABeingThatIsNoKnightIsDrawnAsTheCrewFigureHeadlessForThePlayer
   EXPECT_EQ(view.draws.rowers[0].tint_count, 0u) << "no tint";
 }
 
+// A 3 × 3 rotation in 64-bit, row-major, and its products: the twin of the boat's and the oars' turns.
+using Turn = std::array<std::array<double, 3>, 3>;
+Turn turn_about(int axis, double a) {
+  const double c = std::cos(a), s = std::sin(a);
+  switch (axis) {
+    case 0:
+      return {{{1, 0, 0}, {0, c, -s}, {0, s, c}}};
+    case 1:
+      return {{{c, 0, s}, {0, 1, 0}, {-s, 0, c}}};
+    default:
+      return {{{c, -s, 0}, {s, c, 0}, {0, 0, 1}}};
+  }
+}
+Turn operator*(const Turn& a, const Turn& b) {
+  Turn out{};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      for (int k = 0; k < 3; ++k) out[i][j] += a[i][k] * b[k][j];
+    }
+  }
+  return out;
+}
+
+// The figures the boats push for two boats, read off the renderer's figure list as the step hands it over: a
+// rowed boat, tilted and off the origin, and an empty one. Each hull and oar is an unskinned figure without a
+// look under its sheet tag, its part mask 1 << (id mod 3), its seeds id × 0x9e3779b1 and one more, its scale its
+// longest axis, and its transform the twin's: R = R_y(heading + π) · R_x(−pitch) · R_z(roll) about the position
+// less the render origin, the oars at P ± 0.6472 X + 0.4298 Y − 0.22 Z turned by R · R_y(a) · R_z(b) · R_x(c),
+// the second with a half turn about y before c.
+TEST(BoatsPresenterFigures, HullsAndOarsArePushedAsUnskinnedFiguresPlacedAsTheTwinPlacesThem) {
+  BoatsView view = uploaded_view();
+  view.models.slots = {SlotTaken{}, SlotTaken{}, SlotTaken{}};
+  std::vector<ov_sim::view::BoatView> boats{boat(4, 9), boat(6)};
+  boats[0].pos = {812.5, 3.25, -407.75};
+  boats[0].heading = 0.7;
+  boats[0].pitch = 0.12;
+  boats[0].roll = -0.2;
+  boats[0].phase = 1.3;
+  boats[1].pos = {790.0, 2.0, -415.0};
+  boats[1].heading = -2.4;
+  boats[1].phase = 0.9;
+  BoatFrameInput in;
+  in.boats = boats;
+  in.origin = {800.0, 1.0, -400.0};
+  std::optional<ov_render::water::HandOver> water{std::in_place};
+  ov_render::models::MovingHandOver drawn;
+  present_boats(view, water, drawn, 0, in);
+  const std::vector<ov_render::figures::FigureInstance>& pushed = drawn.figures.frame.instances;
+  ASSERT_EQ(pushed.size(), 6u) << "a hull and two oars a boat; no crew figure to stand in for the rower";
+  ASSERT_TRUE(drawn.hulls.hulls.has_value());
+  ASSERT_EQ(drawn.hulls.hulls->size(), 2u);
+
+  for (std::size_t b = 0; b < boats.size(); ++b) {
+    SCOPED_TRACE(b);
+    const ov_sim::view::BoatView& v = boats[b];
+    const Turn r = turn_about(1, v.heading + std::numbers::pi) * turn_about(0, -v.pitch) * turn_about(2, v.roll);
+    const std::array<double, 3> p{v.pos[0] - in.origin[0], v.pos[1] - in.origin[1], v.pos[2] - in.origin[2]};
+    std::array<OarTurn, 2> angles{kRestingOars[0], kRestingOars[1]};
+    if (b == 0) {
+      const ov_anim::rowing::Oars o = ov_anim::rowing::update(static_cast<float>(v.phase));
+      angles = {OarTurn{-o.sweep, -o.dip, o.feather}, OarTurn{o.sweep, o.dip, o.feather}};
+    }
+    const Turn first = r * turn_about(1, angles[0].a) * turn_about(2, angles[0].b) * turn_about(0, angles[0].c);
+    const Turn second = r * turn_about(1, angles[1].a) * turn_about(2, angles[1].b) *
+                        turn_about(1, std::numbers::pi) * turn_about(0, angles[1].c);
+    const auto pivot = [&](double side) {
+      std::array<double, 3> at{};
+      for (int i = 0; i < 3; ++i) at[i] = p[i] + side * 0.6472 * r[i][0] + 0.4298 * r[i][1] - 0.22 * r[i][2];
+      return at;
+    };
+    const std::array<std::pair<Turn, std::array<double, 3>>, 3> want{
+        {{r, p}, {first, pivot(1.0)}, {second, pivot(-1.0)}}};
+    const std::uint32_t seed = v.index * 0x9e3779b1u;
+    for (std::size_t k = 0; k < 3; ++k) {
+      SCOPED_TRACE(k == 0 ? "hull" : "oar");
+      const ov_render::figures::FigureInstance& f = pushed[3 * b + k];
+      EXPECT_EQ(f.sheet, k == 0 ? 0xb0a70000u : 0xb0a70001u);
+      EXPECT_EQ(f.parts, std::uint64_t{1} << (v.index % 3));
+      EXPECT_EQ(f.motion_key, k == 0 ? seed : seed + 1u);
+      EXPECT_EQ(f.bone_start, -1) << "unskinned";
+      EXPECT_EQ(f.look_start, ov_render::figures::kNone) << "no look";
+      EXPECT_EQ(f.look_word, 0u);
+      EXPECT_EQ(f.shadow_only, 0u);
+      EXPECT_NEAR(f.scale, 1.0f, 1e-6f) << "a rotation's axes are unit long";
+      for (int c = 0; c < 3; ++c) {
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(f.transform[c][i], want[k].first[i][c], 2e-6) << c << i;
+      }
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR(f.transform[3][i], want[k].second[i], 2e-5) << i;
+    }
+    // The hull list entry is the hull's transform.
+    const ov_render::Mat4& hull = (*drawn.hulls.hulls)[b];
+    for (int c = 0; c < 4; ++c) {
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(hull[4 * c + i], pushed[3 * b].transform[c][i]);
+    }
+  }
+
+  // Mode 2 draws no boat: the hull list is empty and no figure is pushed.
+  ov_render::models::MovingHandOver none;
+  present_boats(view, water, none, 2, in);
+  EXPECT_TRUE(none.figures.frame.instances.empty());
+  ASSERT_TRUE(none.hulls.hulls.has_value());
+  EXPECT_TRUE(none.hulls.hulls->empty());
+}
+
 // The frame sync hands each of these lists to the model pass under its own key; two presenters on one key
-// take each other's models away (a boat's hulls and an ice burst in the same frame).
+// take each other's models away (a grave's and an ice burst's in the same frame).
 TEST(BoatsGroup, NoOtherPresentersModelGroupSharesItsKey) {
-  const std::array<std::pair<std::string_view, std::uint64_t>, 8> groups{{
-      {"boats", kBoatsGroup},
+  const std::array<std::pair<std::string_view, std::uint64_t>, 7> groups{{
       {"props", presenters::kPropsGroup},
       {"graves", presenters::kGravesGroup},
       {"rising graves", presenters::kRisingGravesGroup},

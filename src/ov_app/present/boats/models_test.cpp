@@ -179,7 +179,8 @@ TEST_F(BoatModelsFixture, TheSampleWorldsThreeModelsLoadAndTheManBindsAsTheCrew)
   EXPECT_EQ(log.count_containing("no boats drawn"), 0u);
   const auto& hull = std::get<SlotReady>(models.slots[kHullModel]).model;
   const auto& oar = std::get<SlotReady>(models.slots[kOarModel]).model;
-  EXPECT_EQ(hull.variant_count, 1u);
+  EXPECT_EQ(hull.variant_count, 3u) << "one a boat id mod 3";
+  EXPECT_EQ(oar.variant_count, 3u);
   EXPECT_EQ(hull.meshes.at(0).indices.size(), ov_app::sample::rowboat_model().meshes[0].indices.size());
   EXPECT_EQ(oar.meshes.at(0).bounds_max, ov_app::sample::oar_model().meshes[0].bounds_max);
   // The hull's mask is made from the file's hull as from the scene's.

@@ -1,9 +1,8 @@
-// The boats on lavapipe through the presenter's whole hand-over: models uploaded into the model and figure
-// passes, the hull mask, the rower pushed to the figure pass, and a frame of the stream with a rowed boat and
-// a resting one. The picture is read against the same stream without boats: the pixels the boats change lie
-// about the rowed boat's projected hull and take wood and figure colours, not the water's. Each suite builds
-// its renderer and world passes once (most of a test's time under the sanitizers); every test starts from it
-// with no boat handed over.
+// The boats on lavapipe through the presenter's whole hand-over: models uploaded as figure sheets, the hull mask, the
+// hulls and oars as figures, the rower pushed to the figure pass, and a frame of the stream with a rowed boat and a
+// resting one. The picture is read against the same stream without boats: the pixels the boats change lie about the
+// rowed boat's projected hull and take wood and figure colours, not the water's. Each suite builds its renderer and
+// world passes once (most of a test's time under the sanitizers); every test starts from it with no boat handed over.
 #include "ov_app/present/boats/boats.hpp"
 
 #include "ov_app/frame/time.hpp"
@@ -58,10 +57,9 @@ std::vector<ov_sim::view::BoatView> two_boats() {
 }
 
 // One boats step as the frame sync runs it: the presenter fills its record, the renderer's prepare step takes it.
-void present(ov_render::Renderer& r, BoatsView& view, models::ModelRegistry* registry, std::uint8_t mode,
-             const BoatFrameInput& in) {
+void present(ov_render::Renderer& r, BoatsView& view, std::uint8_t mode, const BoatFrameInput& in) {
   ov_render::models::MovingHandOver moving = ov_render::moving_hand_over(r);
-  present_boats(view, ov_render::water_hand_over(r), moving, registry, mode, in);
+  present_boats(view, ov_render::water_hand_over(r), moving, mode, in);
   ov_render::prepare_moving(r, moving);
 }
 // The water step the same way, with the renderer's prepare steps after it as the frame sync runs them.
@@ -75,14 +73,19 @@ void water_step(ov_ecs::World& world, ov_render::Renderer& r) {
   ov_render::prepare_moving(r, moving);
 }
 
-// Leaves the renderer as a new one stands for the boats: no figure pushed, no hull shape or hull counted, no
-// boats group.
+// Leaves the renderer as a new one stands for the boats: no figure pushed, no hull shape or hull counted.
 void clear_boats(ov_render::Renderer& r) {
   ov_render::figures::clear_figures(ov_render::figures::renderer_figures(r).frame);
   ov_render::hull_mask::HullMaskPass& mask = r.world.passes().hull_mask;
   ov_render::hull_mask::set_hulls(mask, r.device, r.queue, {}, 0);
   mask.shape_vertices = 0;
-  if (r.models) ov_render::models::remove_moving_group(r.models->state.groups, kBoatsGroup);
+}
+
+// How many of the frame's figures are of `sheet`.
+std::size_t figures_of(const ov_render::figures::Figures& drawn, std::uint32_t sheet) {
+  std::size_t n = 0;
+  for (const ov_render::figures::FigureInstance& f : drawn.frame.instances) n += f.sheet == sheet ? 1 : 0;
+  return n;
 }
 
 // One renderer of `Width` × `Height` with every world pass, shared by the suite's tests.
@@ -121,57 +124,54 @@ TEST_F(BoatsPresenter, ModeTwoUploadsTheReadyModelsAndDrawsNothing) {
   in.registry = &registry;
   ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(*r);
 
-  present(*r, view, &registry, 2, in);
+  present(*r, view, 2, in);
   EXPECT_TRUE(models_in(view)) << "the ready models were taken";
-  EXPECT_TRUE(view.model_slots[0] && view.model_slots[1]);
-  EXPECT_NE(*view.model_slots[0], *view.model_slots[1]);
-  EXPECT_EQ(registry.next_slot, 2u) << "both slots come from the registry's count";
+  for (const BoatModel& model : kBoatModels) {
+    EXPECT_TRUE(drawn.frame.sheets.contains(model.key)) << model.name << ": a figure sheet under its tag";
+  }
+  EXPECT_EQ(registry.next_slot, 0u) << "the boats' sheets take no slot of the registry";
   const ov_render::hull_mask::HullMaskPass& mask = r->world.passes().hull_mask;
   EXPECT_EQ(mask.shape_vertices, view.hull_mask.size());
   EXPECT_GT(mask.shape_vertices, 0u);
   EXPECT_EQ(mask.count, 0u);
   EXPECT_TRUE(drawn.frame.instances.empty());
-  ASSERT_TRUE(r->models.has_value());
-  EXPECT_FALSE(r->models->state.groups.map.contains(kBoatsGroup));
 
-  present(*r, view, &registry, 0, in);
+  present(*r, view, 0, in);
   EXPECT_EQ(mask.count, 2u);
   ASSERT_TRUE(view.crew.has_value()) << "the man's sheet made the crew figure";
-  EXPECT_EQ(drawn.frame.instances.size(), 1u) << "the rower as the crew figure: the knight kit is not loaded";
-  EXPECT_EQ(drawn.frame.instances[0].sheet, 0xB0A70002u);
-  EXPECT_EQ(drawn.frame.instances[0].motion_key, 7u) << "the rower's id";
-  EXPECT_TRUE(drawn.frame.sheets.contains(0xB0A70002u));
-  ASSERT_TRUE(r->models->state.groups.map.contains(kBoatsGroup));
-  EXPECT_EQ(r->models->state.groups.map.at(kBoatsGroup).instances.size(), 6u) << "a hull and two oars a boat";
+  ASSERT_EQ(drawn.frame.instances.size(), 7u) << "a hull and two oars a boat, then the rower";
+  EXPECT_EQ(figures_of(drawn, 0xB0A70000u), 2u);
+  EXPECT_EQ(figures_of(drawn, 0xB0A70001u), 4u);
+  EXPECT_EQ(drawn.frame.instances[6].sheet, 0xB0A70002u) << "the crew figure: the knight kit is not loaded";
+  EXPECT_EQ(drawn.frame.instances[6].motion_key, 7u) << "the rower's id";
 
-  // Mode 1 empties the figure lists first; an empty boat list leaves the hull count 0 and no group.
-  present(*r, view, &registry, 1, in);
-  EXPECT_EQ(drawn.frame.instances.size(), 1u);
+  // Mode 1 empties the figure lists first; an empty boat list leaves the hull count 0 and pushes nothing.
+  present(*r, view, 1, in);
+  EXPECT_EQ(drawn.frame.instances.size(), 7u);
   in.boats = {};
-  present(*r, view, &registry, 0, in);
+  present(*r, view, 0, in);
   EXPECT_EQ(mask.count, 0u);
-  EXPECT_FALSE(r->models->state.groups.map.contains(kBoatsGroup));
+  EXPECT_EQ(drawn.frame.instances.size(), 7u);
 }
 
 TEST_F(BoatsPresenter, NoBoatIsDrawnUntilAllThreeModelsAreIn) {
   ov_render::Renderer* r = renderer_;
-  models::ModelRegistry registry = models::new_registry(std::nullopt);
   BoatsView view = ready_view();
   view.models.slots[2] = SlotDecoding{0};
   const std::vector<ov_sim::view::BoatView> boats = two_boats();
   BoatFrameInput in;
   in.boats = boats;
-  present(*r, view, &registry, 0, in);
+  present(*r, view, 0, in);
   EXPECT_FALSE(models_in(view));
   EXPECT_EQ(r->world.passes().hull_mask.count, 0u);
   view.models.slots[2] = SlotReady{sample::man_model(), {}};
-  present(*r, view, &registry, 0, in);
+  present(*r, view, 0, in);
   EXPECT_EQ(r->world.passes().hull_mask.count, 2u);
   // A model that failed keeps the boats away for good.
   BoatsView failed = ready_view();
   failed.models.slots[1] = SlotFailed{};
-  present(*r, failed, &registry, 0, in);
-  present(*r, failed, &registry, 0, in);
+  present(*r, failed, 0, in);
+  present(*r, failed, 0, in);
   EXPECT_EQ(r->world.passes().hull_mask.count, 0u);
 }
 
@@ -189,19 +189,18 @@ TEST_F(BoatsPresenter, SyncWaterHandsTheHostsBoatsOverAndNoRowerWhileTheFiguresA
   water_step(world, *r);
   EXPECT_EQ(r->world.passes().hull_mask.count, 2u);
   EXPECT_EQ(world.resource<BoatsView>().boats.size(), 2u) << "the host's boats, blended";
-  EXPECT_TRUE(world.resource<BoatsView>().group_set);
+  EXPECT_EQ(figures_of(ov_render::figures::renderer_figures(*r), 0xB0A70000u), 2u) << "the hulls";
 
   // The boats' view mode draws them; while the figures presenter holds the figure lists (last frame's stand,
-  // its rowers among them) the hulls and oars still go over, and no rower is pushed onto the lists again.
+  // its hulls, oars and rowers among them) the hull list still goes over, and no figure is pushed again.
   const std::size_t figures = ov_render::figures::renderer_figures(*r).frame.instances.size();
   figures::Figures held = figures::new_figures();
   held.hold = 1;
   world.insert_resource(std::move(held));
   water_step(world, *r);
   EXPECT_EQ(r->world.passes().hull_mask.count, 2u);
-  EXPECT_TRUE(world.resource<BoatsView>().group_set);
   EXPECT_EQ(ov_render::figures::renderer_figures(*r).frame.instances.size(), figures)
-      << "last frame's figure lists stand: no rower is pushed again";
+      << "last frame's figure lists stand: no hull, oar or rower is pushed again";
 }
 
 // A frame whose boats' step runs gives the wakes the boats where this frame's blend puts them, as the wakes'
@@ -262,6 +261,15 @@ TEST_F(BoatsPicture, ARowedBoatOnTheStreamShowsInWoodWhereItsHullProjects) {
   EXPECT_EQ(shot.hulls, 2u);
   EXPECT_EQ(shot.instances, 6u);
   EXPECT_EQ(shot.figures, 1u);
+  // The planked hull's sheet is textured by the picture handed with it; the oar, handed none, keeps the white.
+  const auto& sheets = ov_render::figures::renderer_figures(*r).models;
+  const auto hull = sheets.find(static_cast<std::int32_t>(kBoatModels[kHullModel].key));
+  const auto oar = sheets.find(static_cast<std::int32_t>(kBoatModels[kOarModel].key));
+  ASSERT_NE(hull, sheets.end());
+  ASSERT_NE(oar, sheets.end());
+  ASSERT_TRUE(hull->second.sheet.valid());
+  EXPECT_EQ(hull->second.sheet.format(), ov_gpu::TextureFormat::Rgba8UnormSrgb);
+  EXPECT_FALSE(oar->second.sheet.valid());
 
   std::size_t changed = 0;
   std::array<double, 3> gain{};  // the boats' picture less the water's
