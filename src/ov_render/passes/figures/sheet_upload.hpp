@@ -57,7 +57,7 @@ struct SheetUpload {
   SheetMesh mesh;
   std::array<std::byte, 192> material{};
   // The first material's base-colour picture when it names a loaded image; none: the white texel stands in.
-  std::optional<PictureLevels> texture;
+  std::optional<PictureLevels> texture{};
   std::uint8_t variant = 0;  // 1: double-sided
 };
 
