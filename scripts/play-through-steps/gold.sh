@@ -53,21 +53,6 @@ step_gold() {
     fail gold "into the house at $gold_x $gold_front: $go_in_failed"
     return
   fi
-  # A thief shuts the door behind him: through an open door a watchman on his round, passing the house, sees
-  # into the room.
-  local door did ddx ddz dnx dnz dstate ox oz shut_door="left open"
-  fresh_probe
-  door=$(field door)
-  read -r did ddx ddz dnx dnz dstate _ <<<"$door"
-  if [ -n "${door:-}" ] && [ "$door" != none ] && [ "$dstate" = open ]; then
-    read -r ox oz <<<"$(along "$ddx" "$ddz" "$dnx" "$dnz" -0.8)"
-    stop_at_prompt='ShutDoor' go_to "$ox" "$oz" 0.4 20
-    turn_to "$ddx" "$ddz"
-    press_fixture ShutDoor && door_state_is "$did" shut && shut_door="shut behind him"
-  elif [ "$dstate" = shut ]; then
-    shut_door="shut behind him"
-  fi
-  gold_how="$gold_how, and went in by the door of building CODE (the door $shut_door)"
   fresh_probe
   chest=$(field chest)
   if [ -z "$chest" ] || [ "$chest" = none ]; then
@@ -84,6 +69,16 @@ step_gold() {
   fi
   fresh_probe
   seen=$(field feed)
+  # A thief waits for the street to be clear: the nearest person the probe sees (a watchman on his round
+  # passing the house looks in at its open door) more than 12 m from the chest, up to a minute of lines.
+  local px pz waited_clear=""
+  for _ in $(seq 30); do
+    read -r px pz _ <<<"$(field person)"
+    { [ -z "${px:-}" ] || [ "$px" = none ] ||
+      above "$(awk -v a="$px" -v b="$pz" -v x="$cx" -v z="$cz" 'BEGIN { printf "%.2f", sqrt((a - x)^2 + (b - z)^2) }')" 12; } && break
+    waited_clear=" (after waiting for a passer-by to go)"
+    fresh_probe
+  done
   keys e
   gold1=$gold0
   for _ in $(seq 15); do
@@ -102,9 +97,9 @@ step_gold() {
   shot gold
   look_at "$cx" "$cz" -160
   if above "$gold1" "$gold0" && [[ "$(field law)" == "reports 0 "* ]]; then
-    fail gold "E twice at the $kind at $cx $cz (building $code) took its coins (gold $gold0 -> $gold1), but somebody saw it (the door $shut_door): no report waits with the law ($(field law))"
+    fail gold "E twice at the $kind at $cx $cz (building $code) took its coins (gold $gold0 -> $gold1), but somebody saw it: no report waits with the law ($(field law))"
   elif above "$gold1" "$gold0"; then
-    ok gold "${gold_how/CODE/$code}; its $kind at $cx $cz searched with E (\"$seen\") and emptied with E again: gold $gold0 -> $gold1, pack $(field pack); the law: $(field law)"
+    ok gold "$gold_how, and went in by the door of building $code; its $kind at $cx $cz searched with E (\"$seen\") and emptied with E again$waited_clear: gold $gold0 -> $gold1, pack $(field pack); the law: $(field law)"
   else
     fail gold "E twice at the $kind at $cx $cz (building $code) left his gold at $gold0 (feed \"$(field feed)\")"
   fi

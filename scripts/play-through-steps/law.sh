@@ -83,7 +83,7 @@ step_law() {
   fi
   fine=$(echo "$law" | sed 's/.*demand //' | awk '{ print $1 }')
   afford=$(echo "$law" | sed 's/.*demand //' | awk '{ print $2 }')
-  guard=$(echo "$law" | sed 's/.*demand //' | cut -d' ' -f3-)
+  guard=$(echo "$law" | sed "s/.*demand //; s/ cell .*//" | cut -d' ' -f3-)
   gold0=$(field gold)
   if [ "$afford" = affordable ]; then
     # Pressed again, held over a few frames, while the demand stands unanswered: a tap can fall between a
