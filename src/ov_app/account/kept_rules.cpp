@@ -31,11 +31,6 @@ std::optional<Fields> fields_of(std::string_view line) {
 
 }  // namespace
 
-bool keepable_id(std::string_view id) {
-  if (id.empty() || id.size() > kLongestKeptId) return false;
-  return std::all_of(id.begin(), id.end(), [](char c) { return c > ' ' && c < 0x7f; });
-}
-
 KeptRulesRead parse_kept_rules(std::string_view bytes) {
   KeptRulesRead out;
   if (bytes.empty()) return out;

@@ -11,6 +11,7 @@
 // ASCII without a space (`keepable_id`); a world whose ids are not is kept for the run only.
 #pragma once
 
+#include "ov_sim/kept_place.hpp"
 #include "ov_sim/options.hpp"
 
 #include <cstddef>
@@ -28,7 +29,7 @@ inline constexpr std::string_view kKeptRulesHeader = "ombrevel world rules 1";
 // not written by the game.
 inline constexpr std::size_t kMostKeptRules = 256;
 // The longest id kept, in bytes: the service's ids are far shorter.
-inline constexpr std::size_t kLongestKeptId = 128;
+inline constexpr std::size_t kLongestKeptId = ov_sim::kept_place::kLongestKeptId;
 
 // The rules of the worlds made here, by (account id, world id).
 using KeptRules = std::map<std::pair<std::string, std::string>, ov_sim::WorldOptions>;
@@ -40,8 +41,9 @@ struct KeptRulesRead {
   std::vector<std::string> faults;
 };
 
-// True for an id the file can hold: 1 to `kLongestKeptId` bytes, each printable ASCII other than the space.
-bool keepable_id(std::string_view id);
+// True for an id the file can hold: 1 to `kLongestKeptId` bytes, each printable ASCII other than the space, as
+// the kept places hold theirs.
+using ov_sim::kept_place::keepable_id;
 
 // Reads the file's bytes. Empty bytes read as no worlds without a fault; bytes that do not begin with the
 // header line read as none, with the one fault "no header: none of the worlds' rules read". A world's line

@@ -18,14 +18,6 @@
 
 namespace ov_app::play::flow {
 
-// The place of the player `player` of `sim` as the saves keep it, over the realm whose hash text is `realm` and
-// whose centre is `centre`: while he is up and stands in the world himself (on the ground, or in the saddle at
-// his horse's feet), with his horses about, and the ground about him is all in (as he wakes only once it is).
-// None while he sleeps, travels, is down or fallen, is aboard a boat, swims, climbs or is in the air, or by a
-// chunk the world has no ground for: the place kept before stays.
-std::optional<saves::KnightPlace> place_of(const ov_ecs::World& sim, std::uint32_t player, std::string_view realm,
-                                           double centre);
-
 // Keeps the played knight's place: when `leaving`, or `kPlaceKeptEvery` s after it was last looked at. Only in
 // play of a local game that names its knight and world, over a realm that has been read; nothing while his
 // place is not one to wake in (`saves::place_of`): the one kept before stays.

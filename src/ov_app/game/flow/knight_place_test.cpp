@@ -4,6 +4,7 @@
 #include "ov_sim/builder.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
+#include "ov_sim/kept_place.hpp"
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/records/collision.hpp"
 #include "ov_sim/riding.hpp"
@@ -18,6 +19,8 @@
 
 namespace ov_app::play::flow {
 namespace {
+
+using ov_sim::kept_place::place_of;
 
 constexpr std::string_view kRealm = "00c0ffee12345678";
 
