@@ -11,7 +11,8 @@
 //   game wss://127.0.0.1:40125/engine/ws
 //
 // The game host runs the games players host (their worlds, Waves games) and join by code, and tells the
-// service each finished Waves run, which its waves board ranks. Its Welcome names the
+// service each finished Waves run, which its waves board ranks. It keeps each knight's place in an account's
+// world as he leaves it in <folder>/knight-places.txt, and starts him there in his next game of that world. Its Welcome names the
 // version of the world a client must have: the digests of <assets>'s realm files, the game's own folder.
 // A state file that does not read stops the program rather than being written over. A password reset asked by
 // this program's own user for an account that user made is shown on standard error, the stand-in's mail
@@ -46,6 +47,7 @@
 //   local_service: probe command: put account-1 12.5 -40: done
 #include "ov_base/log.hpp"
 #include "ov_host/account/account_service.hpp"
+#include "ov_host/game/kept_places.hpp"
 #include "ov_host/game/live_host.hpp"
 #include "ov_host/game/probe_commands.hpp"
 #include "ov_host/serve/test_ca.hpp"
@@ -209,6 +211,7 @@ int main(int argc, char** argv) {
       .unlisted = [&service](const std::string& code) { service.remove_game(code); },
       .finished_run = [&service](const ov_host::account::AccountService::FinishedRun& run) { service.record_run(run); },
       .note = [](const std::string& line) { say(line); }};
+  host_options.kept_places = folder / ov_host::game::kKeptPlacesFile;
   if (argc == 3) {
     host_options.exploration = host_world(argv[2], ov_realm::files::kExplorationRealmPath, "chunks");
     host_options.waves = host_world(argv[2], ov_realm::files::kWavesRealmPath, "arena");

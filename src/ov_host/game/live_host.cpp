@@ -6,9 +6,11 @@
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/kept_place.hpp"
 #include "ov_net/code.hpp"
 #include "ov_net/codec/messages.hpp"
 #include "ov_net/frame.hpp"
+#include "ov_host/game/kept_places.hpp"
 #include "ov_host/messages/server_encoder.hpp"
 #include "ov_base/utf8.hpp"
 #include "ov_rules/chat.hpp"
@@ -318,6 +320,9 @@ struct LiveHost::Shared {
     std::string name;
     bool waves = false;
     std::optional<HostWorld> world;
+    // The account's world the game plays, as the pass that opened it names it: with the account and the knight
+    // it keys a knight's kept place. Empty for a Waves game or a pass that names none.
+    std::string world_id;
     codec::WorldRules rules;
     std::uint32_t start_knight = 0;  // the knight the world's start made, for the first member
     bool listed = false;             // among the public games: only once its host lists it
@@ -355,6 +360,7 @@ struct LiveHost::Shared {
   mutable std::mutex mutex;
   // guarded by mutex:
   std::map<std::string, std::shared_ptr<Game>> games;  // a link keeps its game and seat alive
+  KeptPlaces places;             // the knights' places kept between games
   std::size_t acts_applied = 0;  // every member's Acts carried out so far
   Relayed relayed;               // every game's relays so far
   std::atomic<bool> stopping{false};
@@ -449,6 +455,7 @@ struct LiveHost::Shared {
         const bool gone = !m->connected && now - m->left_at > kSeatKept;
         if (gone) {
           leave_waves_run(game, *m);
+          keep_place(game, *m);
           ov_sim::despawn_id(game.sim.world, m->id);
         }
         return gone;
@@ -563,6 +570,40 @@ struct LiveHost::Shared {
     game.figure_chat_dropped = 0;
   }
 
+  // The key of `knight_id` of `account`'s kept place in `game`'s world: none in a Waves game, on a plain
+  // ground, or in a game of no account's world.
+  static std::optional<ov_sim::kept_place::PlaceKey> place_key(const Game& game, const std::string& account,
+                                                               const std::string& knight_id) {
+    if (game.waves || !game.world || !game.world->realm || game.world_id.empty()) return std::nullopt;
+    return ov_sim::kept_place::PlaceKey{.account = account, .world = game.world_id, .knight = knight_id};
+  }
+
+  // Keeps where `m`'s knight stands in `game`'s world, for his next game of it (under mutex); a knight not
+  // standing where he could wake (asleep, down, aboard, swimming, climbing, in the air) leaves the place kept
+  // before.
+  void keep_place(const Game& game, const Member& m) {
+    const std::optional<ov_sim::kept_place::PlaceKey> key = place_key(game, m.account, m.knight_id);
+    if (!key || !places.keeps()) return;
+    const std::optional<ov_sim::kept_place::KnightPlace> place = ov_sim::kept_place::place_of(
+        game.sim.world, m.id, game.world->version, static_cast<double>(game.world->realm->header.centre));
+    if (place) places.keep(*key, *place);
+  }
+
+  // The host stops, and every game with it: each knight still in one is kept where he stands.
+  void keep_every_place() {
+    std::lock_guard lock(mutex);
+    for (const auto& [code, game] : games) {
+      for (const auto& m : game->members) keep_place(*game, *m);
+    }
+  }
+
+  // The sleep the knight of `pass` wakes from in `game`'s world, where he was kept; none: he starts at the
+  // realm's start (under mutex).
+  std::optional<ov_sim::save::Wake> kept_wake(const Game& game, const AccountService::IssuedPass& pass) const {
+    const std::optional<ov_sim::kept_place::PlaceKey> key = place_key(game, pass.account, pass.knight_id);
+    return key ? places.wake(*key, game.world->version) : std::nullopt;
+  }
+
   void note(const std::string& line) const {
     if (options.note) options.note(line);
   }
@@ -578,8 +619,9 @@ struct LiveHost::Shared {
 
   // Ends `game` as left alone (the caller takes it out of the games): each member is told, and its link closes
   // after the word (the seat goes with it).
-  void end_away(Game& game) const {
+  void end_away(Game& game) {
     for (auto& m : game.members) {
+      keep_place(game, *m);
       if (!m->connected) continue;
       push(*m, framed(Lane::Reliable, codec::host::AwayTooLong{}));
       m->away = true;
@@ -703,7 +745,11 @@ struct LiveHost::Shared {
     for (auto& [code, game] : games) {
       for (auto& m : game->members) {
         // Past the keeping time: the next tick removes the seat, and the game with its last one.
-        if (!m->connected && m->account == account) m->left_at = Clock::now() - kSeatKept - std::chrono::seconds(1);
+        // His place is kept now, for the game about to open may be of the same world.
+        if (!m->connected && m->account == account) {
+          m->left_at = Clock::now() - kSeatKept - std::chrono::seconds(1);
+          keep_place(*game, *m);
+        }
       }
     }
   }
@@ -807,6 +853,7 @@ struct LiveHost::Shared {
       made->waves = pass->kind == "waves";
       made->name = !pass->world_name.empty() ? pass->world_name : made->waves ? "Waves" : "A world";
       made->world = made->waves ? options.waves : options.exploration;
+      if (!made->waves) made->world_id = pass->world_id;
       // A Waves game is played with the set-up its first Hello carries, a world by the rules it was made with;
       // without either, by the options a new world starts with. (Rules left at zero would allow no weapon,
       // horse or chat, and the knights would start with a spell page in hand.)
@@ -832,14 +879,16 @@ struct LiveHost::Shared {
       ov_sim::Simulation sim = kept ? std::move(*kept) : ov_sim::new_simulation(record);
       made->ended = options.ended_simulation;
       if (on_realm) {
-        ov_sim::local_game::LocalGame local =
-            ov_sim::local_game::build_local_game(made->world->realm, std::move(sim), ground_kept);
+        const std::optional<ov_sim::save::Wake> kept_at = kept_wake(*made, *pass);
+        ov_sim::local_game::LocalGame local = ov_sim::local_game::build_local_game(
+            made->world->realm, std::move(sim), ground_kept, kept_at ? &*kept_at : nullptr);
         if (!ground_kept) {
           for (const auto& chunk : made->world->chunks) ov_sim::add_chunk(local.sim.world, chunk);
         }
         made->sim = std::move(local.sim);
         made->start_knight = local.knight;
-        settle(made->sim, local.knight);
+        // A kept knight sleeps where he was left, and is put down there once the ground about him is in.
+        if (!kept_at) settle(made->sim, local.knight);
       } else {
         // A flat ground of chunks around the origin, where the knights stand.
         made->sim = std::move(sim);
@@ -861,6 +910,8 @@ struct LiveHost::Shared {
     auto member = std::make_shared<Member>();
     if (game->start_knight != 0) {
       member->id = std::exchange(game->start_knight, 0);
+    } else if (std::optional<ov_sim::save::Wake> kept_at = kept_wake(*game, *pass)) {
+      member->id = ov_sim::spawn_sleeper(game->sim.world, std::move(*kept_at));
     } else {
       const double angle = 2.0944 * static_cast<double>(game->members.size() + 1);
       double x = 0.0;
@@ -1195,6 +1246,7 @@ std::size_t play_scripted(LiveHost::Options options, std::span<const ScriptedSte
   using Shared = LiveHost::Shared;
   Shared shared;
   shared.options = std::move(options);
+  if (!shared.options.kept_places.empty()) shared.places = KeptPlaces(shared.options.kept_places);
   std::size_t sent = 0;
   ScriptedPeer peer(sent);
   // Each member's link runs its rounds as `serve` does, one link at a time: a message read, then the frames
@@ -1235,11 +1287,13 @@ std::size_t play_scripted(LiveHost::Options options, std::span<const ScriptedSte
     if (round == Shared::Round::Away) continue;
     shared.end_link(*played.link, peer, round == Shared::Round::Replaced);
   }
+  shared.keep_every_place();
   return sent;
 }
 
 LiveHost::LiveHost(const ov_host::serve::TestCert& cert, Options options) : shared_(std::make_shared<Shared>()) {
   shared_->options = std::move(options);
+  if (!shared_->options.kept_places.empty()) shared_->places = KeptPlaces(shared_->options.kept_places);
   TestServer::Options ws_options = TestServer::Options::wss([shared = shared_](WsPeer& peer) {
     WsHostPeer host_peer(peer);
     shared->serve(host_peer);
@@ -1277,6 +1331,7 @@ LiveHost::~LiveHost() {
   if (ticker_.joinable()) ticker_.join();
   ws_.reset();
   wt_.reset();
+  shared_->keep_every_place();
 }
 
 void LiveHost::step() { shared_->tick(); }

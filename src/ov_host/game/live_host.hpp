@@ -14,7 +14,9 @@
 // a command or a word to a townsman is carried out once however the messages bunch up. A member's pause holds
 // its game still (no tick, no snapshot) while the game's rule lets that member pause, and the members are told
 // who holds it. A member's snapshot too large to be cut into the parts a replica takes is not sent, and the
-// first such snapshot of each member is a warning in the program's log. Each Waves run that ends is told for
+// first such snapshot of each member is a warning in the program's log. A knight who leaves a game of an
+// account's world is kept where he stood (`Options::kept_places`), and his next game of that world starts him
+// there, asleep until the ground about him is in, as a local game does. Each Waves run that ends is told for
 // each member who took part, for the waves board. A game
 // ends when its last member leaves, or once nobody has played it for a while. What one account holds is bounded (its links, its
 // games), and so is what one local user holds (its links, its games, whatever its accounts), and all that the links
@@ -35,6 +37,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -68,6 +71,10 @@ class LiveHost {
     // The worlds of exploration and Waves games; none: a plain ground, and no version text.
     std::optional<HostWorld> exploration;
     std::optional<HostWorld> waves;
+    // The file in which each member's knight's place is kept as he leaves a game of an account's world, for his
+    // next game of it (`KeptPlaces`, game/kept_places.hpp); empty: none is kept, and every knight starts at the
+    // realm's start.
+    std::filesystem::path kept_places{};
     // Without a world, the plain ground spans this many chunks each way from the origin along x and z (2:
     // 4 × 4 chunks; 1 to 8).
     std::int32_t plain_reach = 2;
