@@ -62,15 +62,9 @@ step_gold() {
   read -r kind cx cz code _ <<<"$chest"
   stop_at_prompt='LookIn' go_to "$cx" "$cz" 1.0 60
   turn_to "$cx" "$cz"
-  gold0=$(field gold)
-  if ! press_fixture LookIn; then
-    fail gold "at the $kind at $cx $cz (building $code) the prompt is \"$(field prompt)\", not LookIn (the knight at $(knight_at))"
-    return
-  fi
-  fresh_probe
-  seen=$(field feed)
   # A thief waits for the street to be clear: the nearest person the probe sees (a watchman on his round
-  # passing the house looks in at its open door) more than 12 m from the chest, up to a minute of lines.
+  # passing the house looks in at its open door) more than 12 m from the chest, up to a minute of lines; then
+  # the search and the taking, one E after the other: a minute between them, and the second E took nothing.
   local px pz waited_clear=""
   for _ in $(seq 30); do
     read -r px pz _ <<<"$(field person)"
@@ -79,6 +73,13 @@ step_gold() {
     waited_clear=" (after waiting for a passer-by to go)"
     fresh_probe
   done
+  gold0=$(field gold)
+  if ! press_fixture LookIn; then
+    fail gold "at the $kind at $cx $cz (building $code) the prompt is \"$(field prompt)\", not LookIn (the knight at $(knight_at))"
+    return
+  fi
+  fresh_probe
+  seen=$(field feed)
   keys e
   gold1=$gold0
   for _ in $(seq 15); do
