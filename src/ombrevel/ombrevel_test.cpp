@@ -767,13 +767,14 @@ TEST_F(GameProcess, WalksUpToTheTravellingTraderSellsHimAPageOfHisBookAndBuysAPo
               "  keys Return\n"
               "  sleep 2\n"
               "  for n in 1 2 3 4 5; do keys i; until_logged 'play screen: None' 50 2>/dev/null && break; done\n"
-              // The trader is set up once the ground around the frame's centre is in: a few seconds of play.
-              "  sleep 5\n"
-              "  xdotool keydown --clearmodifiers w; sleep 0.3; xdotool keyup w\n"
-              "  sleep 2\n"
-              // A press counts on the frame that sees it: pressed again while the panel is not yet logged.
+              // The trader is set up once the ground around the frame's centre is in: a few seconds of play. He
+              // stands within the use key's 3 m, so the knight takes no step: on the game host a key held down
+              // walks him until the game's next input record, a whole slow frame later, past the trader.
+              "  sleep 7\n"
+              // A press counts on the frame that sees it: held over a few frames, and again while the panel is
+              // not yet logged.
               "  for n in 1 2 3 4 5 6; do\n"
-              "    xdotool key --clearmodifiers e\n"
+              "    held e\n"
               "    until_logged 'panel: Trader' 100 2>/dev/null && break\n"
               "  done\n"
               "  sleep 2\n"
@@ -793,8 +794,7 @@ TEST_F(GameProcess, WalksUpToTheTravellingTraderSellsHimAPageOfHisBookAndBuysAPo
   const std::string text = read_file(state_folder() / "ombrevel.log");
   const std::size_t play = text.find("screen: Play None");
   ASSERT_NE(play, std::string::npos) << text;
-  // Opened by the use key beside him (the step towards him kept him in reach), showing the knight's purse: a
-  // new knight carries no coins.
+  // Opened by the use key beside him, showing the knight's purse: a new knight carries no coins.
   const std::size_t opened = text.find("panel: Trader (0 gold)\n", play);
   ASSERT_NE(opened, std::string::npos) << lines_from(text, "panel: ") << lines_from(text, "play screen: ")
                                        << result.output;
