@@ -79,7 +79,7 @@ struct KnightLook {
   double x = 0.0;
   double z = 0.0;
   bool asleep = false;
-  std::optional<std::pair<double, double>> woke;
+  std::optional<std::pair<double, double>> woke{};
   double after_x = 0.0;
   double after_z = 0.0;
 };
