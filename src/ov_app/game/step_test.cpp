@@ -21,7 +21,7 @@
 #include "ov_app/testing/stub_models.hpp"
 #include "ov_assets/sample/glb_writer.hpp"
 #include "ov_base/math.hpp"
-#include "ov_platform/input/keys.hpp"
+#include "ov_devices/input/keys.hpp"
 #include "ov_platform/internal/thread.hpp"
 #include "ov_platform/storage/native.hpp"
 #include "ov_platform/testing/helpers.hpp"

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "ov_app/shell/renderer.hpp"
-#include "ov_platform/input/display.hpp"
+#include "ov_devices/input/display.hpp"
 #include "ov_render/core/native_window.hpp"
 
 #include <chrono>

@@ -4,7 +4,7 @@
 #include "ov_app/ui/text.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_base/utf8.hpp"
-#include "ov_platform/input/keys.hpp"
+#include "ov_devices/input/keys.hpp"
 #include "ov_render/passes/overlay/atlas.hpp"
 
 #include <algorithm>

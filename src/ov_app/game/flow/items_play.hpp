@@ -16,7 +16,7 @@
 #include "ov_app/game/flow/screens.hpp"
 #include "ov_app/ui/input.hpp"
 #include "ov_app/screens/items.hpp"
-#include "ov_platform/input.hpp"
+#include "ov_devices/input.hpp"
 #include "ov_render/passes/overlay/quads.hpp"
 #include "ov_rules/items.hpp"
 

@@ -12,7 +12,7 @@
 #include "ov_app/sim_link/party.hpp"
 #include "ov_app/voice/chat.hpp"
 #include "ov_base/log.hpp"
-#include "ov_platform/voice.hpp"
+#include "ov_devices/voice.hpp"
 #include "ov_render/core/mat4.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_rules/looks.hpp"

@@ -3,7 +3,7 @@
 #include "ov_app/ui/draw.hpp"
 #include "ov_app/screens/map/interaction.hpp"
 #include "ov_base/testing/digest.hpp"
-#include "ov_platform/input.hpp"
+#include "ov_devices/input.hpp"
 #include "ov_render/passes/overlay/atlas.hpp"
 
 #include <gtest/gtest.h>
