@@ -96,7 +96,7 @@ void BM_MirrorPlainLoop(benchmark::State& state) {
         out.push_back({h, 64.0f * (eye[1] - h) / (d * d * d)});
         for (const float sx : {-4.0f, 4.0f}) {
           for (const float sz : {-4.0f, 4.0f}) {
-            const Vec4 p = ov_render::mat4_apply(in.camera.view_proj, {cx + sx, h, cz + sz, 1.0f});
+            const Vec4 p = ov_base::mat4_apply(in.camera.view_proj, {cx + sx, h, cz + sz, 1.0f});
             if (p[3] >= 0.1f) {
               x0 = std::min(x0, p[0] / p[3]);
               x1 = std::max(x1, p[0] / p[3]);

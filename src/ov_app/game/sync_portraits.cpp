@@ -4,7 +4,7 @@
 #include "ov_anim/player.hpp"
 #include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_base/fatal.hpp"
-#include "ov_render/core/mat4.hpp"
+#include "ov_base/mat4.hpp"
 #include "ov_sim/tick.hpp"
 
 #include <algorithm>
@@ -58,7 +58,7 @@ float stand_in_scale(const ov_anim::Rig& rig, const std::vector<ov_render::figur
   const std::optional<std::uint16_t> at = stand_in.find("head");
   if (!bone || !at || *bone >= palette.size() || *at >= stand_in.rest.size()) return 1.0f;
   const ov_anim::Vec3& p = stand_in.rest[*at];
-  const float drawn = ov_render::mat4_apply(palette[*bone], {p.x, p.y, p.z, 1.0f})[1];
+  const float drawn = ov_base::mat4_apply(palette[*bone], {p.x, p.y, p.z, 1.0f})[1];
   const float scale = head[1] / drawn;
   return drawn > 0.0f && std::isfinite(scale) && scale > 0.0f ? scale : 1.0f;
 }

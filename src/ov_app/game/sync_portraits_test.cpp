@@ -11,7 +11,7 @@
 #include "ov_app/testing/portrait_scene.hpp"
 #include "ov_assets/figures/paint.hpp"
 #include "ov_assets/paths.hpp"
-#include "ov_render/core/mat4.hpp"
+#include "ov_base/mat4.hpp"
 #include "ov_render/frame/details/figure_steps.hpp"
 #include "ov_render/frame/details/studio_step.hpp"
 #include "ov_render/frame/figures_hand_over.hpp"
@@ -483,10 +483,10 @@ TEST_F(PortraitPainting, ALargeSlotShowsTheKnightAsItsTurnSays) {
     const auto& t = record.figures[0].transform;
     const ov_render::Mat4 view_proj = ov_render::studio::studio_camera(record).view_proj;
     const auto project = [&](const ov_anim::Vec3& v) {
-      const ov_render::Vec4 posed = ov_render::mat4_apply(live.palette[staff.bone], {v.x, v.y, v.z, 1.0f});
+      const ov_render::Vec4 posed = ov_base::mat4_apply(live.palette[staff.bone], {v.x, v.y, v.z, 1.0f});
       ov_render::Vec4 placed{0.0f, 0.0f, 0.0f, 1.0f};
       for (std::size_t k = 0; k < 3; ++k) placed[k] = t[0][k] * posed[0] + t[1][k] * posed[1] + t[2][k] * posed[2] + t[3][k];
-      const ov_render::Vec4 clip = ov_render::mat4_apply(view_proj, placed);
+      const ov_render::Vec4 clip = ov_base::mat4_apply(view_proj, placed);
       return Point{(clip[0] / clip[3] * 0.5f + 0.5f) * 512.0f, (0.5f - clip[1] / clip[3] * 0.5f) * 512.0f};
     };
     Painted p;

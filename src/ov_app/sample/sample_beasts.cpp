@@ -12,7 +12,7 @@
 #include "ov_assets/sample/model_glb.hpp"
 #include "ov_assets/trunk/trunk.hpp"
 #include "ov_base/fatal.hpp"
-#include "ov_render/core/mat4.hpp"
+#include "ov_base/mat4.hpp"
 
 #include <algorithm>
 #include <fstream>
@@ -184,11 +184,11 @@ ov_assets::model::Model horse_model() {
   ov_assets::model::Model model = figures::box_model(rig, boxes);
   // Each vertex from its bone's rest space into the standing pose, and the bind matrices to match: the
   // palette maps a vertex v of bone b by its pose times inverse_bind[b], which undoes exactly this.
-  std::vector<ov_render::Mat4> to_pose(rig.bones.size());
-  for (std::size_t b = 0; b < rig.bones.size(); ++b) to_pose[b] = ov_render::mat4_inverse(horse.inverse_bind[b]);
+  std::vector<ov_base::Mat4> to_pose(rig.bones.size());
+  for (std::size_t b = 0; b < rig.bones.size(); ++b) to_pose[b] = ov_base::mat4_inverse(horse.inverse_bind[b]);
   ov_assets::model::ModelMesh& mesh = model.meshes.front();
   for (std::size_t v = 0; v < mesh.positions.size(); ++v) {
-    const ov_render::Mat4& m = to_pose[(*mesh.joints)[v][0]];
+    const ov_base::Mat4& m = to_pose[(*mesh.joints)[v][0]];
     const ov_anim::Vec3 q =
         ov_anim::transform_point(m, {mesh.positions[v][0], mesh.positions[v][1], mesh.positions[v][2]});
     mesh.positions[v] = {q.x, q.y, q.z};
