@@ -16,6 +16,7 @@
 //                                        `mirror_ms` (the mirror's passes) and `frame_ms` (every timed pass)
 //                                        are the means of the GPU timestamps read back
 // The machine is shared: compare with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
+#include "ov_base/mat4.hpp"
 #include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/frame/details/frame.hpp"
 #include "ov_render/passes/water/mirror.hpp"
