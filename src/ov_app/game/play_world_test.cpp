@@ -141,7 +141,9 @@ TEST(BuildPlayWorld, SetsUpTheMixerAndAsksForTheSoundBanksWithNoDecodeJobStarted
     }
     return replies == 22;
   }));
-  for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(paths[i], "sounds/" + std::string(sound_files::kBankNames[i]));
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    EXPECT_EQ(paths[i], "sounds/" + std::string(ov_audio::bank::kBankNames[i]));
+  }
 }
 
 // Right after step 7 the moving figures have their records, before the trails of step 8: the figures with a

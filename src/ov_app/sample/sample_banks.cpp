@@ -1,6 +1,6 @@
 #include "ov_app/sample/sample_banks.hpp"
 
-#include "ov_app/sound_files/banks.hpp"
+#include "ov_audio/bank.hpp"
 #include "ov_audio/cues.hpp"
 #include "ov_audio/sample/bank_writer.hpp"
 #include "ov_audio/sample/cue_build.hpp"
@@ -107,12 +107,12 @@ void write_sample_banks(const std::filesystem::path& folder) {
   std::filesystem::create_directories(sounds);
   // The banks are rendered and encoded side by side: together they are most of the sample world's writing time.
   std::vector<std::future<std::vector<std::uint8_t>>> banks;
-  for (std::size_t row = 0; row < sound_files::kBankNames.size(); ++row) {
+  for (std::size_t row = 0; row < ov_audio::bank::kBankNames.size(); ++row) {
     banks.push_back(std::async(std::launch::async, [row] { return sample_bank(static_cast<std::uint8_t>(row)); }));
   }
-  for (std::size_t row = 0; row < sound_files::kBankNames.size(); ++row) {
+  for (std::size_t row = 0; row < ov_audio::bank::kBankNames.size(); ++row) {
     const std::vector<std::uint8_t> bytes = banks[row].get();
-    const std::filesystem::path path = sounds / std::string(sound_files::kBankNames[row]);
+    const std::filesystem::path path = sounds / std::string(ov_audio::bank::kBankNames[row]);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out) ov_base::fatal("cannot write {}", path.string());

@@ -1,5 +1,5 @@
 // This file defines the sample world's 22 sound banks, the files "sounds/<name>" of the loader's
-// `sound_files::kBankNames`. Each take of a bank is the synthesised form of a cue that asks for that take,
+// `ov_audio::bank::kBankNames`. Each take of a bank is the synthesised form of a cue that asks for that take,
 // rendered with no bank loaded (the form the game plays when the bank is missing), so a game on the sample
 // world plays recorded takes of the same sounds it would otherwise synthesise, and its log carries no missing
 // bank. A bank holds as many takes as its cues reach (a cue taking "every take from the first" gets a few).

@@ -25,17 +25,17 @@ TEST(SampleBanks, FillEveryRowOfTheLoaderWithoutAWarning) {
     return !loader.assets.has_value();
   }));
   EXPECT_TRUE(log.lines().empty()) << log.lines().front();
-  for (std::uint8_t row = 0; row < sound_files::kBankNames.size(); ++row) {
+  for (std::uint8_t row = 0; row < ov_audio::bank::kBankNames.size(); ++row) {
     const ov_audio::bank::SoundBank* bank = table.get(row);
-    ASSERT_NE(bank, nullptr) << sound_files::kBankNames[row];
-    ASSERT_EQ(bank->takes.size(), sample::sample_bank_cues(row).size()) << sound_files::kBankNames[row];
+    ASSERT_NE(bank, nullptr) << ov_audio::bank::kBankNames[row];
+    ASSERT_EQ(bank->takes.size(), sample::sample_bank_cues(row).size()) << ov_audio::bank::kBankNames[row];
     // Each take sounds: its loudest sample is well above Vorbis' noise floor.
     for (std::size_t t = 0; t < bank->takes.size(); ++t) {
       float peak = 0.0f;
       for (std::uint32_t i = 0; i < bank->takes[t].len; ++i) {
         peak = std::max(peak, std::abs(bank->samples[bank->takes[t].start + i]));
       }
-      EXPECT_GT(peak, 0.3f) << sound_files::kBankNames[row] << " take " << t;
+      EXPECT_GT(peak, 0.3f) << ov_audio::bank::kBankNames[row] << " take " << t;
     }
   }
 }
@@ -49,7 +49,7 @@ TEST(SampleBanks, HoldEveryTakeTheCueTableAsksFor) {
     const std::size_t takes = sample::sample_bank_cues(recipe->row).size();
     const std::size_t last =
         recipe->count == ov_audio::cue_table::kAll ? recipe->first : recipe->first + recipe->count - 1u;
-    EXPECT_LT(last, takes) << "cue " << cue << " on " << sound_files::kBankNames[recipe->row];
+    EXPECT_LT(last, takes) << "cue " << cue << " on " << ov_audio::bank::kBankNames[recipe->row];
     if (recipe->second_layer > 0.0f) {
       EXPECT_GE(takes, 2u) << "cue " << cue;
     }

@@ -14,6 +14,9 @@
 #include <vector>
 
 namespace ov_app::sound_files {
+
+using ov_audio::bank::kBankNames;
+
 namespace {
 
 namespace fs = std::filesystem;

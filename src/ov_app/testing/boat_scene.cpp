@@ -2,7 +2,6 @@
 
 #include "ov_anim/humanoid.hpp"
 #include "ov_app/present/figures/figures.hpp"
-#include "ov_app/present/figures/mannequin.hpp"
 #include "ov_app/present/models/models.hpp"
 #include "ov_app/textures/texture_codec.hpp"
 #include "ov_app/testing/stream_water.hpp"

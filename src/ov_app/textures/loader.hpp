@@ -96,9 +96,7 @@ void poll_texture_set(TextureLoader& loader, std::optional<std::uint8_t> format_
 // The renderer's texture format byte as an index for `poll_texture_set`: none while it is 0.
 std::optional<std::uint8_t> texture_format_index();
 
-// The 17 ground textures, in the order the frame sync addresses them: 0 and 1 the cobble picture and its
-// relief, 2 snow, 3 to 16 the ground layers.
-inline constexpr std::size_t kGroundTextureCount = 17;
+// The ground textures (`ov_world::ground_files::kGroundPaths`), in the order the frame sync addresses them.
 std::span<const TextureFile> ground_texture_files();
 
 // Resource of the play world: the ground textures' loader until the frame sync hands them over.

@@ -3,10 +3,10 @@
 // makes it for a slot a presenter wrote, as the boats' first upload does.
 #include "ov_render/frame/moving_hand_over.hpp"
 
+#include "ov_base/mat4.hpp"
 #include "ov_render/frame/details/frame_models.hpp"
 #include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/frame/models_hand_over.hpp"
-#include "ov_render/core/mat4.hpp"
 #include "ov_render/passes/water/hull_mask.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
@@ -118,7 +118,7 @@ TEST(MovingHandOver, HandedHullsReachTheHullMaskWhenPreparedAndOnlyThen) {
 
   shots::ensure_world(*r, {.hull_mask = true});
   const hull_mask::HullMaskPass& mask = r->world.passes().hull_mask;
-  const std::vector<Mat4> hulls(3, kIdentity);
+  const std::vector<Mat4> hulls(3, ov_base::kIdentity);
   models::MovingHandOver handed = moving_hand_over(*r);
   handed.hulls.shape = std::vector<std::array<float, 3>>(6, {1.0f, 0.0f, 1.0f});
   handed.hulls.hulls = std::span<const Mat4>(hulls);

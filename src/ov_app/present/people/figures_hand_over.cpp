@@ -1,16 +1,18 @@
 #include "ov_app/present/people/figures_hand_over.hpp"
 
+#include "ov_anim/animal_kinds.hpp"
+#include "ov_anim/box_figures.hpp"
+#include "ov_anim/figure_rigs.hpp"
 #include "ov_app/frame/frame_sync.hpp"
-#include "ov_app/present/people/bodies.hpp"
+#include "ov_app/frame/sync_scratch.hpp"
+#include "ov_app/frame/time.hpp"
 #include "ov_app/present/figures/animals.hpp"
 #include "ov_app/present/figures/carts.hpp"
-#include "ov_app/present/figures/mannequin.hpp"
-#include "ov_app/present/figures/presenter.hpp"
 #include "ov_app/present/figures/held_gear.hpp"
-#include "ov_app/frame/time.hpp"
-#include "ov_app/sim_link/sim_host.hpp"
-#include "ov_app/frame/sync_scratch.hpp"
+#include "ov_app/present/figures/presenter.hpp"
 #include "ov_app/present/models/models.hpp"
+#include "ov_app/present/people/bodies.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_assets/figures/paint.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/log.hpp"
@@ -32,6 +34,9 @@
 #include <variant>
 
 namespace ov_app::people {
+
+namespace animal_kinds = ov_anim::animal_kinds;
+namespace box_figures = ov_anim::box_figures;
 
 // The records the frame sync keeps in its own namespace, where their other users name them.
 using game::FrameTime;
@@ -147,38 +152,19 @@ void stand_in_knight_tints(const figures::KnightFigure& knight, std::span<ov_ren
   const ov_render::figures::Rgb base = rgb_of(kTabardBase);
   const ov_assets::figures::Tint& tabard = knight.dress.tabard_tint;
   const ov_anim::viewmodel::Rgb& metal = knight.gear_tints[2];
-  tints[figures::kSkin] = rgb_of(knight.skin);
-  tints[figures::kShirt] = {std::min(base[0] * tabard.r, 1.0f), std::min(base[1] * tabard.g, 1.0f),
+  tints[box_figures::kSkin] = rgb_of(knight.skin);
+  tints[box_figures::kShirt] = {std::min(base[0] * tabard.r, 1.0f), std::min(base[1] * tabard.g, 1.0f),
                             std::min(base[2] * tabard.b, 1.0f)};
-  tints[figures::kTrousers] = {0.45f * metal[0], 0.47f * metal[1], 0.52f * metal[2]};
+  tints[box_figures::kTrousers] = {0.45f * metal[0], 0.47f * metal[1], 0.52f * metal[2]};
   // The shoes in the colour the dressed body's boots show: their tone slot's authored colour in its tint.
   const ov_render::figures::Rgb boots = rgb_of(ov_assets::figures::kToneBases[kBootsTone]);
   const ov_assets::figures::Tint& worn = knight.paint.tints.size() > kBootsTone ? knight.paint.tints[kBootsTone]
                                                                                 : ov_assets::figures::Tint{1, 1, 1};
-  tints[figures::kShoes] = {std::min(boots[0] * worn.r, 1.0f), std::min(boots[1] * worn.g, 1.0f),
+  tints[box_figures::kShoes] = {std::min(boots[0] * worn.r, 1.0f), std::min(boots[1] * worn.g, 1.0f),
                             std::min(boots[2] * worn.b, 1.0f)};
 }
 
-ov_anim::Rig beast_stand_in_rig(std::uint8_t kind) {
-  const ov_anim::beast::BeastBones rest = ov_anim::beast::Beast::rest_pose(kind);
-  // Trunk, neck, head, ears, tail, upper legs, lower legs: each part's parent.
-  constexpr std::array<int, 14> kParents{-1, 0, 1, 2, 2, 0, 0, 0, 0, 0, 6, 7, 8, 9};
-  std::vector<ov_anim::BoneDef> defs;
-  for (std::size_t k = 0; k < kParents.size(); ++k) {
-    const ov_anim::Vec3 at{rest[k][12], rest[k][13], rest[k][14]};
-    ov_anim::Vec3 offset = at;
-    std::optional<std::string_view> parent;
-    if (kParents[k] >= 0) {
-      const auto& p = rest[static_cast<std::size_t>(kParents[k])];
-      offset = {at.x - p[12], at.y - p[13], at.z - p[14]};
-      parent = ov_anim::beast::BONE_NAMES[static_cast<std::size_t>(kParents[k])];
-    }
-    defs.push_back({ov_anim::beast::BONE_NAMES[k], parent, offset, 0});
-  }
-  return ov_anim::Rig(defs);
-}
-
-ov_assets::model::Model knight_stand_in_model() { return figures::mannequin_model(stand_in_rigs().knight); }
+ov_assets::model::Model knight_stand_in_model() { return box_figures::mannequin_model(stand_in_rigs().knight); }
 
 const ov_anim::Rig& knight_stand_in_rig() { return stand_in_rigs().knight; }
 
@@ -186,23 +172,23 @@ ov_assets::model::Model stand_in_model(const figures::Figures& presented, std::u
   const StandInRigs& rigs = stand_in_rigs();
   switch (sheet) {
     case kKnightSheet:
-      return figures::mannequin_model(rigs.knight);
+      return box_figures::mannequin_model(rigs.knight);
     case kHorseSheet:
-      return figures::stick_model(presented.horse_rig->rig, 0.1f);
+      return box_figures::stick_model(presented.horse_rig->rig, 0.1f);
     case kWolfSheet:
       return beast_stand_in_model(15, 0.08f);
     case kSkeletonSheet:
-      return figures::stick_model(figures::skeleton_rig(), 0.05f);
+      return box_figures::stick_model(ov_anim::figure_rigs::skeleton_rig(), 0.05f);
     default:
       ov_base::fatal("no stand-in sheet {:#x}", sheet);
   }
 }
 
 ov_assets::model::Model beast_stand_in_model(std::uint8_t kind, float across) {
-  const ov_anim::Rig rig = beast_stand_in_rig(kind);
+  const ov_anim::Rig rig = ov_anim::figure_rigs::beast_stand_in_rig(kind);
   const ov_anim::beast::BeastBones rest = ov_anim::beast::Beast::rest_pose(kind);
   const ov_anim::beast::Proportions& p = ov_anim::beast::proportions(kind);
-  std::vector<figures::PartBox> boxes;
+  std::vector<box_figures::PartBox> boxes;
   // A box from each bone's parent joint to its own, driven by the parent.
   for (std::size_t i = 0; i < rig.bones.size(); ++i) {
     const auto parent = rig.bones[i].parent;
@@ -210,7 +196,7 @@ ov_assets::model::Model beast_stand_in_model(std::uint8_t kind, float across) {
     const ov_anim::Vec3 from = rig.rest[*parent], to = rig.rest[i];
     const ov_anim::Vec3 d = to - from;
     if (d.x * d.x + d.y * d.y + d.z * d.z < 1e-6f) continue;
-    boxes.push_back({from, to, across, across, *parent, figures::kShirt});
+    boxes.push_back({from, to, across, across, *parent, box_figures::kShirt});
   }
   // The ears reach on as far again. The head runs ahead from its joint along its own −z to the mouth, the
   // tail hangs from its root down its own −y, and a lower leg runs from its knee down its own −y by its
@@ -221,18 +207,18 @@ ov_assets::model::Model beast_stand_in_model(std::uint8_t kind, float across) {
     const ov_anim::Vec3 from = rig.rest[bone];
     const auto c = static_cast<std::size_t>(4 * column);
     const ov_anim::Vec3 to{from.x - m[c] * length, from.y - m[c + 1] * length, from.z - m[c + 2] * length};
-    boxes.push_back({from, to, across, across, static_cast<std::uint16_t>(bone), figures::kShirt});
+    boxes.push_back({from, to, across, across, static_cast<std::uint16_t>(bone), box_figures::kShirt});
   };
   for (std::size_t i = 3; i <= 4; ++i) {
     const ov_anim::Vec3 from = rig.rest[i];
     const ov_anim::Vec3 d = from - rig.rest[*rig.bones[i].parent];
     if (d.x * d.x + d.y * d.y + d.z * d.z < 1e-6f) continue;
-    boxes.push_back({from, from + d, across, across, static_cast<std::uint16_t>(i), figures::kShirt});
+    boxes.push_back({from, from + d, across, across, static_cast<std::uint16_t>(i), box_figures::kShirt});
   }
   along(2, 2, p.head_length);
   along(5, 1, 0.5f * (p.fore_upper + p.fore_lower));
   for (std::size_t leg = 0; leg < 4; ++leg) along(10 + leg, 1, leg < 2 ? p.fore_lower : p.hind_lower);
-  return figures::box_model(rig, boxes);
+  return box_figures::box_model(rig, boxes);
 }
 
 ov_assets::model::Model farm_stand_in_model(std::uint8_t kind) {
@@ -254,11 +240,11 @@ std::size_t push_animals(ov_ecs::World& play_world, ov_render::figures::HandOver
   std::size_t pushed = 0;
   for (const std::uint32_t id : animals->order) {
     const animals::FarmAnimal& animal = animals->herd.at(id);
-    std::uint32_t sheet = kFarmSheet + std::min<std::uint32_t>(animal.kind, animals::kFarmKinds - 1);
+    std::uint32_t sheet = kFarmSheet + std::min<std::uint32_t>(animal.kind, animal_kinds::kFarmKinds - 1);
     if (!animal.stand_in) {
       // The model's sheet, uploaded from its kept parse the first time it is drawn.
       const std::optional<std::uint32_t> model_sheet =
-          loaded_sheet(registry, hand_over, animals::farm_kind(animal.kind).model);
+          loaded_sheet(registry, hand_over, animal_kinds::farm_kind(animal.kind).model);
       if (!model_sheet) continue;
       sheet = *model_sheet;
     } else {
@@ -275,19 +261,8 @@ std::size_t push_animals(ov_ecs::World& play_world, ov_render::figures::HandOver
   return pushed;
 }
 
-ov_anim::Rig wild_stand_in_rig(std::uint8_t kind) {
-  const std::span<const animals::PartSlot> layout = animals::wild_layout(kind);
-  std::vector<ov_anim::BoneDef> defs;
-  for (const animals::PartSlot& slot : layout) {
-    std::optional<std::string_view> parent;
-    if (slot.parent) parent = layout[*slot.parent].name;
-    defs.push_back({slot.name, parent, slot.pivot, 0});
-  }
-  return ov_anim::Rig(defs);
-}
-
 ov_assets::model::Model wild_stand_in_model(std::uint8_t kind) {
-  using figures::PartBox;
+  using box_figures::PartBox;
   // Per slot, about its rest pivot: from, to, half across, half deep, and the look part.
   struct Box {
     std::uint16_t slot;
@@ -295,8 +270,8 @@ ov_assets::model::Model wild_stand_in_model(std::uint8_t kind) {
     float across, deep;
     std::uint32_t part;
   };
-  static const std::array<std::vector<Box>, animals::kWildKinds>& kBoxes =
-      *new std::array<std::vector<Box>, animals::kWildKinds>{{
+  static const std::array<std::vector<Box>, animal_kinds::kWildKinds>& kBoxes =
+      *new std::array<std::vector<Box>, animal_kinds::kWildKinds>{{
           {{0, {0, 0, -0.1f}, {0, 0, 0.12f}, 0.07f, 0.07f, 0},
            {1, {0, 0, 0.02f}, {0, 0, -0.09f}, 0.045f, 0.045f, 0},
            {2, {0, 0, 0}, {0, 0.1f, 0}, 0.012f, 0.006f, 1},
@@ -337,17 +312,17 @@ ov_assets::model::Model wild_stand_in_model(std::uint8_t kind) {
            {1, {0, 0, 0}, {0, 0.01f, -0.05f}, 0.025f, 0.025f, 0},
            {2, {0, 0, 0}, {0, 0.12f, 0.04f}, 0.03f, 0.03f, 1}},
       }};
-  const ov_anim::Rig rig = wild_stand_in_rig(kind);
+  const ov_anim::Rig rig = ov_anim::figure_rigs::wild_stand_in_rig(kind);
   std::vector<PartBox> boxes;
-  for (const Box& box : kBoxes[kind < animals::kWildKinds ? kind : 0]) {
+  for (const Box& box : kBoxes[kind < animal_kinds::kWildKinds ? kind : 0]) {
     const ov_anim::Vec3 at = rig.rest[box.slot];
     boxes.push_back({at + box.from, at + box.to, box.across, box.deep, box.slot, box.part});
   }
-  return figures::box_model(rig, boxes);
+  return box_figures::box_model(rig, boxes);
 }
 
 std::array<ov_render::figures::Rgb, 2> wild_colours(std::uint8_t kind) {
-  static constexpr std::array<std::array<ov_render::figures::Rgb, 2>, animals::kWildKinds> kColours{{
+  static constexpr std::array<std::array<ov_render::figures::Rgb, 2>, animal_kinds::kWildKinds> kColours{{
       {{{0.32f, 0.24f, 0.17f}, {0.62f, 0.57f, 0.5f}}},
       {{{0.42f, 0.25f, 0.12f}, {0.58f, 0.52f, 0.42f}}},
       {{{0.45f, 0.3f, 0.18f}, {0.28f, 0.2f, 0.13f}}},
@@ -357,7 +332,7 @@ std::array<ov_render::figures::Rgb, 2> wild_colours(std::uint8_t kind) {
       {{{0.2f, 0.4f, 0.12f}, {0.3f, 0.5f, 0.15f}}},
       {{{0.55f, 0.25f, 0.1f}, {0.62f, 0.32f, 0.14f}}},
   }};
-  return kColours[kind < animals::kWildKinds ? kind : 0];
+  return kColours[kind < animal_kinds::kWildKinds ? kind : 0];
 }
 
 namespace {
@@ -372,7 +347,7 @@ using figures::held_gear::columns_of;
 }  // namespace
 
 ov_assets::model::Model cart_stand_in_model() {
-  using figures::PartBox;
+  using box_figures::PartBox;
   std::vector<PartBox> boxes{
       {{0.0f, 0.9f, 0.9f}, {0.0f, 0.9f, -1.1f}, 0.6f, 0.05f, 0, 0},           // the bed
       {{-0.6f, 1.07f, 0.9f}, {-0.6f, 1.07f, -1.1f}, 0.03f, 0.18f, 0, 0},     // its sides
@@ -382,11 +357,11 @@ ov_assets::model::Model cart_stand_in_model() {
       {{0.45f, 0.9f, -1.1f}, {0.35f, 0.98f, -2.95f}, 0.03f, 0.03f, 0, 1},
       {{-0.68f, 0.64f, 0.0f}, {0.68f, 0.64f, 0.0f}, 0.04f, 0.04f, 0, 1},      // the axle
   };
-  return figures::box_model(one_joint_rig(), boxes);
+  return box_figures::box_model(one_joint_rig(), boxes);
 }
 
 ov_assets::model::Model wheel_stand_in_model() {
-  using figures::PartBox;
+  using box_figures::PartBox;
   std::vector<PartBox> boxes;
   std::array<ov_anim::Vec3, 8> rim;
   for (std::size_t k = 0; k < rim.size(); ++k) {
@@ -397,7 +372,7 @@ ov_assets::model::Model wheel_stand_in_model() {
   boxes.push_back({rim[0], rim[4], 0.03f, 0.03f, 0, 0});
   boxes.push_back({rim[2], rim[6], 0.03f, 0.03f, 0, 0});
   boxes.push_back({{-0.1f, 0.0f, 0.0f}, {0.1f, 0.0f, 0.0f}, 0.07f, 0.07f, 0, 0});  // the hub
-  return figures::box_model(one_joint_rig(), boxes);
+  return box_figures::box_model(one_joint_rig(), boxes);
 }
 
 std::size_t push_carts(ov_ecs::World& play_world, ov_render::figures::HandOver& hand_over) {
@@ -426,7 +401,7 @@ std::size_t push_carts(ov_ecs::World& play_world, ov_render::figures::HandOver& 
     const std::uint32_t team = (entry.id * 4u) ^ 0xCA270000u;
     const auto key = [&](std::uint32_t piece) { return team + piece; };
     if (entry.horse && carts->horse_rig) {
-      ensure_sheet(hand_over, kHorseSheet, [&] { return figures::stick_model(carts->horse_rig->rig, 0.1f); });
+      ensure_sheet(hand_over, kHorseSheet, [&] { return box_figures::stick_model(carts->horse_rig->rig, 0.1f); });
       const std::size_t n = carts->horse_rig->rig.bones.size();
       palette.resize(n);
       ov_anim::palette::matrices(carts->horse_rig->rig.rest, entry.horse->model, std::nullopt,
@@ -485,7 +460,7 @@ std::size_t push_wild_animals(ov_ecs::World& play_world, ov_render::figures::Han
   for (const std::uint32_t id : animals->order) {
     const animals::WildAnimal& animal = animals->wild.at(id);
     const ov_anim::Mat4 back = ov_anim::translation(-animal.placed);
-    std::uint32_t sheet = kWildSheet + std::min<std::uint32_t>(animal.kind, animals::kWildKinds - 1);
+    std::uint32_t sheet = kWildSheet + std::min<std::uint32_t>(animal.kind, animal_kinds::kWildKinds - 1);
     std::span<const ov_render::figures::Matrix> palette;
     // The deer is skinned, and drawn through its model once its joints are bound; every other kind is a group
     // of rigid members, member z part z of its model.
@@ -505,7 +480,7 @@ std::size_t push_wild_animals(ov_ecs::World& play_world, ov_render::figures::Han
     std::uint32_t model_sheet = 0;
     if (!deer || animal.skin_map) {
       if (const std::optional<std::uint32_t> loaded =
-              loaded_sheet(registry, hand_over, animals::wild_species(animal.kind).model)) {
+              loaded_sheet(registry, hand_over, animal_kinds::wild_species(animal.kind).model)) {
         has_model = true;
         model_sheet = *loaded;
       }
@@ -516,8 +491,8 @@ std::size_t push_wild_animals(ov_ecs::World& play_world, ov_render::figures::Han
     } else {
       // Each slot's transform, after its rest place (a translation) is taken off: where the model's part, or
       // the stand-in's bone, stands at rest goes where the slot is posed.
-      const std::array<ov_anim::Mat4, animals::kWildParts> rest = animals::rest_parts(animal.kind);
-      const std::size_t slots = animals::wild_layout(animal.kind).size();
+      const std::array<ov_anim::Mat4, animal_kinds::kWildParts> rest = animals::rest_parts(animal.kind);
+      const std::size_t slots = animal_kinds::wild_layout(animal.kind).size();
       const auto unrested = [&](std::size_t k, const ov_anim::Mat4& posed) {
         const ov_anim::Vec3 r{rest[k][12], rest[k][13], rest[k][14]};
         return ov_anim::multiply(posed, ov_anim::translation(-r));
@@ -721,7 +696,7 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::f
       // Standing in its rest pose, turned to its heading.
       ensure_sheet(hand_over, kSkeletonSheet, [&] { return stand_in_model(*presented, kSkeletonSheet); });
       const float c = std::cos(beast.heading), s = std::sin(beast.heading);
-      palette.assign(figures::skeleton_rig().bones.size(),
+      palette.assign(ov_anim::figure_rigs::skeleton_rig().bones.size(),
                      ov_render::figures::Matrix{c, 0.0f, -s, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, s, 0.0f, c, 0.0f, 0.0f,
                                                 0.0f, 0.0f, 1.0f});
       ov_render::figures::push_figure(drawn, kSkeletonSheet, 1, placed_at(beast.position), palette,
@@ -987,7 +962,7 @@ std::size_t push_people(ov_ecs::World& play_world, ov_render::figures::HandOver&
   if (folk.persons.empty() && !folk.trader) return 0;
   ov_render::figures::FigureFrame& drawn = ov_render::figures::use_figures(hand_over);
   if (town->sheet_frame != &drawn || !drawn.sheets.contains(kMannequinSheet)) {
-    ov_render::figures::queue_sheet(hand_over, kMannequinSheet, figures::mannequin_model(folk.clips->rig), {});
+    ov_render::figures::queue_sheet(hand_over, kMannequinSheet, box_figures::mannequin_model(folk.clips->rig), {});
     town->sheet_frame = &drawn;
   }
   // The body models' sheets, each uploaded on its first use in this frame set; a row whose sheet is missing

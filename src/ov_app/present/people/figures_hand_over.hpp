@@ -70,24 +70,20 @@ void fill_people_clips(ov_ecs::World& play_world);
 // The figure transform of a person drawn at `shown` (render space) facing `heading` (0 faces −Z).
 ov_render::figures::Columns figure_place(const ov_anim::Vec3& shown, float heading);
 
-// The bones of a beast of `kind` (the wolf's by default) as a rig (parents as the beast skeleton hangs, offsets
-// from the kind's rest pose), for its stand-in sheet.
-ov_anim::Rig beast_stand_in_rig(std::uint8_t kind = 15);
-
 // The stand-in model of one of the presenter's sheets (the knight's, horse's, wolf's or skeleton's); the horse's
 // on the presenter's shared horse rig. A farm animal's sheet (kFarmSheet + kind) is a box figure of its
 // kind's rig and needs no presenter.
 ov_assets::model::Model stand_in_model(const figures::Figures& presented, std::uint32_t sheet);
 ov_assets::model::Model farm_stand_in_model(std::uint8_t kind);
-// The box figure of a beast of `kind` on `beast_stand_in_rig`, boxes `across` half wide: each bone from its
-// parent's joint, the ears and tail on past their joints, and each lower leg from its knee to its rest foot.
+// The box figure of a beast of `kind` on `ov_anim::figure_rigs::beast_stand_in_rig`, boxes `across` half wide:
+// each bone from its parent's joint, the ears and tail on past their joints, and each lower leg from its knee to
+// its rest foot.
 ov_assets::model::Model beast_stand_in_model(std::uint8_t kind, float across);
 // The knight's stand-in (`kKnightSheet`), which portraits are drawn through as well, and the rig it is made on.
 ov_assets::model::Model knight_stand_in_model();
 const ov_anim::Rig& knight_stand_in_rig();
 // A wild animal's stand-in: one box or two a part slot of its species, joint k slot k at its rest place, look
 // part 0 its coat and 1 its second colour (ears, wings, antlers, tail).
-ov_anim::Rig wild_stand_in_rig(std::uint8_t kind);
 ov_assets::model::Model wild_stand_in_model(std::uint8_t kind);
 // The coat and second colour of a wild kind's stand-in, linear RGB.
 std::array<ov_render::figures::Rgb, 2> wild_colours(std::uint8_t kind);

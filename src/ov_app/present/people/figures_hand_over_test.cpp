@@ -1,12 +1,14 @@
 #include "ov_app/present/people/figures_hand_over.hpp"
 
+#include "ov_anim/animal_kinds.hpp"
 #include "ov_anim/beast.hpp"
 #include "ov_anim/beast_fit.hpp"
+#include "ov_anim/box_figures.hpp"
+#include "ov_anim/figure_rigs.hpp"
 #include "ov_anim/horse_rig.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/present/figures/animals.hpp"
 #include "ov_app/present/figures/carts.hpp"
-#include "ov_app/present/figures/mannequin.hpp"
 #include "ov_app/present/figures/presenter.hpp"
 #include "ov_app/present/figures/wild_animals.hpp"
 #include "ov_app/present/models/models.hpp"
@@ -15,6 +17,7 @@
 #include "ov_app/sample/sample_people.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/figures_step.hpp"
+#include "ov_app/testing/ready_models.hpp"
 #include "ov_app/testing/sample_town_game.hpp"
 #include "ov_assets/paths.hpp"
 #include "ov_assets/sample/sample_models.hpp"
@@ -54,6 +57,9 @@
 #include <vector>
 
 namespace ov_app::people {
+
+namespace box_figures = ov_anim::box_figures;
+
 namespace {
 
 // A person's call plays the gesture the simulation names it by: the warmer acknowledgement waves and the
@@ -103,7 +109,7 @@ TEST(SyncFigures, APersonsCallPlaysTheGestureItIsNamedFor) {
 TEST(SyncFigures, ACrowdPosedMannequinStandsWhereItsPersonStands) {
   const ov_anim::PeopleClips clips = ov_anim::build_people_clips();
   ov_anim::Crowd crowd;
-  crowd.bodies.push_back(figures::mannequin_skin(clips.rig));
+  crowd.bodies.push_back(box_figures::mannequin_skin(clips.rig));
   const ov_anim::Vec3 at{10.0f, 2.0f, 5.0f};
   const float heading = 0.5f;
   const std::uint32_t handle = crowd.add(ov_anim::crowd::person_animator(clips.set, 7, ov_anim::people_measures()), 0, at,
@@ -141,7 +147,8 @@ TEST(SyncFigures, ACrowdPosedMannequinStandsWhereItsPersonStands) {
   EXPECT_NEAR(-turned[2][2], -std::cos(heading), 1e-6f);
 
   // The mannequin's sheet: one part, skinned on every bone of the rig.
-  const ov_render::figures::SheetMesh sheet = ov_render::figures::build_sheet_mesh(figures::mannequin_model(clips.rig));
+  const ov_render::figures::SheetMesh sheet =
+      ov_render::figures::build_sheet_mesh(box_figures::mannequin_model(clips.rig));
   EXPECT_EQ(sheet.shape.bone_count, clips.rig.bones.size());
   EXPECT_EQ(sheet.shape.parts.size(), 1u);
   EXPECT_NEAR(sheet.shape.joints[head][1], r.y, 1e-5f);
@@ -176,7 +183,7 @@ TEST(SyncFigures, TheBeastStandInsReachTheGroundAndEveryBoneDrivesABox) {
     const auto& mesh = model.meshes[0];
     // The hind half (behind the trunk's joint, +z) of a beast rises no more than a box's width over the back:
     // the tail hangs from its root rather than standing over the croup as a pole.
-    const ov_anim::Rig rig = beast_stand_in_rig(kind);
+    const ov_anim::Rig rig = ov_anim::figure_rigs::beast_stand_in_rig(kind);
     const float back = std::max(rig.rest[0].y, rig.rest[5].y);
     float high = -1e9f;
     for (const auto& v : mesh.positions) {
@@ -201,7 +208,7 @@ TEST(SyncFigures, TheBeastStandInsReachTheGroundAndEveryBoneDrivesABox) {
     }
   }
   const ov_anim::horse_rig::HorseRig horse = ov_anim::horse_rig::HorseRig::make();
-  const ov_assets::model::Model stick = figures::stick_model(horse.rig, 0.1f);
+  const ov_assets::model::Model stick = box_figures::stick_model(horse.rig, 0.1f);
   EXPECT_LT(lowest(stick), -0.1f) << "the rest hooves reach below their joints";
   // Its root, the chest, is the ground point: nothing rises from the ground between the fore and hind legs.
   std::size_t between = 0;
@@ -640,7 +647,7 @@ TEST_F(SyncFiguresPicture, AWildGroupsMembersAreRigidPartsOfItsLoadedModel) {
     a.visible = true;
     a.placed = at;
     // At rest, moved to `at`: each slot's rest place carried by the same translation.
-    const std::array<ov_anim::Mat4, animals::kWildParts> rest = animals::rest_parts(kind);
+    const std::array<ov_anim::Mat4, ov_anim::animal_kinds::kWildParts> rest = animals::rest_parts(kind);
     for (std::size_t k = 0; k < rest.size(); ++k) a.parts[k] = ov_anim::multiply(ov_anim::translation(at), rest[k]);
   }
   world.insert_resource(std::move(presented));
@@ -733,7 +740,7 @@ TEST_F(SyncFiguresPicture, AKnightThroughItsModelsIsItsBodyAndKitAndItsBowFollow
   ov_ecs::World world;
   world.insert_resource(models::new_registry(std::nullopt));
   auto& registry = world.resource_mut<models::ModelRegistry>();
-  sample::ready_sample_knight(registry);
+  testing::ready_sample_knight(registry);
   for (const std::string_view name : figures::kGearModels) models::want_model(registry, name);
   // Each model as the model step leaves it once uploaded: loaded, its parse kept.
   const auto load = [&](std::string_view name) {
@@ -869,7 +876,8 @@ TEST_F(SyncFiguresPicture, PersonsWithinReachAreDrawnAsTheTwinCoversThemInTheirD
   const std::vector<std::array<float, 4>> texels = draw();
   ASSERT_EQ(frame.gpu_now.size(), 2u);
   const ov_anim::PeopleClips& clips = people_clips();
-  const ov_render::figures::SheetMesh mesh = ov_render::figures::build_sheet_mesh(figures::mannequin_model(clips.rig));
+  const ov_render::figures::SheetMesh mesh =
+      ov_render::figures::build_sheet_mesh(box_figures::mannequin_model(clips.rig));
   std::vector<std::uint8_t> want(kSide * kSide, 0);
   for (const ov_render::figures::GpuFigure& g : frame.gpu_now) {
     const std::vector<std::uint8_t> one = ov_render::testing::figure_coverage(

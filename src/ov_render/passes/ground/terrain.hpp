@@ -3,7 +3,7 @@
 //
 //   pieces the ground mesh job shares   `pack_vertex`, `grid_indices` (pure, safe from any thread;
 //                                       `terrain_vertex.hpp`)
-//   the layers' placeholder texels      `kLayerPlaceholders` (`terrain_layers.hpp`, of no GPU type, which the
+//   the layers' placeholder texels      `ov_world::ground_files::kLayerPlaceholders` (the world's, which the
 //                                       sample world's kit also paints its ground from)
 //   the pass record                     `TerrainPass`, `TerrainChunk`, `GroundPictures`, made by `build`
 //   per frame                           `visible_chunks` (cull and sort), `draw_chunks`, `draw_solids`,
@@ -20,8 +20,8 @@
 #include "ov_render/core/frame_input.hpp"
 #include "ov_render/core/ground_detail.hpp"
 #include "ov_render/core/shader_blocks.hpp"
-#include "ov_render/passes/ground/terrain_layers.hpp"
 #include "ov_render/passes/ground/terrain_vertex.hpp"
+#include "ov_world/ground_files.hpp"
 
 #include <array>
 #include <cstdint>

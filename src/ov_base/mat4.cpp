@@ -1,6 +1,6 @@
-#include "ov_render/core/mat4.hpp"
+#include "ov_base/mat4.hpp"
 
-namespace ov_render {
+namespace ov_base {
 
 Mat4 mat4_multiply(const Mat4& a, const Mat4& b) {
   Mat4 out{};
@@ -43,4 +43,4 @@ Mat4 mat4_inverse(const Mat4& m) {
           (a31 * b01 - a30 * b03 - a32 * b00) * k, (a20 * b03 - a21 * b01 + a22 * b00) * k};
 }
 
-}  // namespace ov_render
+}  // namespace ov_base
