@@ -18,9 +18,9 @@
 // - The tag 0 ends a snapshot and must be its last byte; each section tag may come once.
 // - A base tick the writer never wrote (or forgot: it keeps the last 64) is written as no base (every
 //   record new), so the result must be applied with base tick 0.
-// - People are the host's persons within reach of the player's knight (`ov_sim::view::capture_people`), unless a
-//   test hands its own over (`set_people`). A handed person's route must start at the person's own x and z;
-//   with flags bit 6 every step must be a multiple of 100; heights only with flags bit 4.
+// - People are the host's persons within reach of the player's knight (`capture_people`, people_capture.hpp),
+//   unless a test hands its own over (`set_people`). A handed person's route must start at the person's own x
+//   and z; with flags bit 6 every step must be a multiple of 100; heights only with flags bit 4.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
