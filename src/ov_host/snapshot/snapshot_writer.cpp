@@ -297,12 +297,6 @@ void write_bodies(Bytes& out, std::span<const RemoteBodyRecord> base, std::uint3
   write_body_section(out, base, now, tick_delta);
 }
 
-ov_sim::net::replica::RoutePoints in_metres(std::span<const RoutePoint> points) {
-  ov_sim::net::replica::RoutePoints out;
-  for (const RoutePoint& point : points) out.push_back(point);
-  return out;
-}
-
 void write_people(Bytes& out, std::uint32_t tick, std::span<const PersonRecord> base,
                   std::span<const RoutePoint> base_points, std::span<const PersonRecord> now,
                   std::span<const RoutePoint> now_points) {
