@@ -9,6 +9,7 @@
 #include "ov_sim/net/replica/sections.hpp"
 #include "ov_sim/net/replica/world_lists.hpp"
 #include "ov_sim/step.hpp"
+#include "ov_sim/testing/mounted_host.hpp"
 #include "ov_host/snapshot/body_section_writer.hpp"
 #include "ov_host/snapshot/own_record_writer.hpp"
 #include "ov_host/snapshot/snapshot_writer.hpp"
@@ -135,6 +136,12 @@ std::vector<std::pair<std::string, Bytes>> written() {
     ov_sim::step(host, ov_sim::resources::PlayerInput{});
     out.emplace_back(recorded::kPeopleRoutesSecond, writer.write(host.world, base));
     EXPECT_EQ(writer.tick(), recorded::kPeopleRoutesSecondTick);
+  }
+  for (const ov_sim::testing::SpoiledValue& spoiled : ov_sim::testing::spoiled_values()) {
+    ov_sim::testing::MountedHost mounted;
+    spoiled.spoil(mounted);
+    SnapshotWriter writer(mounted.own);
+    out.emplace_back(ov_sim::testing::spoiled_name(spoiled.name), writer.write(mounted.host.world, 0));
   }
   return out;
 }
