@@ -137,6 +137,15 @@ std::vector<std::pair<std::string, Bytes>> written() {
     out.emplace_back(recorded::kPeopleRoutesSecond, writer.write(host.world, base));
     EXPECT_EQ(writer.tick(), recorded::kPeopleRoutesSecondTick);
   }
+  {
+    ov_sim::Simulation host =
+        ov_sim::new_simulation(ov_sim::OptionsRecord{.seed = recorded::kStandingPersonSeed, .options = {}});
+    SnapshotWriter writer(recorded::kOwn);
+    writer.set_people({recorded::kStandingPerson}, {});
+    ov_sim::step(host, ov_sim::resources::PlayerInput{});
+    out.emplace_back(recorded::kStandingPersonSnapshot, writer.write(host.world, 0));
+    EXPECT_EQ(writer.tick(), recorded::kStandingPersonTick);
+  }
   for (const ov_sim::testing::SpoiledValue& spoiled : ov_sim::testing::spoiled_values()) {
     ov_sim::testing::MountedHost mounted;
     spoiled.spoil(mounted);

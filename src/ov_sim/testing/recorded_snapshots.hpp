@@ -127,6 +127,14 @@ inline const std::vector<net::replica::PersonRecord> kPeopleRoutesSecondPeople{
     {.id = 12, .x = 7, .z = 8, .first_point = 2, .point_count = 1}};
 inline const std::vector<net::replica::RoutePoint> kPeopleRoutesSecondPoints{{-300, 0}, {-100, 400}, {7, 8}};
 
+// A snapshot of a host of seed 3 for player 7 one step on, against no base, one standing person handed to the
+// writer in place of the host's own: the replica's people views come from it.
+inline constexpr std::string_view kStandingPersonSnapshot = "people views/a standing person";
+inline constexpr std::uint32_t kStandingPersonSeed = 3;
+inline constexpr std::uint32_t kStandingPersonTick = 1;
+inline const net::replica::PersonRecord kStandingPerson{
+    .id = 4, .flags = 0x20, .x = 100, .z = 200, .value_8 = 33, .height = 50};
+
 // The loot list's body (section 5, `write_keyed_list`): `loot_now` as a change against `loot_base` advanced by
 // the loot's rates over `kLootDelta` ticks. A record is added with id 0, another with an id past two bytes, one
 // field changes and another turns negative.
