@@ -3,14 +3,16 @@
 #include "ov_base/math.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_net/codec/write.hpp"
-#include "ov_host/snapshot/body_section_writer.hpp"
+#include "ov_sim/testing/recorded_snapshots.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ov_sim::net::replica {
@@ -18,7 +20,8 @@ namespace {
 
 using ov_net::codec::Bytes;
 using ov_net::codec::DecodeError;
-using ov_host::snapshot::BodyChange;
+namespace recorded = ov_sim::testing::recorded;
+using recorded::walking_body;
 
 struct Decoding {
   std::vector<RemoteBodyRecord> out, changes;
@@ -33,27 +36,18 @@ struct Decoding {
   }
 };
 
-RemoteBodyRecord walking_body(std::uint32_t id) {
-  return RemoteBodyRecord{.id = id,
-                          .x = 1000 * static_cast<std::int32_t>(id),
-                          .y = 20,
-                          .z = -300,
-                          .vx = 150,
-                          .heading = 16384,
-                          .health = 80.0f,
-                          .health_max = 100.0f,
-                          .combat_code = 1,
-                          .state_time = 50,
-                          .flags = kFlagOnGround,
-                          .kind = 0,
-                          .radius = 400};
+// The section the host writes for the changes and removals kept under `name` (recorded_snapshots.hpp's
+// `body_changes`), which the case compares what it reads with.
+Bytes body_section_bytes(std::string_view name) {
+  return ov_sim::testing::recorded_snapshot(recorded::bodies_name(name));
 }
 
-Bytes body_section_bytes(std::span<const BodyChange> changes, std::span<const std::uint32_t> removals) {
-  Bytes out;
-  ov_host::snapshot::write_body_changes(out, changes);
-  ov_host::snapshot::write_body_removals(out, removals);
-  return out;
+// The changes kept under `name`.
+const recorded::BodyChanges& kept_changes(std::string_view name) {
+  const auto& all = recorded::body_changes();
+  const auto found = std::ranges::find(all, name, &recorded::BodyChanges::name);
+  EXPECT_NE(found, all.end()) << name;
+  return found != all.end() ? *found : all.front();
 }
 
 TEST(RemoteBodies, AnEmptySectionCarriesEveryBaselineRecordAged) {
@@ -72,9 +66,11 @@ TEST(RemoteBodies, AnEmptySectionCarriesEveryBaselineRecordAged) {
 }
 
 TEST(RemoteBodies, ANewBeingStartsFromZerosAndOnlyItsGroupsAreRead) {
-  RemoteBodyRecord sent{.id = 12, .flags = kFlagClimbValid};
+  const recorded::BodyChanges& sent = kept_changes("a new being's flags");
+  ASSERT_EQ(sent.changes[0].record, (RemoteBodyRecord{.id = 12, .flags = kFlagClimbValid}));
+  ASSERT_EQ(sent.changes[0].mask, 1u << kGroupFlags);
   Decoding d;
-  ASSERT_TRUE(d.run(body_section_bytes(std::vector<BodyChange>{{sent, 1u << kGroupFlags}}, {}), {}, 3).has_value());
+  ASSERT_TRUE(d.run(body_section_bytes(sent.name), {}, 3).has_value());
   ASSERT_EQ(d.out.size(), 1u);
   EXPECT_EQ(d.out[0], (RemoteBodyRecord{.id = 12, .state_time = 300, .flags = kFlagClimbValid}));
 
@@ -86,15 +82,18 @@ TEST(RemoteBodies, ANewBeingStartsFromZerosAndOnlyItsGroupsAreRead) {
 
 TEST(RemoteBodies, ChangesAndRemovalsMergeWithTheBaselineById) {
   const std::vector<RemoteBodyRecord> base{walking_body(3), walking_body(7), walking_body(9)};
+  const recorded::BodyChanges& sent = kept_changes("5 arriving, 7 moving and removed, 9 leaving");
   RemoteBodyRecord moved = walking_body(7);
   moved.x += 5;
+  ASSERT_EQ(sent.changes.size(), 2u);
+  EXPECT_EQ(sent.changes[0].record, walking_body(5));
+  EXPECT_EQ(sent.changes[0].mask, 0x3FF & ~(1u << 10));
+  EXPECT_EQ(sent.changes[1].record, moved);
+  EXPECT_EQ(sent.changes[1].mask, 1u << kGroupPosition);
+  EXPECT_EQ(sent.removals, (std::vector<std::uint32_t>{7, 9}));
   Decoding d;
   // 7 both removed and changed stays with its changed values; 9 leaves; 5 arrives between 3 and 7.
-  ASSERT_TRUE(d.run(body_section_bytes(
-                        std::vector<BodyChange>{{walking_body(5), 0x3FF & ~(1u << 10)}, {moved, 1u << kGroupPosition}},
-                        std::vector<std::uint32_t>{7, 9}),
-                    base, 1)
-                  .has_value());
+  ASSERT_TRUE(d.run(body_section_bytes(sent.name), base, 1).has_value());
   ASSERT_EQ(d.out.size(), 3u);
   EXPECT_EQ(d.out[0].id, 3u);
   EXPECT_EQ(d.out[0].state_time, 150u);
@@ -104,31 +103,14 @@ TEST(RemoteBodies, ChangesAndRemovalsMergeWithTheBaselineById) {
 }
 
 TEST(RemoteBodies, TheSectionWriterAndReaderAgreeOverABusyChange) {
-  std::vector<RemoteBodyRecord> base;
-  for (std::uint32_t id = 1; id <= 40; id += 3) base.push_back(walking_body(id));
-  std::vector<RemoteBodyRecord> now;
-  for (std::uint32_t id = 2; id <= 60; id += 2) {
-    RemoteBodyRecord r = walking_body(id);
-    r.state_time = 50 + 200;  // two ticks later, as the writer's baseline ages it
-    if (id % 3 == 0) {
-      r.x = -2147483647;
-      r.vz = -9000;
-      r.combat_code = 10;
-      r.foe_code = 14;
-      r.flags = kMaxFlags;
-      r.horse_speed = -700;
-      r.horse_sidestep = 0x9C;
-      r.climb_x = -1;
-      r.social_code = 256;
-      r.opt_1 = 0xFFFFFFFF;
-      r.pitch = 65535;
-    }
-    now.push_back(r);
-  }
-  Bytes bytes;
-  ov_host::snapshot::write_body_section(bytes, base, now, 2);
+  const std::vector<RemoteBodyRecord> base = recorded::busy_base();
+  const std::vector<RemoteBodyRecord> now = recorded::busy_now();
+  ASSERT_EQ(now.size(), 30u);
+  EXPECT_EQ(now[2].x, -2147483647) << "every third record takes each group to its edge";
+  EXPECT_EQ(now[2].flags, kMaxFlags);
+  const Bytes bytes = ov_sim::testing::recorded_snapshot(recorded::kBusyBodies);
   Decoding d;
-  ASSERT_TRUE(d.run(bytes, base, 2).has_value());
+  ASSERT_TRUE(d.run(bytes, base, recorded::kBusyDelta).has_value());
   EXPECT_EQ(d.out, now);
 }
 
@@ -139,26 +121,31 @@ struct SectionFault {
 };
 
 TEST(RemoteBodies, RefusesFaultySectionsWithTheirCodes) {
-  const auto one = [](RemoteBodyRecord r, std::uint32_t mask) {
-    return body_section_bytes(std::vector<BodyChange>{{r, mask}}, {});
+  // One record of id 1 with one group written, the field named out of its range.
+  const auto one = [](std::string_view name, RemoteBodyRecord r, std::uint32_t group) {
+    const recorded::BodyChanges& kept = kept_changes(name);
+    EXPECT_EQ(kept.changes.size(), 1u) << name;
+    EXPECT_EQ(kept.changes[0].record, r) << name;
+    EXPECT_EQ(kept.changes[0].mask, 1u << group) << name;
+    return body_section_bytes(name);
   };
   const std::vector<RemoteBodyRecord> base{RemoteBodyRecord{.id = 1, .x = 2147483647}};
-  Bytes past_max = one(RemoteBodyRecord{.id = 1, .x = 1}, 1u << kGroupPosition);  // +1 on a baseline at the top
+  Bytes past_max = one("an x of 1", RemoteBodyRecord{.id = 1, .x = 1}, kGroupPosition);  // +1 on a baseline at the top
   const std::vector<SectionFault> cases{
       {"an id step past 0xFFFFFFFF", Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0, 1, 0}, DecodeError::BadValue},
       {"a removed id step past 0xFFFFFFFF", Bytes{0, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 1, 0}, DecodeError::BadValue},
       {"a mask of 0x400", Bytes{1, 0x80, 0x08}, DecodeError::BadValue},
-      {"flags above 0x3FFFF", one(RemoteBodyRecord{.id = 1, .flags = 0x40000}, 1u << kGroupFlags),
+      {"flags above 0x3FFFF", one("flags above 0x3FFFF", RemoteBodyRecord{.id = 1, .flags = 0x40000}, kGroupFlags),
        DecodeError::BadValue},
-      {"a social code of 257", one(RemoteBodyRecord{.id = 1, .social_code = 257}, 1u << kGroupShape),
+      {"a social code of 257", one("a social code of 257", RemoteBodyRecord{.id = 1, .social_code = 257}, kGroupShape),
        DecodeError::BadValue},
-      {"a kind of 7", one(RemoteBodyRecord{.id = 1, .kind = 7}, 1u << kGroupShape), DecodeError::BadValue},
-      {"a combat code of 15", one(RemoteBodyRecord{.id = 1, .combat_code = 15}, 1u << kGroupCombat),
+      {"a kind of 7", one("a kind of 7", RemoteBodyRecord{.id = 1, .kind = 7}, kGroupShape), DecodeError::BadValue},
+      {"a combat code of 15", one("a combat code of 15", RemoteBodyRecord{.id = 1, .combat_code = 15}, kGroupCombat),
        DecodeError::BadValue},
-      {"a foe code of 16", one(RemoteBodyRecord{.id = 1, .foe_code = 16}, 1u << kGroupCombat), DecodeError::BadValue},
-      {"a horse state of 5", one(RemoteBodyRecord{.id = 1, .horse_state = 5}, 1u << kGroupHorse),
+      {"a foe code of 16", one("a foe code of 16", RemoteBodyRecord{.id = 1, .foe_code = 16}, kGroupCombat), DecodeError::BadValue},
+      {"a horse state of 5", one("a horse state of 5", RemoteBodyRecord{.id = 1, .horse_state = 5}, kGroupHorse),
        DecodeError::BadValue},
-      {"a climb mode of 7", one(RemoteBodyRecord{.id = 1, .climb_mode = 7}, 1u << kGroupClimb), DecodeError::BadValue},
+      {"a climb mode of 7", one("a climb mode of 7", RemoteBodyRecord{.id = 1, .climb_mode = 7}, kGroupClimb), DecodeError::BadValue},
       {"a position past the i32 range", past_max, DecodeError::BadValue},
       {"a delta at the i64 end", Bytes{1, 1, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0, 0, 0, 0},
        DecodeError::BadValue},

@@ -14,7 +14,7 @@
 #include "ov_sim/net/replica/sections.hpp"
 #include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/plain_world.hpp"
-#include "ov_host/snapshot/own_record_writer.hpp"
+#include "ov_sim/testing/recorded_snapshots.hpp"
 
 #include <gtest/gtest.h>
 
@@ -190,8 +190,12 @@ TEST_F(RingCase, AFaultySnapshotLeavesEverySlotAsItWas) {
   Bytes bad_own = people_snapshot({{.id = 10, .turn = 1, .route = 6, .new_route = true}});
   bad_own.pop_back();
   bad_own.push_back(kSectionOwn);
-  ov_host::snapshot::write_own_header(bad_own, kOwn, 1, 1);
-  ov_host::snapshot::write_part(bad_own, std::vector<std::uint8_t>{1, 2, 3});  // a body's payload cut short
+  namespace recorded = ov_sim::testing::recorded;
+  static_assert(kOwn == recorded::kOwn);
+  const Bytes own_head = ov_sim::testing::recorded_snapshot(recorded::own_header_name({kOwn, 1, 1}));
+  const Bytes short_part = ov_sim::testing::recorded_snapshot(recorded::kShortPart);  // a body's payload cut short
+  bad_own.insert(bad_own.end(), own_head.begin(), own_head.end());
+  bad_own.insert(bad_own.end(), short_part.begin(), short_part.end());
   bad_own.push_back(kSectionEnd);
   const struct {
     const char* what;

@@ -1,6 +1,6 @@
 #include "ov_sim/net/own.hpp"
 
-#include "ov_host/snapshot/own_record_writer.hpp"
+#include "ov_sim/testing/recorded_snapshots.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,21 +15,17 @@ using ov_net::codec::Bytes;
 using ov_net::codec::Cursor;
 using ov_net::codec::Decoded;
 using ov_net::codec::DecodeError;
-using ov_host::snapshot::absent_part;
-using ov_host::snapshot::kept_part;
-using ov_host::snapshot::new_part;
-using ov_host::snapshot::OwnRecord;
+namespace recorded = ov_sim::testing::recorded;
 
-Bytes record_bytes(const OwnRecord& record) {
-  Bytes out;
-  ov_host::snapshot::write_own_record(out, record);
-  return out;
+// The bytes the host writes for the own record `record` names (recorded_snapshots.hpp's `kOwnRecords`: its
+// stamp, then each part "absent", "kept" or "new" with its bytes, "x*n" for n of x).
+Bytes record_bytes(std::string_view record) {
+  return ov_sim::testing::recorded_snapshot(recorded::own_record_name(record));
 }
 
+// The bytes the host writes for a record's head alone: the stamp and the two masks.
 Bytes header(std::uint32_t stamp, std::uint32_t present, std::uint32_t changed) {
-  Bytes out;
-  ov_host::snapshot::write_own_header(out, stamp, present, changed);
-  return out;
+  return ov_sim::testing::recorded_snapshot(recorded::own_header_name({stamp, present, changed}));
 }
 
 Bytes join(Bytes a, const Bytes& b) {
@@ -43,7 +39,7 @@ Decoded<std::uint32_t> decode(OwnParts& out, std::uint32_t parts, const Bytes& b
 }
 
 // A record decoded against no base; the test fails when it does not decode.
-OwnParts decoded(std::uint32_t parts, const OwnRecord& record) {
+OwnParts decoded(std::uint32_t parts, std::string_view record) {
   OwnParts out;
   const auto mask = decode(out, parts, record_bytes(record), OwnParts{});
   EXPECT_TRUE(mask.has_value());
@@ -56,7 +52,7 @@ std::vector<std::uint8_t> part_of(const OwnParts& p, std::uint32_t i) {
 }
 
 TEST(DecodeParts, StampZeroIsNoRecordAndReadsNothingMore) {
-  OwnParts out = decoded(3, {.stamp = 4, .parts = {new_part({1})}});
+  OwnParts out = decoded(3, "4: new 1");
   const Bytes bytes{0, 0xAA};
   Cursor c(bytes);
   const auto mask = decode_parts(out, 3, c, OwnParts{});
@@ -68,8 +64,7 @@ TEST(DecodeParts, StampZeroIsNoRecordAndReadsNothingMore) {
 
 TEST(DecodeParts, WithoutABaseEveryPresentPartIsNew) {
   OwnParts out;
-  const auto mask = decode(out, 4, record_bytes({.stamp = 9, .parts = {new_part({1, 2}), absent_part(),
-                                                                       new_part({}), new_part({3})}}),
+  const auto mask = decode(out, 4, record_bytes("9: new 1 2, absent, new, new 3"),
                            OwnParts{});
   ASSERT_TRUE(mask.has_value());
   EXPECT_EQ(*mask, 0b1101u);
@@ -80,9 +75,9 @@ TEST(DecodeParts, WithoutABaseEveryPresentPartIsNew) {
 }
 
 TEST(DecodeParts, KeptPartsAreCopiedFromTheBaseAndOnlyChangedPartsAreNew) {
-  const OwnParts prev = decoded(3, {.stamp = 5, .parts = {new_part({1, 2}), new_part({3}), new_part({4, 5, 6})}});
+  const OwnParts prev = decoded(3, "5: new 1 2, new 3, new 4 5 6");
   OwnParts out;
-  const auto mask = decode(out, 3, record_bytes({.stamp = 5, .parts = {kept_part(), new_part({7}), kept_part()}}), prev);
+  const auto mask = decode(out, 3, record_bytes("5: kept, new 7, kept"), prev);
   ASSERT_TRUE(mask.has_value());
   EXPECT_EQ(*mask, 0b010u);
   EXPECT_EQ(out.present, 0b111u);
@@ -92,22 +87,20 @@ TEST(DecodeParts, KeptPartsAreCopiedFromTheBaseAndOnlyChangedPartsAreNew) {
 }
 
 TEST(DecodeParts, ANewStampWithEveryPartSentIsNewWhole) {
-  const OwnParts prev = decoded(2, {.stamp = 5, .parts = {new_part({1}), new_part({2})}});
+  const OwnParts prev = decoded(2, "5: new 1, new 2");
   OwnParts out;
-  const auto mask = decode(out, 2, record_bytes({.stamp = 6, .parts = {new_part({1}), absent_part()}}), prev);
+  const auto mask = decode(out, 2, record_bytes("6: new 1, absent"), prev);
   ASSERT_TRUE(mask.has_value());
   EXPECT_EQ(*mask, 0b01u);  // part 0 is the same bytes, but without a base it is new to the caller
 }
 
 TEST(DecodeParts, TakesPartsUpToTheLongestAndMasksUpToTheLastPart) {
   OwnParts out;
-  const std::vector<std::uint8_t> longest(kMaxPartLength, 0x5A);
-  ASSERT_TRUE(decode(out, 1, record_bytes({.stamp = 1, .parts = {new_part(longest)}}), OwnParts{}).has_value());
+  static_assert(kMaxPartLength == 65536);
+  ASSERT_TRUE(decode(out, 1, record_bytes("1: new 90*65536"), OwnParts{}).has_value());
   EXPECT_EQ(out.part(0).size(), 65536u);
 
-  OwnRecord last_of_32{.stamp = 1, .parts = std::vector(32, absent_part())};
-  last_of_32.parts[31] = new_part({8});
-  const auto mask = decode(out, 32, record_bytes(last_of_32), OwnParts{});
+  const auto mask = decode(out, 32, record_bytes("1: absent*31, new 8"), OwnParts{});
   ASSERT_TRUE(mask.has_value());
   EXPECT_EQ(*mask, 0x8000'0000u);
   EXPECT_EQ(part_of(out, 31), (std::vector<std::uint8_t>{8}));
@@ -124,7 +117,7 @@ struct ErrorCase {
 // Each case starts from an `out` that holds a record, to show that a failure leaves no record behind.
 void expect_errors(const std::vector<ErrorCase>& cases) {
   for (const ErrorCase& c : cases) {
-    OwnParts out = decoded(2, {.stamp = 3, .parts = {new_part({9, 9}), new_part({9})}});
+    OwnParts out = decoded(2, "3: new 9 9, new 9");
     const auto mask = decode(out, c.parts, c.bytes, c.prev);
     ASSERT_FALSE(mask.has_value()) << c.name;
     EXPECT_EQ(mask.error(), c.error) << c.name;
@@ -133,7 +126,7 @@ void expect_errors(const std::vector<ErrorCase>& cases) {
 }
 
 TEST(DecodeParts, RefusesMasksAndKeptPartsTheRecordCannotHave) {
-  const OwnParts base = decoded(3, {.stamp = 7, .parts = {new_part({1}), absent_part(), new_part({2})}});
+  const OwnParts base = decoded(3, "7: new 1, absent, new 2");
   expect_errors({
       {"present bit 5 of 5 parts", 5, {}, header(7, 0x20, 0), DecodeError::BadValue},
       {"changed bit 5 of 5 parts", 5, {}, header(7, 0x1F, 0x20), DecodeError::BadValue},
@@ -164,30 +157,30 @@ TEST(DecodeParts, RefusesPartsLongerThanTheLimitOrTheBytesLeft) {
 // A record that fails after some of its parts were read must not become a base: the next record, under the
 // same stamp and keeping a part the failed one never reached, is refused instead of stopping the program.
 TEST(DecodeParts, AFailedRecordIsNoBaseForTheNext) {
-  const OwnParts first = decoded(2, {.stamp = 7, .parts = {new_part({1}), new_part({2})}});
+  const OwnParts first = decoded(2, "7: new 1, new 2");
   OwnParts failed;
   ASSERT_FALSE(decode(failed, 2, join(header(7, 0b11, 0b11), {1, 0xAA, 5}), first).has_value());
   EXPECT_EQ(failed.stamp, 0u);
   EXPECT_TRUE(failed.ranges.empty());
 
   OwnParts next;
-  const auto mask = decode(next, 2, record_bytes({.stamp = 7, .parts = {new_part({3}), kept_part()}}), failed);
+  const auto mask = decode(next, 2, record_bytes("7: new 3, kept"), failed);
   ASSERT_FALSE(mask.has_value());
   EXPECT_EQ(mask.error(), DecodeError::BadValue);
 }
 
 TEST(DecodeParts, ADecodedRecordWrittenAgainDecodesToItself) {
-  const OwnParts original = decoded(4, {.stamp = 300, .parts = {absent_part(), new_part({1, 2, 3}), new_part({}),
-                                                                absent_part()}});
-  Bytes again;
-  ov_host::snapshot::write_decoded(again, original);
+  const std::string_view record = recorded::kOwnRecordsAgain[0];
+  const OwnParts original = decoded(4, record);
+  EXPECT_EQ(record, "300: absent, new 1 2 3, new, absent");
+  const Bytes again = ov_sim::testing::recorded_snapshot(recorded::own_record_again_name(record));
   OwnParts out;
   ASSERT_TRUE(decode(out, 4, again, OwnParts{}).has_value());
   EXPECT_EQ(out, original);
 }
 
 TEST(DecodePartsDeathTest, StopsOnABaseItDidNotMake) {
-  OwnParts prev = decoded(2, {.stamp = 7, .parts = {new_part({1}), new_part({2})}});
+  OwnParts prev = decoded(2, "7: new 1, new 2");
   prev.ranges[1].end = 9;
   OwnParts out;
   const Bytes keep_second = header(7, 0b10, 0);

@@ -2,7 +2,7 @@
 
 #include "ov_net/codec/write.hpp"
 #include "ov_sim/net/replica/world_lists.hpp"
-#include "ov_host/snapshot/world_lists_writer.hpp"
+#include "ov_sim/testing/recorded_snapshots.hpp"
 
 #include <gtest/gtest.h>
 
@@ -263,12 +263,14 @@ TEST(KeyedList, FindByIdHandlesEmptyAndSingleArrays) {
   EXPECT_EQ(find_by_id(std::span<const Item>(many), 101, &Item::id), nullptr);
 }
 
-TEST(KeyedList, TheTestWriterRoundTripsThroughTheReader) {
-  const KeyedList base = list_of(6, {{1, {1, 1, 1, 1, 1, 1}}, {4, {0, 0, 0, 0, 0, 0}}, {8, {5, 5, 5, 5, 5, 5}}});
-  const KeyedList now = list_of(6, {{0, {9, 0, 0, 0, 0, 0}}, {4, {0, 0, 0, 0, 0, 3}}, {8, {5, 5, 5, -7, 5, 9}}, {70000, {1, 2, 3, 4, 5, 6}}});
-  Bytes bytes;
-  ov_host::snapshot::write_keyed_list(bytes, base, kLoot, 3, now);
-  const Read r = read(bytes, base, kLoot, 3);
+TEST(KeyedList, TheHostsWriterRoundTripsThroughTheReader) {
+  namespace recorded = ov_sim::testing::recorded;
+  const KeyedList base = recorded::loot_base();
+  const KeyedList now = recorded::loot_now();
+  EXPECT_EQ(now, list_of(6, {{0, {9, 0, 0, 0, 0, 0}}, {4, {0, 0, 0, 0, 0, 3}}, {8, {5, 5, 5, -7, 5, 9}},
+                             {70000, {1, 2, 3, 4, 5, 6}}}));
+  const Bytes bytes = ov_sim::testing::recorded_snapshot(recorded::kLootChanges);
+  const Read r = read(bytes, base, kLoot, recorded::kLootDelta);
   ASSERT_FALSE(r.error);
   EXPECT_EQ(r.list, now);
   EXPECT_EQ(r.left, 0u);

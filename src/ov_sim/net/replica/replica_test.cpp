@@ -1,7 +1,6 @@
 #include "ov_sim/net/replica/replica.hpp"
 
 #include "ov_sim/clock.hpp"
-#include "ov_sim/component_wire.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/ids.hpp"
@@ -10,8 +9,8 @@
 #include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/step.hpp"
-#include "ov_host/snapshot/own_record_writer.hpp"
-#include "ov_host/snapshot/snapshot_writer.hpp"
+#include "ov_sim/testing/recorded_snapshots.hpp"
+#include "ov_sim/testing/route_points.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 namespace ov_sim::net::replica {
@@ -26,9 +26,10 @@ namespace replica_cases {
 
 namespace codec = ov_net::codec;
 using codec::Bytes;
-using ov_host::snapshot::in_metres;
+namespace recorded = ov_sim::testing::recorded;
+using ov_sim::testing::in_metres;
 
-constexpr std::uint32_t kOwn = 7;
+constexpr std::uint32_t kOwn = recorded::kOwn;
 
 // A replica world of player 7 on the plain.
 struct ReplicaCase : ::testing::Test {
@@ -54,13 +55,20 @@ void clock_section(Bytes& out, double day, std::uint32_t count) {
   codec::write_varint_u32(out, count);
 }
 
-// Section 2 with only the Body slot, a body standing at (x, 0, z).
+// Appends the kept bytes of `name`.
+void append_recorded(Bytes& out, std::string_view name) {
+  const Bytes bytes = ov_sim::testing::recorded_snapshot(name);
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+// Appends an own record's head: its stamp and masks as the host writes them.
+void own_header(Bytes& out, std::uint32_t stamp, std::uint32_t present, std::uint32_t changed) {
+  append_recorded(out, recorded::own_header_name({stamp, present, changed}));
+}
+
+// Section 2 with only the Body slot, a body standing at (x, 0, z), as the host writes it.
 void own_body_section(Bytes& out, std::uint32_t id, double x, double z) {
-  out.push_back(kSectionOwn);
-  Bytes body;
-  component_wire::encode_body(body, components::Body{.x = x, .z = z, .radius = 0.3, .on_ground = 1});
-  ov_host::snapshot::write_own_header(out, id, 1, 1);
-  ov_host::snapshot::write_part(out, body);
+  append_recorded(out, recorded::own_body_name({id, x, z}));
 }
 
 Bytes end(Bytes out) {
@@ -127,17 +135,17 @@ TEST_F(ReplicaCase, FramingFaultsGiveTheirCodes) {
   Bytes short_clock{kSectionClock, 0, 0, 0, 0, 0, 0, 0};
   Bytes two_bodies{kSectionBodies, 0, 0, kSectionBodies, 0, 0, kSectionEnd};
   Bytes long_part{kSectionOwn};
-  ov_host::snapshot::write_own_header(long_part, kOwn, 1, 1);
+  own_header(long_part, kOwn, 1, 1);
   codec::write_varint_u32(long_part, 65537);
   Bytes full_part{kSectionOwn};
-  ov_host::snapshot::write_own_header(full_part, kOwn, 1, 1);
+  own_header(full_part, kOwn, 1, 1);
   codec::write_varint_u32(full_part, 65536);  // allowed, but the bytes are missing
   Bytes changed_not_present{kSectionOwn};
-  ov_host::snapshot::write_own_header(changed_not_present, kOwn, 0b01, 0b10);
+  own_header(changed_not_present, kOwn, 0b01, 0b10);
   Bytes kept_without_base{kSectionOwn};
-  ov_host::snapshot::write_own_header(kept_without_base, kOwn, 0b11, 0b10);
+  own_header(kept_without_base, kOwn, 0b11, 0b10);
   Bytes too_many_slots{kSectionOwnHorse};
-  ov_host::snapshot::write_own_header(too_many_slots, 9, 0b100000, 0);
+  own_header(too_many_slots, 9, 0b100000, 0);
   const Case cases[] = {
       {"nothing at all", {}, 0},
       {"the end tag then more", {kSectionEnd, kSectionEnd}, 6},
@@ -172,7 +180,7 @@ TEST_F(ReplicaCase, AMalformedSnapshotLeavesTheGoodBaseUsable) {
   EXPECT_EQ(apply(6, 5, Bytes{kSectionBodies, 0x80}), 0);
   // Kept slot 0 against tick 5's record.
   Bytes kept{kSectionOwn};
-  ov_host::snapshot::write_own_header(kept, kOwn, 1, 0);
+  own_header(kept, kOwn, 1, 0);
   EXPECT_EQ(apply(7, 5, end(kept)), kApplied);
   ASSERT_NE(own_body(), nullptr);
   EXPECT_EQ(own_body()->x, 1.0);
@@ -221,7 +229,7 @@ TEST_F(ReplicaCase, AHorseWithThePlayersOwnIdIsNone) {
   Bytes bytes;
   own_body_section(bytes, kOwn, 1.0, 1.0);
   bytes.push_back(kSectionOwnHorse);
-  ov_host::snapshot::write_own_header(bytes, kOwn, 0, 0);
+  own_header(bytes, kOwn, 0, 0);
   ASSERT_EQ(apply(1, 0, end(bytes)), kApplied);
   EXPECT_EQ(replica().own_horse_id, 0u);
   ASSERT_NE(own_body(), nullptr);
@@ -231,7 +239,7 @@ TEST_F(ReplicaCase, AHorseWithThePlayersOwnIdIsNone) {
 TEST_F(ReplicaCase, ANewHorseIsSpawnedAndALostOneDespawnedWithTheSlowerFade) {
   Bytes with_horse;
   with_horse.push_back(kSectionOwnHorse);
-  ov_host::snapshot::write_own_header(with_horse, 30, 0, 0);
+  own_header(with_horse, 30, 0, 0);
   ASSERT_EQ(apply(1, 0, end(with_horse)), kApplied);
   EXPECT_EQ(replica().own_horse_id, 30u);
   ASSERT_TRUE(find_entity(sim.world, 30).has_value());
@@ -275,17 +283,13 @@ TEST_F(ReplicaCase, TheClockSectionSetsTheClocksWithTheDayBroughtIntoRange) {
 }
 
 TEST_F(ReplicaCase, PeopleWrittenByTheHostArriveWithTheirRoutes) {
-  Simulation host = new_simulation(OptionsRecord{.seed = 3, .options = {}});
-  ov_host::snapshot::SnapshotWriter writer(kOwn);
-  const std::vector<PersonRecord> first_people{
-      {.id = 4, .flags = 0x11, .x = 100, .z = 200, .heading = 9, .route_start = 5000, .first_point = 0, .point_count = 2},
-      {.id = 9, .flags = 0x40, .x = -300, .z = 0, .speed = 1400, .first_point = 2, .point_count = 2}};
-  const std::vector<RoutePoint> first_points{{100, 200, 12}, {150, 260, kNoHeight}, {-300, 0}, {-100, 400}};
-  writer.set_people(first_people, first_points);
-  for (int i = 0; i < 3; ++i) step(host, resources::PlayerInput{});
-  const auto first = writer.write(host.world, 0);
-  ASSERT_EQ(apply(writer.tick(), 0, first), kApplied);
-  const SnapshotState& applied = replica().ring[writer.tick() % kRingSize];
+  // Two snapshots of a host three steps and four steps on, the people handed to its writer.
+  const std::vector<PersonRecord>& first_people = recorded::kPeopleRoutesFirstPeople;
+  const std::vector<RoutePoint>& first_points = recorded::kPeopleRoutesFirstPoints;
+  const Bytes first = ov_sim::testing::recorded_snapshot(recorded::kPeopleRoutesFirst);
+  const std::uint32_t first_tick = recorded::kPeopleRoutesFirstTick;
+  ASSERT_EQ(apply(first_tick, 0, first), kApplied);
+  const SnapshotState& applied = replica().ring[first_tick % kRingSize];
   EXPECT_EQ(applied.people, first_people);
   EXPECT_EQ(applied.people_points.get(), in_metres(first_points));
   ASSERT_EQ(applied.people_points.size(), 4u);
@@ -294,16 +298,12 @@ TEST_F(ReplicaCase, PeopleWrittenByTheHostArriveWithTheirRoutes) {
   EXPECT_TRUE(std::isnan(applied.people_points.get().heights[1]));
 
   // Person 4 leaves, person 9 only walks on, person 12 comes with a route of its own.
-  const std::vector<PersonRecord> second_people{
-      {.id = 9, .flags = 0x40, .x = -200, .z = 0, .speed = 1400, .first_point = 0, .point_count = 2},
-      {.id = 12, .x = 7, .z = 8, .first_point = 2, .point_count = 1}};
-  const std::vector<RoutePoint> second_points{{-300, 0}, {-100, 400}, {7, 8}};
-  writer.set_people(second_people, second_points);
-  const std::uint32_t base = writer.tick();
-  step(host, resources::PlayerInput{});
-  const auto second = writer.write(host.world, base);
-  ASSERT_EQ(apply(writer.tick(), base, second), kApplied);
-  const SnapshotState& next = replica().ring[writer.tick() % kRingSize];
+  const std::vector<PersonRecord>& second_people = recorded::kPeopleRoutesSecondPeople;
+  const std::vector<RoutePoint>& second_points = recorded::kPeopleRoutesSecondPoints;
+  const Bytes second = ov_sim::testing::recorded_snapshot(recorded::kPeopleRoutesSecond);
+  const std::uint32_t second_tick = recorded::kPeopleRoutesSecondTick;
+  ASSERT_EQ(apply(second_tick, first_tick, second), kApplied);
+  const SnapshotState& next = replica().ring[second_tick % kRingSize];
   EXPECT_EQ(next.people, second_people);
   EXPECT_EQ(next.people_points.get(), in_metres(second_points));
 }

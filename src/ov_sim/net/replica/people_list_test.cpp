@@ -3,7 +3,7 @@
 #include "ov_net/codec/write.hpp"
 #include "ov_sim/net/replica/replica.hpp"
 #include "ov_sim/net/replica/sections.hpp"
-#include "ov_host/snapshot/snapshot_writer.hpp"
+#include "ov_sim/testing/route_points.hpp"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ struct CarryCase : ::testing::Test {
   PeopleWriter out{people, points, prev_people, prev_points};
 
   CarryCase() {
-    prev_points.assign(ov_host::snapshot::in_metres({{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}}));
+    prev_points.assign(ov_sim::testing::in_metres({{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}}));
     prev_people = {person(2, 0, 2), person(5, 2, 0), person(9, 2, 3), person(12, 5, 1)};
   }
 
@@ -68,7 +68,7 @@ TEST_F(CarryCase, CopiesEveryPersonBelowTheBoundWithPointsRebased) {
   EXPECT_EQ(people[2].point_count, 0u);
   EXPECT_EQ(people[3].first_point, 3u);
   EXPECT_EQ(people[3].point_count, 3u);
-  EXPECT_EQ(points.get(), ov_host::snapshot::in_metres({{99, 99}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}));
+  EXPECT_EQ(points.get(), ov_sim::testing::in_metres({{99, 99}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}));
   // The bound's own record waits in the look-ahead, not copied, and knows where its points begin.
   ASSERT_NE(prev.peek(), nullptr);
   EXPECT_EQ(prev.peek()->id(), 12u);
@@ -84,7 +84,7 @@ TEST_F(CarryCase, DropsRemovedPeopleAndPassesOverRemovedIdsThatMatchNoOne) {
   EXPECT_EQ(people[0].id, 2u);
   EXPECT_EQ(people[1].id, 9u);
   EXPECT_EQ(people[1].first_point, 2u);
-  EXPECT_EQ(points.get(), ov_host::snapshot::in_metres({{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}));
+  EXPECT_EQ(points.get(), ov_sim::testing::in_metres({{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}));
   EXPECT_EQ(removed.peek(), nullptr);  // all three removed ids were consumed or passed
   EXPECT_EQ(prev.peek(), nullptr);
   // A call after the end returns at once.
@@ -108,7 +108,7 @@ TEST_F(CarryCase, WritesOverStaleListsAndMovesRunsPastANewRoute) {
   PeopleList stale_people;
   stale_people = std::vector<PersonRecord>(7, person(77, 0, 1));
   RouteRuns stale_points;
-  stale_points.assign(ov_host::snapshot::in_metres({{7, 7}, {7, 7}, {7, 7}, {7, 7}, {7, 7}, {7, 7}, {7, 7}}));
+  stale_points.assign(ov_sim::testing::in_metres({{7, 7}, {7, 7}, {7, 7}, {7, 7}, {7, 7}, {7, 7}, {7, 7}}));
   PeopleWriter writer(stale_people, stale_points, prev_people, prev_points);
   RemovedCursor removed{removed_ids};
   PeopleCursor prev{prev_people.pages()};
@@ -133,7 +133,7 @@ TEST_F(CarryCase, WritesOverStaleListsAndMovesRunsPastANewRoute) {
   EXPECT_EQ(stale_people[3].first_point, 8u);
   EXPECT_EQ(
       stale_points.get(),
-      ov_host::snapshot::in_metres({{1, 1}, {2, 2}, {50, 50, 10}, {51, 50, 10}, {52, 50, 10}, {3, 3}, {4, 4}, {5, 5}, {6, 6}}));
+      ov_sim::testing::in_metres({{1, 1}, {2, 2}, {50, 50, 10}, {51, 50, 10}, {52, 50, 10}, {3, 3}, {4, 4}, {5, 5}, {6, 6}}));
   // The unchanged person 9 is the baseline's own record, not a copy.
   EXPECT_TRUE(same_record(stale_people.pages().page(0)[2], kept));
 }
@@ -153,7 +153,7 @@ TEST_F(CarryCase, CarriedPeopleAndPointsAreTheBaselinesOwnAndTheBaselineStaysAsI
   EXPECT_TRUE(same_record(people.pages().page(0)[0], prev_people.pages().page(0)[0]));
   EXPECT_TRUE(same_record(people.pages().page(0)[2], prev_people.pages().page(0)[3]));
   EXPECT_EQ(people[2].first_point, 3u);
-  EXPECT_EQ(points.get(), ov_host::snapshot::in_metres({{1, 1}, {2, 2}, {90, 0}, {6, 6}}));
+  EXPECT_EQ(points.get(), ov_sim::testing::in_metres({{1, 1}, {2, 2}, {90, 0}, {6, 6}}));
   // The runs kept point into the baseline's buffer; the baseline reads as before.
   EXPECT_EQ(points.pages().page(0)[0].points, prev_points.pages().page(0)[0].points);
   EXPECT_EQ(prev_people, people_before);
