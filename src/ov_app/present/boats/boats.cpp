@@ -37,6 +37,7 @@ namespace ov_app::boats {
 using ov_assets::boat_models::kBoatModels;
 using ov_assets::boat_models::kHullModel;
 using ov_assets::boat_models::kManModel;
+using ov_assets::boat_models::kOarModel;
 
 ov_render::water::WavesBlock wave_block(const ov_sim::boating::WaterWaves& waves, const std::array<double, 3>& origin,
                                         double alpha) {
