@@ -168,10 +168,11 @@ void sync_models(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModel
 }
 // The far scenery with the world passes, then the far trees' groups on either path (they are model groups,
 // which need no world pass).
-void sync_far(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready, FrameModels& frame) {
+void sync_far(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready, FrameModels& frame,
+              ov_render::far::HandOver& far_record) {
   if (ready) {
-    far::sync_far(world, ov_render::far_hand_over(renderer));
-    ov_render::prepare_far(renderer);
+    far::sync_far(world, far_record);
+    ov_render::prepare_far(renderer, far_record);
   }
   far_trees::sync_far_trees(world, group_edits(world, renderer, frame));
   ov_render::prepare_model_groups(renderer);
@@ -188,14 +189,15 @@ void sync_cover_step(ov_ecs::World& world, ov_render::Renderer& renderer, FrameM
 // The building kit on either path (the kit is the renderer's from its construction), then with the world
 // passes the walls, the far buildings, the ground textures and the places' pools. A software GPU draws them
 // too, with the plain walls text (`ov_render::terrain::ground_detail_for`).
-void sync_walls_places(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
-  walls::hand_over_kit(world, ov_render::kit_hand_over(renderer));
-  ov_render::prepare_kit(renderer);
+void sync_walls_places(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready,
+                       ov_render::walls::HandOver& walls_record) {
+  ov_render::walls::KitHandOver kit;
+  walls::hand_over_kit(world, kit);
+  ov_render::prepare_kit(renderer, kit);
   if (ready) {
-    ov_render::walls::HandOver& walls_record = ov_render::walls_hand_over(renderer);
     walls::hand_over_walls(world, walls_record);
     far_buildings::hand_over_far_buildings(world, walls_record);
-    ov_render::prepare_walls(renderer);
+    ov_render::prepare_walls(renderer, walls_record);
     ov_render::terrain::PicturesHandOver pictures;
     terrain::hand_over_ground_textures(world, pictures);
     ov_render::prepare_ground_pictures(renderer, pictures);
@@ -473,6 +475,7 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
 
   if (ready) sync_terrain_step(world, renderer);
   span(0);
+  HandedRecords& handed = game.frame_sync.handed;
   FrameModels frame_models;
   if (ready) sync_cliffs(world, renderer, frame_models);
   span(1);
@@ -485,11 +488,11 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   paint_portraits(world, studio);
   ov_render::prepare_studio(renderer, studio);
   span(3);
-  sync_far(world, renderer, ready, frame_models);
+  sync_far(world, renderer, ready, frame_models, handed.far);
   span(4);
   if (ready) sync_cover_step(world, renderer, frame_models);
   span(5);
-  sync_walls_places(world, renderer, ready);
+  sync_walls_places(world, renderer, ready, handed.walls);
   span(6);
   sync_water(game, renderer, ready, frame_models);
   span(7);

@@ -135,10 +135,9 @@ struct Renderer {
   // The stone maps' layout, sampler and current group, handed to the world passes (`share_stone_maps`).
   world::StoneMaps stones;
   // The building kit, the renderer's own from its construction (an empty kit until the walls presenter's):
-  // its group is group 2 of the walls, glass and kit-model draws. The walls presenter's record of a new kit,
-  // kept for its storage and taken by the kit's prepare step (`prepare_kit`) on every frame's path.
+  // its group is group 2 of the walls, glass and kit-model draws. A new kit comes in the walls presenter's
+  // record, which the kit's prepare step (`prepare_kit`) reads on every frame's path.
   BuildingKit kit;
-  walls::KitHandOver kit_handed;
   // The world passes: their state, the slot while a build runs, the installed passes and their targets.
   world::WorldRecord world;
   // Models, their GPU culling and figures (`frame_models.hpp`): the model record and the hi-Z record are made
