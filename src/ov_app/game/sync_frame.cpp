@@ -99,13 +99,19 @@ void* run_thread(void* raw) {
   return nullptr;
 }
 
-// Whether the registry held a model ready to upload, as one frame's steps found it: nothing in the frame sync
-// makes an entry `Ready` (the loaders run in the game step), so a frame that walked the registry and found none
-// finds none in its later steps either. Until the first model is ready (the whole load, or a world without model
+// The frame's model group edits (the frame sync's record, kept between frames for its storage), and whether
+// the registry held a model ready to upload, as one frame's steps found it: nothing in the frame sync makes an
+// entry `Ready` (the loaders run in the game step), so a frame that walked the registry and found none finds
+// none in its later steps either. Until the first model is ready (the whole load, or a world without model
 // files) each of the five steps that ask walked every entry again.
 struct FrameModels {
+  ov_render::models::GroupEdits& edits;
   bool none_ready = false;  // walked this frame, and no entry was `Ready`
 };
+// The edits of the model groups while the model record is made; none before.
+ov_render::models::GroupEdits* made_edits(const ov_render::Renderer& renderer, FrameModels& frame) {
+  return ov_render::models_made(renderer) ? &frame.edits : nullptr;
+}
 // The edits of the renderer's model groups, handed once the model record is made: by the first frame whose
 // registry holds a model ready to upload (a renderer that never shows a model never builds the model
 // pipelines); from then on they are always handed. Each step applies what it handed before the next one
@@ -115,7 +121,7 @@ struct FrameModels {
 // there about 2.2 times dearer than without models, with the lean one about 1.1 times.
 ov_render::models::GroupEdits* group_edits(const ov_ecs::World& world, ov_render::Renderer& renderer,
                                            FrameModels& frame) {
-  if (ov_render::models::GroupEdits* made = ov_render::model_group_edits(renderer)) return made;
+  if (ov_render::models::GroupEdits* made = made_edits(renderer, frame)) return made;
   if (frame.none_ready) return nullptr;
   const models::ModelRegistry* registry = world.get_resource<models::ModelRegistry>();
   if (registry == nullptr) return nullptr;
@@ -125,7 +131,7 @@ ov_render::models::GroupEdits* group_edits(const ov_ecs::World& world, ov_render
   frame.none_ready = !ready;
   if (!ready) return nullptr;
   ov_render::make_models(renderer);
-  return ov_render::model_group_edits(renderer);
+  return &frame.edits;
 }
 // The near cliffs' meshes and pictures (a software GPU draws them too: about a hundred triangles a steep
 // chunk), then their ledge bushes.
@@ -133,14 +139,14 @@ void sync_cliffs(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModel
   ov_render::prepare_cliffs(renderer, cliffs::hand_over_cliff_chunks(world));
   if (world.get_resource<cliffs::LedgeGroups>() == nullptr) return;
   cliffs::sync_cliffs(world, group_edits(world, renderer, frame));
-  ov_render::prepare_model_groups(renderer);
+  ov_render::prepare_model_groups(renderer, frame.edits);
 }
 // The stones lying in the streams near the focus and their foam collars, in the water step once the world
 // passes are in.
 void sync_stream_stones(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModels& frame) {
   if (world.get_resource<stones::StoneState>() == nullptr) return;
   stones::sync_stones(world, group_edits(world, renderer, frame));
-  ov_render::prepare_model_groups(renderer);
+  ov_render::prepare_model_groups(renderer, frame.edits);
   ov_render::falls::FoamHandOver foam = ov_render::foam_hand_over(renderer);
   stones::sync_stone_foam(world, foam);
   ov_render::prepare_foam(renderer, foam);
@@ -155,8 +161,8 @@ void sync_models(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModel
     interiors::sync_interiors(world, *handed);
     ov_render::prepare_interiors(renderer, *handed);
   }
-  presenters::sync_grave_groups(world, ov_render::model_group_edits(renderer));
-  ov_render::prepare_model_groups(renderer);
+  presenters::sync_grave_groups(world, made_edits(renderer, frame));
+  ov_render::prepare_model_groups(renderer, frame.edits);
   ov_render::models::MovingHandOver floes = ov_render::moving_hand_over(renderer);
   ice::ice_handover(world, floes);
   ov_render::prepare_moving(renderer, floes);
@@ -175,7 +181,7 @@ void sync_far(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready, F
     ov_render::prepare_far(renderer, far_record);
   }
   far_trees::sync_far_trees(world, group_edits(world, renderer, frame));
-  ov_render::prepare_model_groups(renderer);
+  ov_render::prepare_model_groups(renderer, frame.edits);
 }
 // The cover's plants, then the stones lying in it (the span "sync cover"), on every adapter: a software GPU
 // runs the "low" preset a processor adapter gets, whose cover reach is its lever on the cover's cost.
@@ -183,7 +189,7 @@ void sync_cover_step(ov_ecs::World& world, ov_render::Renderer& renderer, FrameM
   ov_render::prepare_cover(renderer, cover::sync_cover(world, ov_render::cover_hand_over(renderer)));
   if (world.get_resource<cover_stones::CoverStones>() != nullptr) {
     cover_stones::sync_cover_stones(world, group_edits(world, renderer, frame));
-    ov_render::prepare_model_groups(renderer);
+    ov_render::prepare_model_groups(renderer, frame.edits);
   }
 }
 // The building kit on either path (the kit is the renderer's from its construction), then with the world
@@ -316,7 +322,6 @@ void hand_over_models_with_cards(ov_ecs::World& world, ov_render::Renderer& rend
     menu_scene::hand_over_models(world, handed);
     ov_render::prepare_models(renderer, handed);
   }
-  ov_render::prepare_model_groups(renderer);
 }
 
 ProbeFrame probe_inputs(const GameState& game, const ov_render::Renderer& renderer,
@@ -476,7 +481,7 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   if (ready) sync_terrain_step(world, renderer);
   span(0);
   HandedRecords& handed = game.frame_sync.handed;
-  FrameModels frame_models;
+  FrameModels frame_models{.edits = handed.group_edits};
   if (ready) sync_cliffs(world, renderer, frame_models);
   span(1);
   sync_models(world, renderer, frame_models);

@@ -7,6 +7,7 @@
 
 #include "ov_app/game/sync_probe.hpp"
 #include "ov_render/passes/ground/hand_over.hpp"
+#include "ov_render/passes/models/group_edits.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -29,10 +30,12 @@ std::expected<void, std::string> start_detached_thread(std::string name, std::si
 
 // The records the frame sync fills through the presenters and hands the renderer's prepare steps, kept here
 // rather than made each frame: the walls' and the far tiles' for their lists' storage (filled whole every
-// frame, emptied by their steps).
+// frame, emptied by their steps) and the model groups' edits for theirs (the moving groups' instance lists
+// kept in `spare`).
 struct HandedRecords {
   ov_render::walls::HandOver walls;
   ov_render::far::HandOver far;
+  ov_render::models::GroupEdits group_edits;
 };
 
 struct FrameSyncState {

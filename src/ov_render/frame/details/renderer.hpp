@@ -144,8 +144,6 @@ struct Renderer {
   // on first use (`renderer_models`), so a renderer that never draws a model never builds their pipelines;
   // the studio queue and the figure lists it appends to; the frame's cull decision.
   std::optional<models::Models> models;
-  // The presenters' edits of the model groups, applied by `prepare_model_groups` (only while the record is made).
-  models::GroupEdits model_edits;
   // The emptied record of the moving groups' last step, kept for its storage: the next `moving_hand_over` lends
   // it to the presenter and `prepare_moving` takes it back.
   models::HandOver moving_spare;
