@@ -252,7 +252,7 @@ void sync_land_light(ov_ecs::World& world, ov_render::Renderer& renderer, bool r
 // trails (their presenters' resources come with the play world).
 // Both steps need the air, the origin, the clock and the weather, so a world without one of them (the menus, a
 // bare test world) skips them; the two read the same frame, found here once.
-void sync_weather_near(ov_ecs::World& world, ov_render::Renderer& renderer) {
+void sync_weather_near(ov_ecs::World& world, ov_render::Renderer& renderer, ov_render::TrailWindow& trail_window) {
   const auto* air = world.get_resource<air::Air>();
   const auto* origin = world.get_resource<ov_world::origin::RenderOrigin>();
   const auto* clock = world.get_resource<Clock>();
@@ -269,7 +269,8 @@ void sync_weather_near(ov_ecs::World& world, ov_render::Renderer& renderer) {
   }
   // Looked up after the rain: its run moves the change tick on, and the trails' mark is the later one.
   if (auto* trails = world.get_resource_mut<trails::Trails>()) {
-    trails::step_trails(world, ov_render::trails_hand_over(renderer), frame, *trails);
+    trails::step_trails(world, trail_window, frame, *trails);
+    ov_render::prepare_trails(renderer, trail_window);
   }
 }
 
@@ -503,7 +504,7 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   span(7);
   sync_land_light(world, renderer, ready);
   span(8);
-  if (ready) sync_weather_near(world, renderer);
+  if (ready) sync_weather_near(world, renderer, handed.trails);
   fill_view(game, ov_render::view_hand_over(renderer), input);
   ov_render::overlay::HandOver overlay = ov_render::overlay_hand_over(renderer);
   sync_hud(game, overlay, input.frame);

@@ -8,6 +8,7 @@
 #include "ov_app/game/sync_probe.hpp"
 #include "ov_render/passes/ground/hand_over.hpp"
 #include "ov_render/passes/models/group_edits.hpp"
+#include "ov_render/passes/weather/hand_over.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -30,12 +31,13 @@ std::expected<void, std::string> start_detached_thread(std::string name, std::si
 
 // The records the frame sync fills through the presenters and hands the renderer's prepare steps, kept here
 // rather than made each frame: the walls' and the far tiles' for their lists' storage (filled whole every
-// frame, emptied by their steps) and the model groups' edits for theirs (the moving groups' instance lists
-// kept in `spare`).
+// frame, emptied by their steps), the model groups' edits for theirs (the moving groups' instance lists kept
+// in `spare`), and the snow trails' window, whose square, marks and fade carry on from frame to frame.
 struct HandedRecords {
   ov_render::walls::HandOver walls;
   ov_render::far::HandOver far;
   ov_render::models::GroupEdits group_edits;
+  ov_render::TrailWindow trails;
 };
 
 struct FrameSyncState {

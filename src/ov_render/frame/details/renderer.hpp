@@ -115,7 +115,8 @@ struct Renderer {
   // shadow resources, the cascade settings (from the shadow reach) and the cascades' cache.
   view::ViewsRecord view_state;
   ViewResources views;
-  // The snow trails: the picture bound as the view's `trail_tex` and the window the frame sync moves.
+  // The snow trails: the picture bound as the view's `trail_tex` and the frame's copy of the trails
+  // presenter's window (`prepare_trails`), which the frame draws.
   TrailsPass trails;
   TrailWindow trail_window;
   // The wake simulation: the record the application fills each frame and its GPU side, made on the first
