@@ -99,13 +99,19 @@ void* run_thread(void* raw) {
   return nullptr;
 }
 
-// Whether the registry held a model ready to upload, as one frame's steps found it: nothing in the frame sync
-// makes an entry `Ready` (the loaders run in the game step), so a frame that walked the registry and found none
-// finds none in its later steps either. Until the first model is ready (the whole load, or a world without model
+// The frame's model group edits (the frame sync's record, kept between frames for its storage), and whether
+// the registry held a model ready to upload, as one frame's steps found it: nothing in the frame sync makes an
+// entry `Ready` (the loaders run in the game step), so a frame that walked the registry and found none finds
+// none in its later steps either. Until the first model is ready (the whole load, or a world without model
 // files) each of the five steps that ask walked every entry again.
 struct FrameModels {
+  ov_render::models::GroupEdits& edits;
   bool none_ready = false;  // walked this frame, and no entry was `Ready`
 };
+// The edits of the model groups while the model record is made; none before.
+ov_render::models::GroupEdits* made_edits(const ov_render::Renderer& renderer, FrameModels& frame) {
+  return ov_render::models_made(renderer) ? &frame.edits : nullptr;
+}
 // The edits of the renderer's model groups, handed once the model record is made: by the first frame whose
 // registry holds a model ready to upload (a renderer that never shows a model never builds the model
 // pipelines); from then on they are always handed. Each step applies what it handed before the next one
@@ -115,7 +121,7 @@ struct FrameModels {
 // there about 2.2 times dearer than without models, with the lean one about 1.1 times.
 ov_render::models::GroupEdits* group_edits(const ov_ecs::World& world, ov_render::Renderer& renderer,
                                            FrameModels& frame) {
-  if (ov_render::models::GroupEdits* made = ov_render::model_group_edits(renderer)) return made;
+  if (ov_render::models::GroupEdits* made = made_edits(renderer, frame)) return made;
   if (frame.none_ready) return nullptr;
   const models::ModelRegistry* registry = world.get_resource<models::ModelRegistry>();
   if (registry == nullptr) return nullptr;
@@ -125,7 +131,7 @@ ov_render::models::GroupEdits* group_edits(const ov_ecs::World& world, ov_render
   frame.none_ready = !ready;
   if (!ready) return nullptr;
   ov_render::make_models(renderer);
-  return ov_render::model_group_edits(renderer);
+  return &frame.edits;
 }
 // The near cliffs' meshes and pictures (a software GPU draws them too: about a hundred triangles a steep
 // chunk), then their ledge bushes.
@@ -133,14 +139,14 @@ void sync_cliffs(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModel
   ov_render::prepare_cliffs(renderer, cliffs::hand_over_cliff_chunks(world));
   if (world.get_resource<cliffs::LedgeGroups>() == nullptr) return;
   cliffs::sync_cliffs(world, group_edits(world, renderer, frame));
-  ov_render::prepare_model_groups(renderer);
+  ov_render::prepare_model_groups(renderer, frame.edits);
 }
 // The stones lying in the streams near the focus and their foam collars, in the water step once the world
 // passes are in.
 void sync_stream_stones(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModels& frame) {
   if (world.get_resource<stones::StoneState>() == nullptr) return;
   stones::sync_stones(world, group_edits(world, renderer, frame));
-  ov_render::prepare_model_groups(renderer);
+  ov_render::prepare_model_groups(renderer, frame.edits);
   ov_render::falls::FoamHandOver foam = ov_render::foam_hand_over(renderer);
   stones::sync_stone_foam(world, foam);
   ov_render::prepare_foam(renderer, foam);
@@ -155,8 +161,8 @@ void sync_models(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModel
     interiors::sync_interiors(world, *handed);
     ov_render::prepare_interiors(renderer, *handed);
   }
-  presenters::sync_grave_groups(world, ov_render::model_group_edits(renderer));
-  ov_render::prepare_model_groups(renderer);
+  presenters::sync_grave_groups(world, made_edits(renderer, frame));
+  ov_render::prepare_model_groups(renderer, frame.edits);
   ov_render::models::MovingHandOver floes = ov_render::moving_hand_over(renderer);
   ice::ice_handover(world, floes);
   ov_render::prepare_moving(renderer, floes);
@@ -168,13 +174,14 @@ void sync_models(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModel
 }
 // The far scenery with the world passes, then the far trees' groups on either path (they are model groups,
 // which need no world pass).
-void sync_far(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready, FrameModels& frame) {
+void sync_far(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready, FrameModels& frame,
+              ov_render::far::HandOver& far_record) {
   if (ready) {
-    far::sync_far(world, ov_render::far_hand_over(renderer));
-    ov_render::prepare_far(renderer);
+    far::sync_far(world, far_record);
+    ov_render::prepare_far(renderer, far_record);
   }
   far_trees::sync_far_trees(world, group_edits(world, renderer, frame));
-  ov_render::prepare_model_groups(renderer);
+  ov_render::prepare_model_groups(renderer, frame.edits);
 }
 // The cover's plants, then the stones lying in it (the span "sync cover"), on every adapter: a software GPU
 // runs the "low" preset a processor adapter gets, whose cover reach is its lever on the cover's cost.
@@ -182,20 +189,21 @@ void sync_cover_step(ov_ecs::World& world, ov_render::Renderer& renderer, FrameM
   ov_render::prepare_cover(renderer, cover::sync_cover(world, ov_render::cover_hand_over(renderer)));
   if (world.get_resource<cover_stones::CoverStones>() != nullptr) {
     cover_stones::sync_cover_stones(world, group_edits(world, renderer, frame));
-    ov_render::prepare_model_groups(renderer);
+    ov_render::prepare_model_groups(renderer, frame.edits);
   }
 }
 // The building kit on either path (the kit is the renderer's from its construction), then with the world
 // passes the walls, the far buildings, the ground textures and the places' pools. A software GPU draws them
 // too, with the plain walls text (`ov_render::terrain::ground_detail_for`).
-void sync_walls_places(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
-  walls::hand_over_kit(world, ov_render::kit_hand_over(renderer));
-  ov_render::prepare_kit(renderer);
+void sync_walls_places(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready,
+                       ov_render::walls::HandOver& walls_record) {
+  ov_render::walls::KitHandOver kit;
+  walls::hand_over_kit(world, kit);
+  ov_render::prepare_kit(renderer, kit);
   if (ready) {
-    ov_render::walls::HandOver& walls_record = ov_render::walls_hand_over(renderer);
     walls::hand_over_walls(world, walls_record);
     far_buildings::hand_over_far_buildings(world, walls_record);
-    ov_render::prepare_walls(renderer);
+    ov_render::prepare_walls(renderer, walls_record);
     ov_render::terrain::PicturesHandOver pictures;
     terrain::hand_over_ground_textures(world, pictures);
     ov_render::prepare_ground_pictures(renderer, pictures);
@@ -244,7 +252,7 @@ void sync_land_light(ov_ecs::World& world, ov_render::Renderer& renderer, bool r
 // trails (their presenters' resources come with the play world).
 // Both steps need the air, the origin, the clock and the weather, so a world without one of them (the menus, a
 // bare test world) skips them; the two read the same frame, found here once.
-void sync_weather_near(ov_ecs::World& world, ov_render::Renderer& renderer) {
+void sync_weather_near(ov_ecs::World& world, ov_render::Renderer& renderer, ov_render::TrailWindow& trail_window) {
   const auto* air = world.get_resource<air::Air>();
   const auto* origin = world.get_resource<ov_world::origin::RenderOrigin>();
   const auto* clock = world.get_resource<Clock>();
@@ -261,7 +269,8 @@ void sync_weather_near(ov_ecs::World& world, ov_render::Renderer& renderer) {
   }
   // Looked up after the rain: its run moves the change tick on, and the trails' mark is the later one.
   if (auto* trails = world.get_resource_mut<trails::Trails>()) {
-    trails::step_trails(world, ov_render::trails_hand_over(renderer), frame, *trails);
+    trails::step_trails(world, trail_window, frame, *trails);
+    ov_render::prepare_trails(renderer, trail_window);
   }
 }
 
@@ -314,7 +323,6 @@ void hand_over_models_with_cards(ov_ecs::World& world, ov_render::Renderer& rend
     menu_scene::hand_over_models(world, handed);
     ov_render::prepare_models(renderer, handed);
   }
-  ov_render::prepare_model_groups(renderer);
 }
 
 ProbeFrame probe_inputs(const GameState& game, const ov_render::Renderer& renderer,
@@ -473,7 +481,8 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
 
   if (ready) sync_terrain_step(world, renderer);
   span(0);
-  FrameModels frame_models;
+  HandedRecords& handed = game.frame_sync.handed;
+  FrameModels frame_models{.edits = handed.group_edits};
   if (ready) sync_cliffs(world, renderer, frame_models);
   span(1);
   sync_models(world, renderer, frame_models);
@@ -485,17 +494,17 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   paint_portraits(world, studio);
   ov_render::prepare_studio(renderer, studio);
   span(3);
-  sync_far(world, renderer, ready, frame_models);
+  sync_far(world, renderer, ready, frame_models, handed.far);
   span(4);
   if (ready) sync_cover_step(world, renderer, frame_models);
   span(5);
-  sync_walls_places(world, renderer, ready);
+  sync_walls_places(world, renderer, ready, handed.walls);
   span(6);
   sync_water(game, renderer, ready, frame_models);
   span(7);
   sync_land_light(world, renderer, ready);
   span(8);
-  if (ready) sync_weather_near(world, renderer);
+  if (ready) sync_weather_near(world, renderer, handed.trails);
   fill_view(game, ov_render::view_hand_over(renderer), input);
   ov_render::overlay::HandOver overlay = ov_render::overlay_hand_over(renderer);
   sync_hud(game, overlay, input.frame);

@@ -156,8 +156,9 @@ ov_render::FrameInput draw_cliff_scene(ov_render::Renderer& renderer, bool near_
     ov_render::prepare_models(renderer, target);
     world.insert_resource(std::move(registry));
     world.insert_resource(cliffs::LedgeGroups{});
-    cliffs::sync_cliffs(world, &renderer.model_edits);
-    ov_render::prepare_model_groups(renderer);
+    ov_render::models::GroupEdits edits;
+    cliffs::sync_cliffs(world, &edits);
+    ov_render::prepare_model_groups(renderer, edits);
   } else if (renderer.models) {
     renderer.models->state = ov_render::models::model_state();
   }

@@ -102,7 +102,6 @@ FiguresWorldShot draw_figures_world_scene(ov_render::Renderer& renderer, bool wi
   ov_render::models::HandOver target;
   models::sync_models(world, target);
   ov_render::prepare_models(renderer, target);
-  ov_render::prepare_model_groups(renderer);
 
   // The presenter's frames over the fixed feed, the registry's models loaded from the first.
   const std::vector<ov_sim::view::EntityView> views = world_row_views(ground);

@@ -90,8 +90,9 @@ ov_render::FrameInput draw_sample_horizon(ov_render::Renderer& renderer, Horizon
       job();
     }
   }
-  far::sync_far(world, ov_render::far_hand_over(renderer));
-  ov_render::prepare_far(renderer);
+  ov_render::far::HandOver far_record;
+  far::sync_far(world, far_record);
+  ov_render::prepare_far(renderer, far_record);
   if (counts != nullptr) {
     counts->drawn = world.resource<far::FarMeshes>().drawn.size();
     counts->tiles = passes.far.tiles.size();

@@ -60,10 +60,12 @@ std::shared_ptr<const walls::WallMeshes> sample_walls(ov_world::ChunkCoord coord
 }
 
 void hand_over_scene_walls(ov_ecs::World& world, ov_render::Renderer& renderer) {
-  walls::hand_over_kit(world, ov_render::kit_hand_over(renderer));
-  ov_render::prepare_kit(renderer);
-  walls::hand_over_walls(world, ov_render::walls_hand_over(renderer));
-  ov_render::prepare_walls(renderer);
+  ov_render::walls::KitHandOver kit;
+  walls::hand_over_kit(world, kit);
+  ov_render::prepare_kit(renderer, kit);
+  ov_render::walls::HandOver walls_record;
+  walls::hand_over_walls(world, walls_record);
+  ov_render::prepare_walls(renderer, walls_record);
 }
 
 ov_render::FrameInput draw_kit_walls(ov_render::Renderer& renderer, bool painted) {

@@ -113,7 +113,6 @@ MarketShot draw_market_scene(ov_render::Renderer& renderer) {
   ov_render::models::HandOver target;
   models::sync_models(world, target);
   ov_render::prepare_models(renderer, target);
-  ov_render::prepare_model_groups(renderer);
 
   // The realm's rowboat as the simulation has it in the scripted feed over the sample realm, the knight at its
   // oars a few seconds after he took them on the west shore; his view and looks are the simulation's.

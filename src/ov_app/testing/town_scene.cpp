@@ -180,7 +180,6 @@ ov_render::FrameInput draw_sample_town(ov_render::Renderer& renderer, TownHour h
   ov_render::models::HandOver target;
   models::sync_models(world, target);
   ov_render::prepare_models(renderer, target);
-  ov_render::prepare_model_groups(renderer);
 
   const ov_render::FrameInput input = town_input(renderer, hour);
   draw_twice(renderer, input);

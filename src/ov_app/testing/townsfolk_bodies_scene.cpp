@@ -70,7 +70,6 @@ TownsfolkBodiesShot draw_townsfolk_bodies(ov_render::Renderer& renderer, ov_ecs:
     ov_render::models::HandOver target;
     models::sync_models(play_world, target);
     ov_render::prepare_models(renderer, target);
-    ov_render::prepare_model_groups(renderer);
     people::BodyModels bodies;
     bodies.requested = true;
     std::optional<std::vector<people::BodySlot>> slots =

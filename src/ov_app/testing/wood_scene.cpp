@@ -44,11 +44,9 @@ std::unique_ptr<SampleWood> build_sample_wood(ov_render::Renderer& renderer, Woo
   insert_scene_places(world);
   ov_render::renderer_models(renderer);
   if (look == WoodLook::Meshes) {
-    // The slots written without cards; the step's group edits wait with the renderer's, unapplied.
+    // The slots written without cards; the step's group edits are left unapplied.
     ov_render::models::HandOver handed;
     menu_scene::hand_over_models(world, handed);
-    renderer.model_edits.edits.insert(renderer.model_edits.edits.end(), handed.groups.edits.begin(),
-                                      handed.groups.edits.end());
     handed.groups.edits.clear();
     ov_render::prepare_models(renderer, handed);
   } else {

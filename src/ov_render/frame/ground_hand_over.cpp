@@ -256,36 +256,20 @@ cover::HandOver cover_hand_over(Renderer& renderer) {
 
 void prepare_cover(Renderer& renderer, const cover::CoverRecord& record) { hand_in_cover(renderer, record); }
 
-walls::KitHandOver& kit_hand_over(Renderer& renderer) { return renderer.kit_handed; }
-
-void prepare_kit(Renderer& renderer) {
-  std::optional<KitSurfaces>& handed = renderer.kit_handed.kit;
-  if (!handed) return;
-  set_building_kit(renderer.kit, renderer.device, renderer.queue, *handed);
-  handed.reset();
+void prepare_kit(Renderer& renderer, const walls::KitHandOver& handed) {
+  if (handed.kit) set_building_kit(renderer.kit, renderer.device, renderer.queue, *handed.kit);
 }
 
-walls::HandOver& walls_hand_over(Renderer& renderer) {
-  static_cast<void>(renderer.world.passes());  // the world's message before the passes are in
-  return renderer.world.walls_handed;
-}
-
-void prepare_walls(Renderer& renderer) {
+void prepare_walls(Renderer& renderer, walls::HandOver& handed) {
   world::WorldPasses& passes = renderer.world.passes();
-  walls::HandOver& handed = renderer.world.walls_handed;
   walls::prepare_chunks(passes.walls, renderer.device, renderer.queue, handed);
   // The insides' pieces of the interiors shown, as the interiors presenter left them in the world record this
   // frame (its step runs before this one). Compared every frame, so passes built anew get them too.
   walls::set_shown(passes.wall_draws, renderer.world.interiors);
 }
 
-far::HandOver& far_hand_over(Renderer& renderer) {
-  static_cast<void>(renderer.world.passes());  // the world's message before the passes are in
-  return renderer.world.far_handed;
-}
-
-void prepare_far(Renderer& renderer) {
-  far::prepare(renderer.world.passes().far, renderer.device, renderer.queue, renderer.world.far_handed);
+void prepare_far(Renderer& renderer, far::HandOver& handed) {
+  far::prepare(renderer.world.passes().far, renderer.device, renderer.queue, handed);
 }
 
 }  // namespace ov_render

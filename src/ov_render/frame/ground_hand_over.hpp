@@ -1,11 +1,10 @@
 // This file defines the renderer's side of the ground's hand-overs (`passes/ground/hand_over.hpp`): the prepare
-// steps that take the terrain's, the ground pictures', the cliffs' and the cover's records (the presenters' own)
-// into the installed world passes' records of their group, with what the terrain and the cover steps read of
-// them; for the building kit, the walls and the far tiles it hands out the record the presenters fill and the
-// step that prepares it. The world passes must be installed, but for the kit's (the renderer's own from its
-// construction): asked before `Renderer::world_ready`, each other stops the program with "a pass of the
-// world's read before it was made (Renderer::world_ready)", as a read of the passes does, handed something or
-// not.
+// steps that take the terrain's, the ground pictures', the cliffs', the cover's, the walls' and the far tiles'
+// records (the presenters' own) into the installed world passes' records of their group, with what the terrain
+// and the cover steps read of them, and the building kit's record into the renderer's kit. The world passes
+// must be installed, but for the kit's (the renderer's own from its construction): asked before
+// `Renderer::world_ready`, each other stops the program with "a pass of the world's read before it was made
+// (Renderer::world_ready)", as a read of the passes does, handed something or not.
 #pragma once
 
 #include "ov_render/frame/fwd.hpp"
@@ -30,18 +29,17 @@ void prepare_cliffs(Renderer& renderer, cliffs::HandOver& handed);
 // The treaders as the cover pass holds them; `prepare_cover` takes the step's record into the pass.
 cover::HandOver cover_hand_over(Renderer& renderer);
 void prepare_cover(Renderer& renderer, const cover::CoverRecord& record);
-// The walls presenter's record of the building kit, the renderer's own, on every frame's path; `prepare_kit`
-// then makes a handed kit's objects the renderer's kit (its group and its copy of the surface list).
-walls::KitHandOver& kit_hand_over(Renderer& renderer);
-void prepare_kit(Renderer& renderer);
-// The walls presenters' record, the renderer's own, to be filled each frame; `prepare_walls` then takes the
-// chunks and shells into the walls' chunk map and makes the interiors the world record holds
-// (`WorldRecord::interiors`) the shown part ids.
-walls::HandOver& walls_hand_over(Renderer& renderer);
-void prepare_walls(Renderer& renderer);
-// The far presenter's record, the renderer's own (kept between frames for its storage), to be filled whole;
-// `prepare_far` then takes it into the far pass, before anything of the frame draws.
-far::HandOver& far_hand_over(Renderer& renderer);
-void prepare_far(Renderer& renderer);
+// The walls presenter's record of the building kit into the renderer's kit, on every frame's path: a handed
+// kit's objects become the kit (its group and its copy of the surface list); none handed, the kit stays. Read
+// only: the presenter makes the record anew each frame, so nothing of it waits for a second step.
+void prepare_kit(Renderer& renderer, const walls::KitHandOver& handed);
+// The walls presenters' record (their own, kept between frames for its storage) into the walls' chunk map:
+// the chunks and shells, then the interiors the world record holds (`WorldRecord::interiors`) made the shown
+// part ids. Its lists are emptied, their meshes borrowed for the frame, and its `alive` is the step's scratch.
+void prepare_walls(Renderer& renderer, walls::HandOver& handed);
+// The far presenter's record (its own, kept between frames for its storage), filled whole, into the far pass
+// before anything of the frame draws. Its marks are sorted in place and its tile list emptied, the meshes
+// borrowed for the frame.
+void prepare_far(Renderer& renderer, far::HandOver& handed);
 
 }  // namespace ov_render

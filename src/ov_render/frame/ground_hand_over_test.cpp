@@ -20,13 +20,43 @@
 namespace ov_render {
 namespace {
 
-// The walls' and the far tiles' hand-overs are the renderer's own records, the ones its prepare steps read,
-// not copies.
-TEST(GroundHandOver, EachNamesTheRenderersOwnRecords) {
+// The walls' and the far tiles' records are the presenters', kept between frames for their storage: the
+// prepare steps let go of the lists that borrowed the presenters' meshes and leave the lists' storage where it
+// was, so that a steady frame's record allocates nothing.
+TEST(GroundHandOver, TheWallsAndFarStepsEmptyThePresentersRecordsInPlace) {
   std::unique_ptr<Renderer> renderer = testing::offscreen_renderer(8, 8);
-  shots::ensure_world(*renderer, {.terrain = true, .cliff_faces = true, .walls = true, .far = true, .cover = true});
-  EXPECT_EQ(&walls_hand_over(*renderer), &renderer->world.walls_handed);
-  EXPECT_EQ(&far_hand_over(*renderer), &renderer->world.far_handed);
+  shots::ensure_world(*renderer, {.walls = true, .far = true});
+  walls::HandOver walls_record;
+  walls_record.chunks.reserve(8);
+  walls_record.chunks.push_back({.key = 1, .version = 1});  // built empty: no record of it is made
+  walls_record.shells_dropped.reserve(8);
+  walls_record.shells_dropped.push_back(2);
+  const walls::ChunkSource* chunks = walls_record.chunks.data();
+  const std::uint64_t* dropped = walls_record.shells_dropped.data();
+  prepare_walls(*renderer, walls_record);
+  EXPECT_TRUE(walls_record.chunks.empty());
+  EXPECT_TRUE(walls_record.shells_dropped.empty());
+  EXPECT_EQ(walls_record.chunks.data(), chunks) << "the chunks' storage stays the presenters'";
+  EXPECT_EQ(walls_record.shells_dropped.data(), dropped);
+  EXPECT_TRUE(renderer->world.passes().walls.chunks.empty());
+
+  // A beyond tile with its own indices: a 3 × 2 grid and its 10 edge vertices.
+  const std::vector<std::byte> vertices(16 * far::kVertexBytes);
+  const std::vector<std::uint32_t> indices{0, 1, 2};
+  far::HandOver far_record;
+  far_record.meshes = true;
+  far_record.drawn.reserve(8);
+  far_record.drawn.push_back(
+      {.key = 3, .level = 3, .vertices = vertices, .indices = indices, .size_x = 200.0f, .size_z = 100.0f});
+  far_record.built = {3};
+  const far::TileSource* tiles = far_record.drawn.data();
+  prepare_far(*renderer, far_record);
+  EXPECT_TRUE(renderer->world.passes().far.tiles.contains(3));
+  EXPECT_TRUE(far_record.drawn.empty());
+  EXPECT_EQ(far_record.drawn.data(), tiles) << "the tiles' storage stays the presenter's";
+  EXPECT_EQ(far_record.built, (std::vector<std::uint64_t>{3})) << "what the step only reads stays";
+  renderer->device.poll(ov_gpu::PollType::Wait);
+  EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
 }
 
 // The building kit is the renderer's from its construction: an empty kit's group at first, and a kit handed
@@ -37,9 +67,8 @@ TEST(GroundHandOver, TheKitIsTheRenderersBeforeTheWorldPassesAndTakesAHandedKit)
   ASSERT_FALSE(renderer->world.ready());
   EXPECT_NE(renderer->kit.textures.surfaces.impl(), nullptr);
   EXPECT_TRUE(renderer->kit.layers.empty());
-  EXPECT_EQ(&kit_hand_over(*renderer), &renderer->kit_handed);
   const ov_gpu::BindGroup empty = renderer->kit.textures.surfaces;
-  prepare_kit(*renderer);
+  prepare_kit(*renderer, walls::KitHandOver{});
   EXPECT_EQ(renderer->kit.textures.surfaces.impl(), empty.impl()) << "nothing handed, the kit stays";
   KitSurfaces kit;
   kit.layers.resize(2);
@@ -47,9 +76,7 @@ TEST(GroundHandOver, TheKitIsTheRenderersBeforeTheWorldPassesAndTakesAHandedKit)
   kit.layers[0].span = 2.0f;
   kit.layers[1].name = "slate";
   kit.atlas = {4, 4, std::vector<std::uint8_t>(64, 90)};
-  kit_hand_over(*renderer).kit = kit;
-  prepare_kit(*renderer);
-  EXPECT_FALSE(kit_hand_over(*renderer).kit.has_value()) << "taken";
+  prepare_kit(*renderer, walls::KitHandOver{.kit = kit});
   EXPECT_NE(renderer->kit.textures.surfaces.impl(), empty.impl());
   EXPECT_EQ(renderer->kit.textures.atlas.size().width, 4u);
   ASSERT_EQ(renderer->kit.layers.size(), 2u);
@@ -259,9 +286,9 @@ TEST(GroundHandOver, APreparedFarRecordMakesTheTileFromItsVertexBytes) {
   std::vector<float> vertices(16 * far::kVertexBytes / sizeof(float), 0.0f);
   for (std::size_t k = 0; k < 16; ++k) vertices[k * far::kVertexBytes / sizeof(float) + 1] = 0.5f * static_cast<float>(k);
   const std::vector<std::uint32_t> indices{0, 1, 2};
-  // One frame: the record filled whole, as the presenter does, then prepared.
+  // One frame: the record (kept between frames, as the presenter's is) filled whole, then prepared.
+  far::HandOver handed;
   const auto frame = [&] {
-    far::HandOver& handed = far_hand_over(*renderer);
     handed.near_marks = {3, 1};
     handed.meshes = true;
     handed.drawn = {{.key = 7,
@@ -274,7 +301,7 @@ TEST(GroundHandOver, APreparedFarRecordMakesTheTileFromItsVertexBytes) {
                      .lowest = 0.0f,
                      .highest = 7.5f}};
     handed.built = {7};
-    prepare_far(*renderer);
+    prepare_far(*renderer, handed);
   };
   frame();
   const far::FarPass& pass = renderer->world.passes().far;
@@ -289,7 +316,7 @@ TEST(GroundHandOver, APreparedFarRecordMakesTheTileFromItsVertexBytes) {
   EXPECT_EQ(pass.version, 1u);
   ASSERT_TRUE(pass.written.near_chunks.has_value());
   EXPECT_EQ(*pass.written.near_chunks, (std::vector<std::uint16_t>{1, 3}));
-  EXPECT_TRUE(far_hand_over(*renderer).drawn.empty()) << "the borrowed tiles are let go once prepared";
+  EXPECT_TRUE(handed.drawn.empty()) << "the borrowed tiles are let go once prepared";
   frame();
   EXPECT_EQ(pass.version, 1u);
   EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
@@ -311,8 +338,8 @@ TEST(GroundHandOverDeathTest, BeforeTheWorldPassesEachStopsWithTheirMessage) {
       {"cliffs", [](Renderer& r) { cliffs::HandOver h; prepare_cliffs(r, h); }},
       {"cover", [](Renderer& r) { (void)cover_hand_over(r); }},
       {"cover prepare", [](Renderer& r) { prepare_cover(r, cover::CoverRecord{}); }},
-      {"walls", [](Renderer& r) { (void)walls_hand_over(r); }},
-      {"far", [](Renderer& r) { (void)far_hand_over(r); }},
+      {"walls", [](Renderer& r) { walls::HandOver h; prepare_walls(r, h); }},
+      {"far", [](Renderer& r) { far::HandOver h; prepare_far(r, h); }},
       {"foam", [](Renderer& r) { (void)foam_hand_over(r); }},
   };
   for (const Case& c : cases) {

@@ -1,7 +1,6 @@
 #include "ov_render/frame/interiors_hand_over.hpp"
 
 #include "ov_render/frame/details/renderer.hpp"
-#include "ov_render/frame/models_hand_over.hpp"
 #include "ov_render/core/timing.hpp"
 #include "ov_render/passes/models/groups.hpp"
 
@@ -21,8 +20,6 @@ std::optional<models::InteriorsHandOver> interiors_hand_over(const Renderer& ren
 }
 
 void prepare_interiors(Renderer& renderer, models::InteriorsHandOver& handed) {
-  // Edits queued before the step go first, so the groups meet every edit in the order made.
-  prepare_model_groups(renderer);
   if (renderer.models) {
     models::apply_group_edits(renderer.models->state.groups, renderer.models->state.table, handed.groups);
   }

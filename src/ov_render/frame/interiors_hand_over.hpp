@@ -13,11 +13,11 @@ namespace ov_render {
 // passes are ready (`Renderer::world_ready`).
 std::optional<models::InteriorsHandOver> interiors_hand_over(const Renderer& renderer);
 
-// The interiors' prepare step, right after the presenter: the group edits other steps left (`prepare_model_groups`)
-// then the record's applied in their order (dropped without a model record) and its changes added to the
-// casters' generation; a light block handed written whole to the "indoors" buffer (no write without one); the
-// shelter rows handed into the view; the shown list handed made the world passes' when it differs from theirs,
-// raising their count of changes. The record is emptied.
+// The interiors' prepare step, right after the presenter: the record's group edits applied in their order
+// (dropped without a model record) and its changes added to the casters' generation; a light block handed
+// written whole to the "indoors" buffer (no write without one); the shelter rows handed into the view; the
+// shown list handed made the world passes' when it differs from theirs, raising their count of changes. The
+// record is emptied.
 void prepare_interiors(Renderer& renderer, models::InteriorsHandOver& handed);
 
 }  // namespace ov_render

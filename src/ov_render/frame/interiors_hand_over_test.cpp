@@ -2,6 +2,7 @@
 
 #include "ov_render/frame/details/frame_models.hpp"
 #include "ov_render/frame/details/renderer.hpp"
+#include "ov_render/frame/models_hand_over.hpp"
 #include "ov_render/testing/offscreen.hpp"
 
 #include <gtest/gtest.h>
@@ -33,8 +34,8 @@ TEST(InteriorsHandOver, ExistsOnlyWhileTheWorldPassesAreReadyAndSaysWhetherTheMo
   r->world.state = world::WorldState::None;  // nothing installed to release
 }
 
-// The door and fitting groups go over in the presenter's own record: the prepare step applies them after the
-// edits other steps left, in the order made, and adds the record's changes to the casters' generation.
+// The door and fitting groups go over in the presenter's own record: the prepare step applies them over what
+// the steps before it set, in the order made, and adds the record's changes to the casters' generation.
 TEST(InteriorsHandOver, HandedGroupsAndChangesReachTheModelRecordWhenPreparedAndOnlyThen) {
   auto r = testing::offscreen_renderer(8, 8);
   models::InteriorsHandOver dropped{.model_changes = 1};
@@ -45,19 +46,21 @@ TEST(InteriorsHandOver, HandedGroupsAndChangesReachTheModelRecordWhenPreparedAnd
   EXPECT_EQ(r->model_instance_changes, 1u);
 
   models::Models& made = renderer_models(*r);
-  models::queue_set(r->model_edits, 0x1E, {9.0f, 9.0f, 9.0f}, std::vector<models::ModelInstance>{}, 0);
+  models::GroupEdits earlier;  // a step before, prepared right after it as the frame sync does
+  models::queue_set(earlier, 0x1E, {9.0f, 9.0f, 9.0f}, std::vector<models::ModelInstance>{}, 0);
+  prepare_model_groups(*r, earlier);
   models::InteriorsHandOver handed{.models_made = true};
   models::queue_set(handed.groups, 0x1E, {1.0f, 2.0f, 3.0f}, std::vector<models::ModelInstance>{}, 0);
   models::queue_set(handed.groups, 0x1F, {}, std::vector<models::ModelInstance>{}, 0);
   models::queue_remove(handed.groups, 0x1F);
   handed.model_changes = 3;
-  EXPECT_TRUE(made.state.groups.map.empty()) << "nothing set before the prepare step";
+  ASSERT_EQ(made.state.groups.map.size(), 1u) << "nothing of the record set before the prepare step";
+  EXPECT_EQ(made.state.groups.map.at(0x1E).offset, (Vec3{9.0f, 9.0f, 9.0f}));
   prepare_interiors(*r, handed);
   ASSERT_TRUE(made.state.groups.map.contains(0x1E));
   EXPECT_EQ(made.state.groups.map.at(0x1E).offset, (Vec3{1.0f, 2.0f, 3.0f})) << "the record's edit came last";
   EXPECT_FALSE(made.state.groups.map.contains(0x1F)) << "set, then removed, in the order made";
   EXPECT_TRUE(handed.groups.edits.empty());
-  EXPECT_TRUE(r->model_edits.edits.empty());
   EXPECT_EQ(r->model_instance_changes, 4u);
   EXPECT_EQ(handed.model_changes, 0u) << "a record prepared twice counts its changes once";
 }

@@ -25,13 +25,11 @@ void prepare_models(Renderer& renderer, models::HandOver& handed) {
   handed.groups.edits.clear();
 }
 
-models::GroupEdits* model_group_edits(Renderer& renderer) { return renderer.models ? &renderer.model_edits : nullptr; }
-
-void prepare_model_groups(Renderer& renderer) {
+void prepare_model_groups(Renderer& renderer, models::GroupEdits& handed) {
   if (renderer.models) {
-    models::apply_group_edits(renderer.models->state.groups, renderer.models->state.table, renderer.model_edits);
+    models::apply_group_edits(renderer.models->state.groups, renderer.models->state.table, handed);
   }
-  renderer.model_edits.edits.clear();
+  handed.edits.clear();
 }
 
 }  // namespace ov_render

@@ -1,6 +1,6 @@
 // This file defines how the models presenters' records (`passes/models/hand_over.hpp`) reach the renderer's model
-// record once it is made, and the edits of its instance groups the other presenters hand over
-// (`passes/models/group_edits.hpp`) with the step that applies them.
+// record once it is made, and the step that applies the edits of its instance groups the other presenters hand
+// over (`passes/models/group_edits.hpp`).
 #pragma once
 
 #include "ov_render/frame/fwd.hpp"
@@ -19,11 +19,11 @@ bool models_made(const Renderer& renderer);
 // step asks for it), adds the step's changes to the renderer's change count and applies its group edits; then
 // empties the record. Without the model record (and nothing to write) the edits are dropped.
 void prepare_models(Renderer& renderer, models::HandOver& handed);
-// The edits of the model groups handed this frame; none before the record is made.
-models::GroupEdits* model_group_edits(Renderer& renderer);
-// Applies the group edits handed since the last call to the model record's groups, in their order, and
-// empties them; nothing is applied before the record is made. The frame sync calls it right after each step
-// that hands edits, so the groups are as those steps left them before the next step reads the model table.
-void prepare_model_groups(Renderer& renderer);
+// Applies the group edits handed to the model record's groups, in their order, and empties them; without the
+// model record they are dropped (a presenter hands edits only once `models_made`). The record is the frame
+// sync's, kept between frames for its storage: the moving groups' instance lists go to its `spare`, so that
+// the next frame's copies allocate nothing. The frame sync calls it right after each step that hands edits,
+// so the groups are as those steps left them before the next step reads the model table.
+void prepare_model_groups(Renderer& renderer, models::GroupEdits& handed);
 
 }  // namespace ov_render

@@ -50,19 +50,19 @@ TEST(ModelsHandOver, ThePrepareStepWritesAPresentersRecordInItsOrderAndMakesTheM
 }
 
 // The group edits presenters hand over reach the record's groups when the renderer prepares them, in the order
-// handed, each as the group operation it names; before the record is made none are handed and none kept.
+// handed, each as the group operation it names; before the record is made none are applied and none kept. The
+// edits' record is the frame sync's, kept between frames: a moving group's instance list comes back to it.
 TEST(ModelsHandOver, GroupEditsAreAppliedInTheirOrderWhenPreparedAndOnlyOnceTheRecordIsMade) {
   auto r = testing::offscreen_renderer(8, 8);
-  EXPECT_EQ(model_group_edits(*r), nullptr) << "no record, no edits";
-  models::queue_set(r->model_edits, 1, {}, std::vector<models::ModelInstance>(2), 0);
-  prepare_model_groups(*r);
-  EXPECT_TRUE(r->model_edits.edits.empty()) << "dropped without a record";
-  EXPECT_FALSE(r->models.has_value()) << "preparing made no record";
+  models::GroupEdits handed;
+  models::queue_set(handed, 1, {}, std::vector<models::ModelInstance>(2), 0);
+  prepare_model_groups(*r, handed);
+  EXPECT_TRUE(handed.edits.empty()) << "dropped without a record";
+  EXPECT_FALSE(models_made(*r)) << "preparing made no record";
 
   make_models(*r);
   ASSERT_TRUE(r->models.has_value());
-  models::GroupEdits* edits = model_group_edits(*r);
-  ASSERT_EQ(edits, &r->model_edits);
+  models::GroupEdits* edits = &handed;
   const models::Groups& groups = r->models->state.groups;
   const std::vector<models::ModelInstance> two(2);
   models::queue_set(*edits, 1, {1.0f, 0.0f, 0.0f}, two, models::kFarGroup);
@@ -73,8 +73,9 @@ TEST(ModelsHandOver, GroupEditsAreAppliedInTheirOrderWhenPreparedAndOnlyOnceTheR
   models::queue_remove(*edits, 4);
   models::queue_moving(*edits, 5, {}, two);
   EXPECT_TRUE(groups.map.empty()) << "nothing set before the prepare step";
-  prepare_model_groups(*r);
+  prepare_model_groups(*r, *edits);
   EXPECT_TRUE(edits->edits.empty());
+  EXPECT_EQ(edits->spare.size(), 1u) << "the moving group's list kept for the next frame's copies";
   ASSERT_EQ(groups.map.size(), 3u);
   EXPECT_EQ(groups.map.at(1).flags, models::kFarGroup);
   EXPECT_EQ(groups.map.at(1).instances.size(), 2u);

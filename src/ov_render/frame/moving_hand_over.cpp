@@ -35,7 +35,6 @@ void prepare_moving(Renderer& renderer, models::MovingHandOver& handed) {
   hulls.shape.reset();
   hulls.hulls.reset();
   prepare_models(renderer, handed.models);
-  prepare_model_groups(renderer);
   // Emptied by `prepare_models`: its lists' storage, and the moving groups' spare instance lists, go to the
   // next step's record.
   renderer.moving_spare = std::exchange(handed.models, {});

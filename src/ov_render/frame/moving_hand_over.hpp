@@ -14,8 +14,8 @@ models::MovingHandOver moving_hand_over(Renderer& renderer);
 // (`prepare_handed_figures`), the hull shape and the hulls handed (`HullsHanded`)
 // into the water's hull mask (with the world passes not installed nothing is written there), then the models'
 // record (`prepare_models`: the model record made when a slot is written, the slots written, the changes added,
-// the group edits applied while the model record is made) and the other steps' group edits
-// (`prepare_model_groups`); then the record is emptied and its storage kept for the next step's.
+// the group edits applied while the model record is made); then the record is emptied and its storage kept for
+// the next step's.
 void prepare_moving(Renderer& renderer, models::MovingHandOver& handed);
 
 }  // namespace ov_render

@@ -99,7 +99,7 @@ TEST(WorldPassHandOvers, TheHazeMapIsTakenExactlyWhenTheRecordSaysSo) {
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 
-TEST(EveryFrameHandOvers, TheWakesMirrorAndTrailsAreTheRenderersOwnWithoutWorldPasses) {
+TEST(EveryFrameHandOvers, TheWakesAndMirrorAreTheRenderersOwnWithoutWorldPasses) {
   const std::unique_ptr<Renderer> r = testing::offscreen_renderer(16, 16);
   r->mirror.enabled = true;
   r->wake.size = 48.0f;
@@ -118,7 +118,37 @@ TEST(EveryFrameHandOvers, TheWakesMirrorAndTrailsAreTheRenderersOwnWithoutWorldP
   // the water is off there from the wakes' hand-over on, every frame.
   EXPECT_TRUE(wakes.software);
   EXPECT_FALSE(r->mirror.enabled);
-  EXPECT_EQ(&trails_hand_over(*r), &r->trail_window);
+}
+
+// The trails presenter's window is its own, kept between frames, and the frame draws the copy the prepare step
+// took, world passes or not. A request for a whole clear goes with the copy to the frame's pass and leaves the
+// presenter's window, so its next `follow` stamps and fades as over a cleared picture; a clear still owed (a
+// new renderer's picture, or a step's whose frame was not drawn) stands whatever the next window asks.
+TEST(EveryFrameHandOvers, ThePreparedTrailWindowIsWhatTheFrameDrawsAndItsClearIsTakenOnce) {
+  const std::unique_ptr<Renderer> r = testing::offscreen_renderer(16, 16);
+  TrailWindow window;
+  window.follow(10.0, 10.0, 0.0f, true);
+  window.stamp({.x = 20.0, .z = 20.0, .along = 0.2f, .across = 0.1f, .depth = 0.5f});
+  ASSERT_EQ(window.quads.size(), 1u);
+  prepare_trails(*r, window);
+  EXPECT_FALSE(window.reset) << "the request went with the copy";
+  ASSERT_EQ(r->trail_window.quads.size(), 1u);
+  EXPECT_EQ(r->trail_window.quads[0], window.quads[0]);
+  EXPECT_EQ(r->trail_window.origin, window.origin);
+  EXPECT_TRUE(plan_trail_pass(r->trail_window).clear) << "the new picture's first clear";
+
+  window.follow(10.0, 10.0, 0.0f, true);
+  prepare_trails(*r, window);
+  EXPECT_FALSE(plan_trail_pass(r->trail_window).clear) << "cleared once, then stamped over";
+
+  window.follow(10.0, 10.0, 0.0f, false);  // marked, then off: the marks go in one whole clear
+  ASSERT_TRUE(window.reset);
+  prepare_trails(*r, window);
+  window.follow(10.0, 10.0, 0.0f, false);
+  ASSERT_FALSE(window.reset);
+  prepare_trails(*r, window);
+  EXPECT_TRUE(plan_trail_pass(r->trail_window).clear) << "the earlier step's request, no frame drawn since";
+  EXPECT_FALSE(r->trail_window.active);
 }
 
 }  // namespace

@@ -34,6 +34,13 @@ void prepare_weather(Renderer& renderer, weather::HandOver& handed) {
   }
 }
 
-TrailWindow& trails_hand_over(Renderer& renderer) { return renderer.trail_window; }
+void prepare_trails(Renderer& renderer, TrailWindow& handed) {
+  // A clear the frame has not drawn yet (the picture's first, or one asked by a step whose frame was not
+  // drawn) stands.
+  const bool waiting = renderer.trail_window.reset;
+  renderer.trail_window = handed;
+  renderer.trail_window.reset = waiting || handed.reset;
+  handed.reset = false;
+}
 
 }  // namespace ov_render

@@ -121,8 +121,8 @@ class SyncFar : public testing::SyncSuite {
   }
   ov_render::timing::FrameCounts step() {
     return counted([&] {
-      sync_far(world_, ov_render::far_hand_over(*renderer_));
-      ov_render::prepare_far(*renderer_);
+      sync_far(world_, record_);
+      ov_render::prepare_far(*renderer_, record_);
     });
   }
   std::array<float, 8> mask_place() {
@@ -131,7 +131,7 @@ class SyncFar : public testing::SyncSuite {
     std::memcpy(out.data(), bytes.data(), 32);
     return out;
   }
-
+  ov_render::far::HandOver record_;  // the presenter's, kept between frames as the frame sync keeps it
 };
 
 TEST_F(SyncFar, WritesTheMasksOfNearChunksAndDrawnTiles) {
@@ -308,7 +308,8 @@ TEST(SyncFarDeathTest, DrawnKeyWithoutItsMeshStops) {
         far::FarMeshes meshes;
         meshes.drawn = {far::far_key(KeyClass::Coarse, 0, 0)};
         world.insert_resource(std::move(meshes));
-        sync_far(world, ov_render::far_hand_over(*renderer));
+        ov_render::far::HandOver record;
+        sync_far(world, record);
       },
       "no entry found for key");
 }

@@ -78,10 +78,11 @@ class SyncWalls : public ov_app::testing::SyncSuite {
   ov_render::walls::WallsState& state() { return renderer_->world.passes().walls; }
   ov_render::timing::FrameCounts step() {
     return counted([&] {
-      hand_over_kit(world_, ov_render::kit_hand_over(*renderer_));
-      ov_render::prepare_kit(*renderer_);
-      hand_over_walls(world_, ov_render::walls_hand_over(*renderer_));
-      ov_render::prepare_walls(*renderer_);
+      ov_render::walls::KitHandOver kit;
+      hand_over_kit(world_, kit);
+      ov_render::prepare_kit(*renderer_, kit);
+      hand_over_walls(world_, record_);
+      ov_render::prepare_walls(*renderer_, record_);
     });
   }
   // The interiors presenter's step, then this one, as the frame sync runs them ("sync models" before "sync
@@ -95,6 +96,7 @@ class SyncWalls : public ov_app::testing::SyncSuite {
     step();
   }
   const std::vector<std::uint32_t>& shown() { return renderer_->world.passes().wall_draws.shown; }
+  ov_render::walls::HandOver record_;  // the presenters', kept between frames as the frame sync keeps it
 };
 
 TEST_F(SyncWalls, AChunksWallsGlassPartsAndFlatWallsGoOverOnceAndNothingIsWrittenAfter) {

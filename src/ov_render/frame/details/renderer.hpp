@@ -115,7 +115,8 @@ struct Renderer {
   // shadow resources, the cascade settings (from the shadow reach) and the cascades' cache.
   view::ViewsRecord view_state;
   ViewResources views;
-  // The snow trails: the picture bound as the view's `trail_tex` and the window the frame sync moves.
+  // The snow trails: the picture bound as the view's `trail_tex` and the frame's copy of the trails
+  // presenter's window (`prepare_trails`), which the frame draws.
   TrailsPass trails;
   TrailWindow trail_window;
   // The wake simulation: the record the application fills each frame and its GPU side, made on the first
@@ -135,18 +136,15 @@ struct Renderer {
   // The stone maps' layout, sampler and current group, handed to the world passes (`share_stone_maps`).
   world::StoneMaps stones;
   // The building kit, the renderer's own from its construction (an empty kit until the walls presenter's):
-  // its group is group 2 of the walls, glass and kit-model draws. The walls presenter's record of a new kit,
-  // kept for its storage and taken by the kit's prepare step (`prepare_kit`) on every frame's path.
+  // its group is group 2 of the walls, glass and kit-model draws. A new kit comes in the walls presenter's
+  // record, which the kit's prepare step (`prepare_kit`) reads on every frame's path.
   BuildingKit kit;
-  walls::KitHandOver kit_handed;
   // The world passes: their state, the slot while a build runs, the installed passes and their targets.
   world::WorldRecord world;
   // Models, their GPU culling and figures (`frame_models.hpp`): the model record and the hi-Z record are made
   // on first use (`renderer_models`), so a renderer that never draws a model never builds their pipelines;
   // the studio queue and the figure lists it appends to; the frame's cull decision.
   std::optional<models::Models> models;
-  // The presenters' edits of the model groups, applied by `prepare_model_groups` (only while the record is made).
-  models::GroupEdits model_edits;
   // The emptied record of the moving groups' last step, kept for its storage: the next `moving_hand_over` lends
   // it to the presenter and `prepare_moving` takes it back.
   models::HandOver moving_spare;

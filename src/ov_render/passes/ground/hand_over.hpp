@@ -14,14 +14,14 @@
 // levels' bytes with their size, the far tiles' masks and the walls' chunks and shells) and the pass
 // group makes its buffers and groups and updates its own state in its prepare step
 // (`frame/ground_hand_over.hpp`), which the frame sync runs right after the presenter, before any pass of the
-// frame reads them. The terrain's, the cliffs', the cover's and the ground pictures' records are the
-// presenters' own (the first three kept in the play world between frames for their storage); what a presenter
-// must know at once comes back into its record the same step: the terrain's table answers the places first,
-// and the presenter's second part reads each chunk's outcome before it hands the meshes wanted. The kit's, the
-// walls' and the far tiles' records are the renderer's own, prepared by its step right after the presenter's.
-// The world passes must be installed for all but the kit's: the kit is the renderer's from its construction,
-// and goes over before the world passes too. The records are made of the areas' plain data (`cover_data.hpp`,
-// `far_grid.hpp`, `kit_surfaces.hpp`, `walls_mesh.hpp`), so this header brings in none of the GPU side.
+// frame reads them. Every record is the presenters' own: the terrain's, the cliffs' and the cover's kept in the
+// play world between frames for their storage, the walls' and the far tiles' by the frame sync for theirs, the
+// ground pictures' and the kit's made anew each frame; what a presenter must know at once comes back into its
+// record the same step: the terrain's table answers the places first, and the presenter's second part reads
+// each chunk's outcome before it hands the meshes wanted. The world passes must be installed for all but the
+// kit's: the kit is the renderer's from its construction, and goes over before the world passes too. The
+// records are made of the areas' plain data (`cover_data.hpp`, `far_grid.hpp`, `kit_surfaces.hpp`,
+// `walls_mesh.hpp`), so this header brings in none of the GPU side.
 #pragma once
 
 #include "ov_render/core/picture_levels.hpp"
@@ -246,17 +246,17 @@ struct ShellPlace {
 };
 
 // What the walls presenter hands the renderer's building kit, in plain data: the kit when its stage rose. The
-// record is the renderer's and lives on between frames; the kit's prepare step (`frame/ground_hand_over.hpp`,
-// `prepare_kit`) makes the kit's objects of it and empties it, the same frame.
+// record is the presenter's, made anew each frame; the kit's prepare step (`frame/ground_hand_over.hpp`,
+// `prepare_kit`) makes the kit's objects of it, the same frame.
 struct KitHandOver {
   std::optional<KitSurfaces> kit;  // none: the kit stays
 };
 
 // What the walls presenters hand the walls each frame, in plain data: the near chunks, and the far tiles'
-// shells in the same chunk map (their keys one run, `shell_keys`). The record is the renderer's and lives on
-// between frames for its storage; the walls presenter fills the chunks whole every frame, the far buildings
-// presenter the shells, and the walls take it in their prepare step (`frame/ground_hand_over.hpp`,
-// `prepare_walls`), with the interiors shown this frame.
+// shells in the same chunk map (their keys one run, `shell_keys`). The record is the presenters' and lives on
+// between frames for its storage (in the frame sync's state); the walls presenter fills the chunks whole every
+// frame, the far buildings presenter the shells, and the walls take it in their prepare step
+// (`frame/ground_hand_over.hpp`, `prepare_walls`), with the interiors shown this frame.
 struct HandOver {
   // Every streamed chunk with walls, in the walk's order: a record at the same version is re-placed, any
   // other made (or replaced, or dropped without meshes); a near chunk's record not handed goes.
@@ -302,9 +302,9 @@ struct TileSource {
 };
 
 // What the far presenter hands the far pass each frame, in plain data: the marks of the two masks and their
-// places, the tiles drawn and the keys of every mesh still built. The record is the renderer's and lives on
-// between frames for its storage; the presenter fills it whole every frame and the pass takes it in its
-// prepare step (`frame/ground_hand_over.hpp`, `prepare_far`) before anything draws.
+// places, the tiles drawn and the keys of every mesh still built. The record is the presenter's and lives on
+// between frames for its storage (in the frame sync's state); the presenter fills it whole every frame and the
+// pass takes it in its prepare step (`frame/ground_hand_over.hpp`, `prepare_far`) before anything draws.
 struct HandOver {
   // The near-chunk mask's marked texels (row-major below 32 × 32, any order, repeats allowed) and its place
   // (corner x, corner z, 64, 32).
