@@ -30,7 +30,7 @@
 #include "ov_realm/decode.hpp"
 #include "ov_realm/sample/realm_writer.hpp"
 #include "ov_render/core/timing.hpp"
-#include "ov_render/frame/overlay_hand_over.hpp"
+#include "ov_render/face/overlay.hpp"
 #include "ov_render/passes/overlay/pass.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/shots/shots.hpp"

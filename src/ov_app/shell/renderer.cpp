@@ -1,7 +1,7 @@
 #include "ov_app/shell/renderer.hpp"
 
 #include "ov_app/shell/event_loop.hpp"
-#include "ov_render/frame/face.hpp"
+#include "ov_render/face/renderer.hpp"
 #include "ov_vendor/latency/pacing.hpp"
 #include "ov_vendor/renderers.hpp"
 

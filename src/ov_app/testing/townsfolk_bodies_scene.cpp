@@ -13,9 +13,9 @@
 #include "ov_app/testing/ready_models.hpp"
 #include "ov_assets/sample/model_glb.hpp"
 #include "ov_base/fatal.hpp"
+#include "ov_render/face/figures.hpp"
+#include "ov_render/face/models.hpp"
 #include "ov_render/frame/details/frame_models.hpp"
-#include "ov_render/frame/figures_hand_over.hpp"
-#include "ov_render/frame/models_hand_over.hpp"
 #include "ov_rules/people/realm.hpp"
 
 #include <algorithm>

@@ -12,8 +12,8 @@
 
 #include "ov_app/present/far/mesh.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/models/group_edits.hpp"
-#include "ov_render/passes/ground/hand_over.hpp"
+#include "ov_render/face/ground.hpp"
+#include "ov_render/face/models.hpp"
 #include "ov_world/play_state.hpp"
 
 #include <cstdint>

@@ -22,11 +22,10 @@
 // them. Main thread only.
 #pragma once
 
-#include "ov_app/textures/loader.hpp"
 #include "ov_app/present/walls/building_walls.hpp"
+#include "ov_app/textures/loader.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/ground/hand_over.hpp"
-#include "ov_render/passes/ground/kit_surfaces.hpp"
+#include "ov_render/face/ground.hpp"
 
 #include <cstddef>
 #include <optional>

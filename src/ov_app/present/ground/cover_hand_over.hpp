@@ -19,8 +19,7 @@
 
 #include "ov_app/present/ground/cover_grow.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/ground/cover_data.hpp"
-#include "ov_render/passes/ground/hand_over.hpp"
+#include "ov_render/face/ground.hpp"
 #include "ov_world/cover/clearing.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/wind_gusts.hpp"

@@ -4,7 +4,7 @@
 #include "ov_app/present/ground/cover_kinds.hpp"
 #include "ov_app/present/ground/cover_pack.hpp"
 #include "ov_app/testing/sync_suite.hpp"
-#include "ov_render/frame/ground_hand_over.hpp"
+#include "ov_render/face/ground.hpp"
 #include "ov_world/cover/clearing.hpp"
 #include "ov_world/cover/draw_kinds.hpp"
 #include "ov_world/streaming.hpp"

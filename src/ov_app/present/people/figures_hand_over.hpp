@@ -18,14 +18,13 @@
 #pragma once
 
 #include "ov_anim/crowd.hpp"
+#include "ov_anim/people_clip_set.hpp"
 #include "ov_app/present/figures/presenter.hpp"
 #include "ov_app/present/people/motion.hpp"
 #include "ov_app/present/people/people.hpp"
 #include "ov_app/present/people/town_figures.hpp"
-#include "ov_anim/people_clip_set.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/figures/figures_frame.hpp"
-#include "ov_render/passes/figures/hand_over.hpp"
+#include "ov_render/face/figures.hpp"
 
 #include <array>
 #include <chrono>

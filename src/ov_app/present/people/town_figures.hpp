@@ -7,7 +7,7 @@
 #pragma once
 
 #include "ov_app/present/people/people.hpp"
-#include "ov_render/passes/figures/figures_frame.hpp"
+#include "ov_render/face/figures.hpp"
 #include "ov_sim/view/people_views.hpp"
 
 #include <array>

@@ -5,8 +5,8 @@
 // apart, and hands the slot to the worker that presents it (`frame_generation.hpp`).
 #pragma once
 
-#include "ov_render/core/frame_input.hpp"
-#include "ov_render/frame/face.hpp"
+#include "ov_render/face/renderer.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
 #include "ov_render/frame/details/renderer.hpp"
 
 #include <chrono>
