@@ -77,7 +77,7 @@ class GpuRenderer final : public ShellRenderer {
   std::string adapter_name() const override { return ov_render::adapter_info(*renderer_).name; }
   std::uint64_t frame_number() const override { return ov_render::frame_number(*renderer_); }
   std::optional<std::chrono::steady_clock::time_point> first_submission() const override {
-    return ov_render::health(*renderer_).first_submission;
+    return ov_render::read_health(*renderer_).first_submission;
   }
   void resize(std::uint32_t width, std::uint32_t height) override { ov_render::resize(*renderer_, width, height); }
   void apply_vsync(bool vsync) override;

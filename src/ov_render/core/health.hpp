@@ -5,7 +5,7 @@
 #pragma once
 
 #include "ov_gpu/device.hpp"
-#include "ov_render/face/renderer/health_record.hpp"
+#include "ov_render/core/health_record.hpp"
 
 #include <atomic>
 #include <chrono>

@@ -17,7 +17,6 @@
 #include "ov_render/face/renderer/frame_input.hpp"
 #include "ov_render/face/renderer/fwd.hpp"
 #include "ov_render/face/renderer/graphics_types.hpp"
-#include "ov_render/face/renderer/health_record.hpp"
 #include "ov_render/face/renderer/identity_table.hpp"
 #include "ov_render/face/renderer/latency_hooks.hpp"
 #include "ov_render/face/renderer/native_window.hpp"
@@ -52,6 +51,16 @@ std::string_view compression_name(TextureCompression compression);
 // What construction is handed besides the window: how the instance and the window's surface are made and whose
 // vendor services it asks (`gpu_face.hpp`).
 struct Construction;
+
+// What the shell reads of the device's health at one moment: whether a submitted frame has finished, whether
+// the device is lost and the loss's text, and when the first frame still unanswered was submitted. A copy: the
+// health itself is shared with the device's callbacks, which write it on the device's threads.
+struct HealthReading {
+  bool frame_done = false;
+  bool lost = false;
+  std::optional<std::string> lost_message;  // "{reason}: {message}" of the first loss
+  std::optional<std::chrono::steady_clock::time_point> first_submission;
+};
 
 // The statistics of the last drawn frame.
 struct FrameStats {
@@ -115,7 +124,7 @@ void interface_frame(Renderer& renderer, const InterfaceInput& input);
 // What the shell reads: what the adapter says of itself, the device's health (a finished frame, the loss, the first submission), the
 // frames submitted so far, the render and display sizes, and the last drawn frame's statistics.
 const AdapterInfo& adapter_info(const Renderer& renderer);
-DeviceHealth& health(const Renderer& renderer);  // shared with the device's callbacks, as the record holds it
+HealthReading read_health(const Renderer& renderer);
 std::uint64_t frame_number(const Renderer& renderer);
 std::pair<std::uint32_t, std::uint32_t> render_size(const Renderer& renderer);
 std::pair<std::uint32_t, std::uint32_t> display_size(const Renderer& renderer);

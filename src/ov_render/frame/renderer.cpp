@@ -1,10 +1,12 @@
 #include "ov_render/face/renderer.hpp"
 
 #include "ov_render/core/graphics_values.hpp"
+#include "ov_render/core/health_record.hpp"
 #include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/frame/gpu_face.hpp"
 #include "ov_render/passes/post/framegen/state.hpp"
 
+#include <mutex>
 #include <utility>
 
 namespace ov_render {
@@ -42,7 +44,18 @@ const AdapterInfo& adapter_info(const Renderer& renderer) { return renderer.adap
 
 const ov_gpu::Adapter& adapter(const Renderer& renderer) { return renderer.adapter; }
 
-DeviceHealth& health(const Renderer& renderer) { return *renderer.health; }
+HealthReading read_health(const Renderer& renderer) {
+  DeviceHealth& health = *renderer.health;
+  HealthReading reading{.frame_done = health.done->load(),
+                        .lost = health.lost.load(),
+                        .lost_message = std::nullopt,
+                        .first_submission = health.first_submission};
+  if (reading.lost) {
+    const std::lock_guard lock(health.lost_mutex);
+    reading.lost_message = health.lost_message;
+  }
+  return reading;
+}
 
 std::uint64_t frame_number(const Renderer& renderer) { return renderer.frame_number; }
 
