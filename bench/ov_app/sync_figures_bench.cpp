@@ -13,7 +13,7 @@
 // whole program's (every thread's) time an iteration.
 #include "common/times_reporter.hpp"
 #include "ov_anim/pose_generation.hpp"
-#include "ov_app/present/people/figures_hand_over.hpp"
+#include "ov_app/present/people/sync_figures.hpp"
 #include "ov_platform/jobs.hpp"
 #include "ov_render/face/figures/figures_frame.hpp"
 

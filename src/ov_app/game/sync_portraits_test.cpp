@@ -4,7 +4,7 @@
 #include "ov_app/account/state.hpp"
 #include "ov_app/present/figures/presenter.hpp"
 #include "ov_app/present/models/models.hpp"
-#include "ov_app/present/people/figures_hand_over.hpp"
+#include "ov_app/present/people/sync_figures.hpp"
 #include "ov_app/sample/sample_knight.hpp"
 #include "ov_app/screens/creator/creator.hpp"
 #include "ov_app/screens/sheet/figure.hpp"

@@ -3,7 +3,7 @@
 #include "ov_app/present/figures/animals.hpp"
 #include "ov_app/present/figures/carts.hpp"
 #include "ov_app/present/models/models.hpp"
-#include "ov_app/present/people/figures_hand_over.hpp"
+#include "ov_app/present/people/sync_figures.hpp"
 #include "ov_app/testing/figures_step.hpp"
 #include "ov_assets/paths.hpp"
 #include "ov_assets/sample/sample_models.hpp"

@@ -1,7 +1,7 @@
 #include "ov_app/testing/horizon_scene.hpp"
 
 #include "ov_app/present/far/far.hpp"
-#include "ov_app/present/far/far_hand_over.hpp"
+#include "ov_app/present/far/sync_far.hpp"
 #include "ov_app/testing/sample_scene.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_ecs/ecs.hpp"

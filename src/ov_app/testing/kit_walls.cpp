@@ -1,6 +1,6 @@
 #include "ov_app/testing/kit_walls.hpp"
 
-#include "ov_app/present/far/walls_hand_over.hpp"
+#include "ov_app/present/far/sync_walls.hpp"
 #include "ov_app/present/lights/chimneys.hpp"
 #include "ov_app/present/lights/light_set.hpp"
 #include "ov_app/present/walls/kit.hpp"

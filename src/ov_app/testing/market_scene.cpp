@@ -5,7 +5,7 @@
 #include "ov_app/present/models/chunks.hpp"
 #include "ov_app/present/models/gpu.hpp"
 #include "ov_app/present/models/models.hpp"
-#include "ov_app/present/people/figures_hand_over.hpp"
+#include "ov_app/present/people/sync_figures.hpp"
 #include "ov_app/present/water/chunks.hpp"
 #include "ov_app/present/water/sync.hpp"
 #include "ov_app/present/water/water.hpp"

@@ -3,7 +3,7 @@
 #include "ov_app/frame/time.hpp"
 #include "ov_app/present/ground/cover.hpp"
 #include "ov_app/present/ground/cover_grow.hpp"
-#include "ov_app/present/ground/cover_hand_over.hpp"
+#include "ov_app/present/ground/sync_cover.hpp"
 #include "ov_app/sample/sample_cover.hpp"
 #include "ov_app/testing/sample_scene.hpp"
 #include "ov_app/textures/transcode.hpp"

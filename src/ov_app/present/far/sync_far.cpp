@@ -1,4 +1,4 @@
-#include "ov_app/present/far/far_hand_over.hpp"
+#include "ov_app/present/far/sync_far.hpp"
 
 #include "ov_app/frame/frame_sync.hpp"
 #include "ov_app/frame/sync_scratch.hpp"

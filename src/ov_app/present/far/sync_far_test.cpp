@@ -1,4 +1,4 @@
-#include "ov_app/present/far/far_hand_over.hpp"
+#include "ov_app/present/far/sync_far.hpp"
 
 #include "ov_app/present/far/far.hpp"
 #include "ov_app/present/far/trees.hpp"

@@ -1,4 +1,4 @@
-#include "ov_app/present/far/walls_hand_over.hpp"
+#include "ov_app/present/far/sync_walls.hpp"
 
 #include "ov_app/frame/frame_sync.hpp"
 #include "ov_app/frame/sync_scratch.hpp"

@@ -1,6 +1,6 @@
 #include "ov_app/frame/sync_scratch.hpp"
 #include "ov_app/present/far/buildings.hpp"
-#include "ov_app/present/far/walls_hand_over.hpp"
+#include "ov_app/present/far/sync_walls.hpp"
 #include "ov_app/present/interiors/interiors.hpp"
 #include "ov_app/present/interiors/present.hpp"
 #include "ov_app/present/models/models.hpp"

@@ -1,4 +1,4 @@
-#include "ov_app/present/ground/cover_hand_over.hpp"
+#include "ov_app/present/ground/sync_cover.hpp"
 
 #include "ov_app/frame/frame_sync.hpp"
 #include "ov_app/frame/sync_scratch.hpp"

@@ -1,4 +1,4 @@
-#include "ov_app/present/people/figures_hand_over.hpp"
+#include "ov_app/present/people/sync_figures.hpp"
 
 #include "ov_anim/animal_kinds.hpp"
 #include "ov_anim/box_figures.hpp"
