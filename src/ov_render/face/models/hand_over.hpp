@@ -4,7 +4,7 @@
 // (`group_edits.hpp`). The area's prepare step (`face/models.hpp`: `prepare_models`) writes the slots
 // in their order, baking the impostors when asked, adds the changes and applies the edits, then empties the
 // record, right after the presenter and before the next step reads the model table. The interiors' share is
-// `interiors_hand_over.hpp`.
+// `interiors.hpp`.
 #pragma once
 
 #include "ov_render/face/models/group_edits.hpp"

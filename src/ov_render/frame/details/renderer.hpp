@@ -7,8 +7,9 @@
 // the window's surface is made by the `SurfaceMaker` construction is handed, `window_surface` unless a test
 // or a bench puts pictures of its own in its place.
 //
-// The record is the renderer's own: code outside it holds a renderer by name (`fwd.hpp`), owns one through
-// `face.hpp`'s handle and reaches it through the face and each area's hand-over (`*_hand_over.hpp`).
+// The record is the renderer's own: code outside it holds a renderer by name (`ov_render/face/renderer/fwd.hpp`),
+// owns one through the face's handle (`ov_render/face/renderer.hpp`) and reaches it through the face's calls and
+// each area's hand-over (`ov_render/face/<area>.hpp`).
 #pragma once
 
 #include "ov_gpu/command.hpp"
