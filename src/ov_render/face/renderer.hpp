@@ -1,12 +1,12 @@
 // This file defines the renderer as code outside the renderer reaches it, without its record: owning one
 // (`RendererHandle`, whose deleter is defined where the record is complete), building one for a window
-// (`device::create_renderer_blocking`), its health, sizes, present mode and frames, and what a low-latency pacer
-// reads and installs, all without the GPU layer: the values the application keeps are the renderer's own
-// (`renderer/graphics_types.hpp` and the other value headers of `renderer/`, which this one gathers). What builds
-// a renderer on the GPU layer and what a pacer reads of its device are `ov_render/frame/gpu_face.hpp`, for the
-// vendor add-ons, the tools and the tests. The record itself (`ov_render/frame/details/renderer.hpp`) is the
-// renderer's own; each pass area's share of it is handed out by the area's header beside this one
-// (`ground.hpp`, `water.hpp`, ...).
+// (`device::create_renderer_blocking`), a reading of its health, its sizes, present mode and frames, and what a
+// low-latency pacer reads and installs, all without the GPU layer: the values the application keeps are the
+// renderer's own (`renderer/graphics_types.hpp` and the other value headers of `renderer/`, which this one
+// gathers). What builds a renderer on the GPU layer and what a pacer reads of its device are
+// `ov_render/frame/gpu_face.hpp`, for the vendor add-ons, the tools and the tests. The record itself
+// (`ov_render/frame/details/renderer.hpp`) is the renderer's own; each pass area's share of it is handed out by
+// the area's header beside this one (`ground.hpp`, `water.hpp`, ...).
 //
 // The record keeps its member operations (`Renderer::resize`, `Renderer::set_present_mode`,
 // `Renderer::frames_stalled`); each has a free function of the same name here, taking the record, that forwards to
