@@ -602,8 +602,9 @@ endfunction()
 # start, more than most of its tests take to run), or a few shards of it when it is large (OV_SHARD_ABOVE);
 # with OV_CTEST_PER_TEST each of its tests is a CTest test of its own instead. The sample/ folder, when there
 # is one, becomes <name>_sample: the writers of the sample world's files of this library (chunks, realm files,
-# models, sound banks), which make_sample_world writes the world the program plays with and the tests write
-# their own files with. It is no test code: the testing library and the tests link it, and so does the tool.
+# models, sound banks), which make_sample_world writes the world the program plays with (make_sample_banks its
+# sound banks) and the tests write their own files with. It is no test code: the testing library and the tests
+# link it, and so do the tools.
 # - DEPS: the libraries this one links (and its users with it).
 # - SAMPLE_DEPS: the libraries the sample library links besides this one (the sample libraries below it).
 # - SAMPLE_ALONE: the sample library links SAMPLE_DEPS only, not this library: its writers use nothing of it

@@ -1,4 +1,4 @@
-#include "ov_app/sample/sample_banks.hpp"
+#include "ov_audio/sample/sample_banks.hpp"
 
 #include "ov_audio/bank.hpp"
 #include "ov_audio/cues.hpp"
@@ -15,7 +15,7 @@
 #include <future>
 #include <string>
 
-namespace ov_app::sample {
+namespace ov_audio::sample {
 namespace {
 
 // Per bank row, the cue each take is rendered from: the cue table's bank recipes and the cue recipes that ask
@@ -44,7 +44,7 @@ constexpr std::array<std::uint8_t, 18> kBirdsTakes{133, 133, 133, 130, 130, 130,
 constexpr std::array<std::uint8_t, 9> kIceTakes{54, 54, 54, 142, 44, 44, 44, 44, 44};
 constexpr std::array<std::uint8_t, 5> kBodyTakes{22, 27, 26, 26, 73};
 
-constexpr std::array<std::span<const std::uint8_t>, ov_audio::bank::kRows> kTakeCues{
+constexpr std::array<std::span<const std::uint8_t>, bank::kRows> kTakeCues{
     kGrassTakes, kCrackleTakes, kSteelTakes, kSwingTakes, kCreakTakes, kHowlTakes, kStoneTakes,   kGravelTakes,
     kFloorTakes, kSplashTakes,  kWadeTakes,  kHoofTakes,  kHorseTakes, kBearTakes, kThunderTakes, kHitTakes,
     kBowTakes,   kThingsTakes,  kFarmTakes,  kBirdsTakes, kIceTakes,   kBodyTakes};
@@ -60,10 +60,10 @@ constexpr std::size_t kTakeGap = 240;   // silence between takes, so no take sta
 
 // The synthesised form of `cue` with its seed, at full intensity and the usual pitch.
 std::vector<float> rendered_take(std::uint8_t cue, std::uint32_t seed) {
-  ov_audio::sample::CueBuild build(seed);
+  CueBuild build(seed);
   build.ctx.p[0] = 1.0f;
   build.ctx.p[1] = 1.0f;
-  const float length = ov_audio::cues::synthesise_cue(cue, build.ctx, 0.0f);
+  const float length = cues::synthesise_cue(cue, build.ctx, 0.0f);
   std::vector<float> take =
       build.render(std::clamp(std::isfinite(length) ? length : kLongestTake, kShortestTake, kLongestTake));
   float peak = 0.0f;
@@ -87,7 +87,7 @@ std::span<const std::uint8_t> sample_bank_cues(std::uint8_t row) {
 
 std::vector<std::uint8_t> sample_bank(std::uint8_t row) {
   const std::span<const std::uint8_t> cues = sample_bank_cues(row);
-  ov_audio::sample::BankFile file;
+  BankFile file;
   file.rate = static_cast<std::uint32_t>(kBankRate);
   std::string takes = "OV_TAKES=";
   for (std::size_t i = 0; i < cues.size(); ++i) {
@@ -99,7 +99,7 @@ std::vector<std::uint8_t> sample_bank(std::uint8_t row) {
     file.samples.insert(file.samples.end(), kTakeGap, 0.0f);
   }
   file.comments = {takes};
-  return ov_audio::sample::write_bank(file);
+  return write_bank(file);
 }
 
 void write_sample_banks(const std::filesystem::path& folder) {
@@ -107,16 +107,16 @@ void write_sample_banks(const std::filesystem::path& folder) {
   std::filesystem::create_directories(sounds);
   // The banks are rendered and encoded side by side: together they are most of the sample world's writing time.
   std::vector<std::future<std::vector<std::uint8_t>>> banks;
-  for (std::size_t row = 0; row < ov_audio::bank::kBankNames.size(); ++row) {
+  for (std::size_t row = 0; row < bank::kBankNames.size(); ++row) {
     banks.push_back(std::async(std::launch::async, [row] { return sample_bank(static_cast<std::uint8_t>(row)); }));
   }
-  for (std::size_t row = 0; row < ov_audio::bank::kBankNames.size(); ++row) {
+  for (std::size_t row = 0; row < bank::kBankNames.size(); ++row) {
     const std::vector<std::uint8_t> bytes = banks[row].get();
-    const std::filesystem::path path = sounds / std::string(ov_audio::bank::kBankNames[row]);
+    const std::filesystem::path path = sounds / std::string(bank::kBankNames[row]);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out) ov_base::fatal("cannot write {}", path.string());
   }
 }
 
-}  // namespace ov_app::sample
+}  // namespace ov_audio::sample
