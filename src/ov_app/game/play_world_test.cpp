@@ -20,7 +20,7 @@
 #include "ov_app/present/ground/paved.hpp"
 #include "ov_app/present/ground/terrain.hpp"
 #include "ov_app/present/lights/light_set.hpp"
-#include "ov_app/present/people/figures_hand_over.hpp"
+#include "ov_app/present/people/sync_figures.hpp"
 #include "ov_app/present/places/places.hpp"
 #include "ov_app/present/walls/building_walls.hpp"
 #include "ov_app/present/water/chunks.hpp"

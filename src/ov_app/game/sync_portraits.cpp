@@ -3,7 +3,7 @@
 #include "ov_anim/box_figures.hpp"
 #include "ov_anim/palette.hpp"
 #include "ov_anim/player.hpp"
-#include "ov_app/present/people/figures_hand_over.hpp"
+#include "ov_app/present/people/sync_figures.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/mat4.hpp"
 #include "ov_sim/tick.hpp"

@@ -28,8 +28,7 @@
 #include "ov_app/ui/portrait.hpp"
 #include "ov_assets/model/model.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/studio/hand_over.hpp"
-#include "ov_render/passes/studio/records.hpp"
+#include "ov_render/face/studio.hpp"
 #include "ov_rules/looks.hpp"
 
 #include <array>

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "ov_app/game/sync_probe.hpp"
-#include "ov_render/passes/ground/hand_over.hpp"
-#include "ov_render/passes/models/group_edits.hpp"
-#include "ov_render/passes/weather/hand_over.hpp"
+#include "ov_render/face/ground.hpp"
+#include "ov_render/face/models.hpp"
+#include "ov_render/face/weather.hpp"
 
 #include <cstdint>
 #include <expected>

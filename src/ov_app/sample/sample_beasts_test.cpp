@@ -3,7 +3,7 @@
 #include "ov_anim/math.hpp"
 #include "ov_app/present/figures/presenter.hpp"
 #include "ov_app/present/models/models.hpp"
-#include "ov_app/present/people/figures_hand_over.hpp"
+#include "ov_app/present/people/sync_figures.hpp"
 #include "ov_app/testing/ready_models.hpp"
 #include "ov_assets/model/model.hpp"
 #include "ov_platform/testing/helpers.hpp"

@@ -5,8 +5,8 @@
 //
 //   build/test/tools/render_shots/render_shots town src/ov_app/testing/pictures/town.png
 //   build/test/tools/render_shots/render_shots dusk src/ov_app/testing/pictures/dusk.png
-#include "ov_app/testing/town_scene.hpp"
 #include "ov_app/present/air/air_light.hpp"
+#include "ov_app/testing/town_scene.hpp"
 
 #include "ov_app/game/sync_view.hpp"
 #include "ov_app/testing/kept_picture.hpp"
@@ -15,7 +15,7 @@
 #include "ov_app/testing/sample_scene.hpp"
 #include "ov_base/mat4.hpp"
 #include "ov_render/core/view.hpp"
-#include "ov_render/passes/sky/compute.hpp"
+#include "ov_render/face/sky.hpp"
 #include "ov_render/testing/prelude_twin.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 

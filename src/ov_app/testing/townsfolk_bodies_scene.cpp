@@ -3,7 +3,7 @@
 #include "ov_app/present/models/gpu.hpp"
 #include "ov_app/present/models/models.hpp"
 #include "ov_app/present/people/bodies.hpp"
-#include "ov_app/present/people/figures_hand_over.hpp"
+#include "ov_app/present/people/sync_figures.hpp"
 #include "ov_app/sample/sample_beasts.hpp"
 #include "ov_app/sample/sample_knight.hpp"
 #include "ov_app/sample/sample_people.hpp"
@@ -13,9 +13,9 @@
 #include "ov_app/testing/ready_models.hpp"
 #include "ov_assets/sample/model_glb.hpp"
 #include "ov_base/fatal.hpp"
+#include "ov_render/face/figures.hpp"
+#include "ov_render/face/models.hpp"
 #include "ov_render/frame/details/frame_models.hpp"
-#include "ov_render/frame/figures_hand_over.hpp"
-#include "ov_render/frame/models_hand_over.hpp"
 #include "ov_rules/people/realm.hpp"
 
 #include <algorithm>

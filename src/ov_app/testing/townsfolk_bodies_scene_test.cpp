@@ -5,7 +5,7 @@
 #include "ov_app/testing/townsfolk_bodies_scene.hpp"
 
 #include "ov_app/present/people/acts.hpp"
-#include "ov_app/present/people/figures_hand_over.hpp"
+#include "ov_app/present/people/sync_figures.hpp"
 #include "ov_base/mat4.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/shots/shots.hpp"

@@ -6,11 +6,10 @@
 #include "ov_app/testing/sample_scene.hpp"
 #include "ov_app/testing/town_scene.hpp"
 #include "ov_base/fatal.hpp"
+#include "ov_render/face/models.hpp"
 #include "ov_render/frame/details/frame.hpp"
 #include "ov_render/frame/details/frame_models.hpp"
-#include "ov_render/frame/models_hand_over.hpp"
 #include "ov_render/passes/models/groups.hpp"
-#include "ov_render/passes/models/instances.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 
 #include <cmath>

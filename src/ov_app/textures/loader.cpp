@@ -3,7 +3,7 @@
 #include "ov_app/textures/transcode.hpp"
 #include "ov_base/log.hpp"
 #include "ov_platform/jobs.hpp"
-#include "ov_render/frame/face.hpp"
+#include "ov_render/face/renderer.hpp"
 #include "ov_world/ground_files.hpp"
 
 #include <utility>

@@ -14,7 +14,7 @@
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/assets.hpp"
 #include "ov_platform/job_lane.hpp"
-#include "ov_render/core/picture_levels.hpp"
+#include "ov_render/face/renderer.hpp"
 #include "ov_world/play_state.hpp"
 #include "ov_world/settle.hpp"
 

@@ -1,4 +1,4 @@
-#include "ov_render/frame/weather_hand_over.hpp"
+#include "ov_render/face/weather.hpp"
 
 #include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/passes/weather/cave_haze.hpp"

@@ -9,7 +9,7 @@
 // sound's ring at the end of the step. An animal not chosen in a frame is dropped that frame.
 //
 // Until a kind's model is loaded the animal is posed through a binding to the bare beast rig of its kind
-// (`stand_in`), so the frame sync can draw it with a stand-in sheet of that rig (people/figures_hand_over.hpp);
+// (`stand_in`), so the frame sync can draw it with a stand-in sheet of that rig (people/sync_figures.hpp);
 // once the model is loaded the animal is bound to its joints instead, for its life.
 //
 // Every stored position is relative to the render origin; when the origin moves everything moves with it before

@@ -3,7 +3,7 @@
 // shoes); each person's animator is `ov_anim::crowd::person_animator`.
 #pragma once
 
-#include "ov_render/passes/figures/figures_frame.hpp"
+#include "ov_render/face/figures.hpp"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 #include "ov_base/numeric.hpp"
 #include "ov_platform/jobs.hpp"
 #include "ov_platform/wire/writer.hpp"
-#include "ov_render/frame/texture_compression.hpp"
+#include "ov_render/face/renderer.hpp"
 #include "ov_world/ground_files.hpp"
 
 #include <algorithm>

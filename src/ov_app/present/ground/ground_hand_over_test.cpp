@@ -3,10 +3,10 @@
 #include "ov_app/textures/transcode.hpp"
 
 #include "ov_platform/testing/helpers.hpp"
+#include "ov_render/face/ground.hpp"
 #include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/frame/details/world.hpp"
 #include "ov_render/frame/details/world/passes.hpp"
-#include "ov_render/frame/ground_hand_over.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_world/ground_files.hpp"

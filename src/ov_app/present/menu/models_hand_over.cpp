@@ -4,7 +4,7 @@
 #include "ov_app/present/props/props_hand_over.hpp"
 #include "ov_assets/menu_scene.hpp"
 #include "ov_assets/paths.hpp"
-#include "ov_render/passes/models/group_edits.hpp"
+#include "ov_render/face/models.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"
 

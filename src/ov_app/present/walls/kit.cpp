@@ -4,7 +4,7 @@
 #include "ov_base/float_text.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/utf8.hpp"
-#include "ov_render/frame/texture_compression.hpp"
+#include "ov_render/face/renderer.hpp"
 #include "ov_world/kit_files.hpp"
 
 #include <fmt/format.h>

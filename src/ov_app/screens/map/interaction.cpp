@@ -4,7 +4,7 @@
 #include "ov_app/ui/kit.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_devices/input/keys.hpp"
-#include "ov_render/passes/overlay/atlas.hpp"
+#include "ov_render/face/overlay.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -5,11 +5,11 @@
 // writes read back, and the treaders a frame picks from its figures.
 #include "ov_base/mat4.hpp"
 #include "ov_render/core/timing.hpp"
+#include "ov_render/face/figures/figures_frame.hpp"
 #include "ov_render/frame/details/frame.hpp"
 #include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/frame/details/world.hpp"
 #include "ov_render/frame/details/world_scenery.hpp"
-#include "ov_render/passes/figures/figures_frame.hpp"
 #include "ov_render/passes/ground/cover.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/shots/cover.hpp"

@@ -17,10 +17,10 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
-#include "ov_render/core/frame_input.hpp"
 #include "ov_render/core/ground_detail.hpp"
-#include "ov_render/core/shader_blocks.hpp"
-#include "ov_render/passes/ground/terrain_vertex.hpp"
+#include "ov_render/face/ground/terrain_vertex.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
+#include "ov_render/face/renderer/shader_blocks.hpp"
 #include "ov_world/ground_files.hpp"
 
 #include <array>

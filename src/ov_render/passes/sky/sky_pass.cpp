@@ -3,7 +3,7 @@
 #include "ov_base/mat4.hpp"
 #include "ov_render/core/scene_pass.hpp"
 #include "ov_render/core/shader.hpp"
-#include "ov_render/passes/sky/sky.hpp"
+#include "ov_render/face/sky/tables.hpp"
 
 #include <cstddef>
 #include <span>

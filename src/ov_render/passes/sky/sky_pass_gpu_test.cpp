@@ -3,9 +3,9 @@
 #include "ov_render/passes/sky/sky_pass.hpp"
 
 #include "ov_base/mat4.hpp"
+#include "ov_render/face/sky/tables.hpp"
 #include "ov_render/frame/details/frame.hpp"
 #include "ov_render/frame/details/frame_view.hpp"
-#include "ov_render/passes/sky/sky.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/shots/sky.hpp"

@@ -14,7 +14,7 @@
 
 #include "ov_base/mat4.hpp"
 #include "ov_gpu/device.hpp"
-#include "ov_render/core/frame_input.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
 #include "ov_render/passes/water/water.hpp"
 
 #include <array>

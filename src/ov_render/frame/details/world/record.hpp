@@ -5,7 +5,8 @@
 #pragma once
 
 #include "ov_gpu/device.hpp"
-#include "ov_render/core/shader_blocks.hpp"
+#include "ov_render/face/ground/hand_over.hpp"
+#include "ov_render/face/renderer/shader_blocks.hpp"
 #include "ov_render/frame/details/world/passes.hpp"
 #include "ov_render/frame/details/world/slot.hpp"
 
