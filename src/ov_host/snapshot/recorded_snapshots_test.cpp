@@ -6,11 +6,14 @@
 #include "ov_sim/builder.hpp"
 #include "ov_sim/component_wire.hpp"
 #include "ov_sim/net/own.hpp"
+#include "ov_sim/net/replica/event_wire.hpp"
 #include "ov_sim/net/replica/sections.hpp"
 #include "ov_sim/net/replica/world_lists.hpp"
 #include "ov_sim/step.hpp"
 #include "ov_sim/testing/mounted_host.hpp"
+#include "ov_sim/testing/sample_events.hpp"
 #include "ov_host/snapshot/body_section_writer.hpp"
+#include "ov_host/snapshot/event_section_writer.hpp"
 #include "ov_host/snapshot/own_record_writer.hpp"
 #include "ov_host/snapshot/snapshot_writer.hpp"
 #include "ov_host/snapshot/world_lists_writer.hpp"
@@ -152,6 +155,13 @@ std::vector<std::pair<std::string, Bytes>> written() {
     SnapshotWriter writer(mounted.own);
     out.emplace_back(ov_sim::testing::spoiled_name(spoiled.name), writer.write(mounted.host.world, 0));
   }
+  for (std::uint32_t kind = 0; kind < ov_sim::events::kEventKindCount; ++kind) {
+    for (std::uint32_t seed = 1; seed <= recorded::kEventSeeds; ++seed) {
+      Bytes bytes;
+      write_event(bytes, ov_sim::testing::sample_event(static_cast<std::uint8_t>(kind), recorded::event_seed(kind, seed)));
+      out.emplace_back(recorded::event_name(kind, seed), std::move(bytes));
+    }
+  }
   return out;
 }
 
@@ -196,6 +206,22 @@ TEST(RecordedSnapshots, TheHostsWritersStillWriteEveryKeptSnapshotByteForByte) {
   // A kept snapshot no writer writes any more tests nothing the host sends.
   for (const ov_sim::testing::RecordedSnapshot& kept : ov_sim::testing::recorded_snapshots()) {
     EXPECT_TRUE(names.contains(std::string(kept.name))) << kept.name << " is kept but no longer written";
+  }
+}
+
+// What the replica reads of every kept event, the host writes again as kept: no field is lost or changed
+// between the two ends, whether or not its type can be compared.
+TEST(RecordedSnapshots, TheHostWritesWhatTheReplicaReadsOfEveryKeptEventAsKept) {
+  for (std::uint32_t kind = 0; kind < ov_sim::events::kEventKindCount; ++kind) {
+    for (std::uint32_t seed = 1; seed <= recorded::kEventSeeds; ++seed) {
+      const Bytes kept = ov_sim::testing::recorded_snapshot(recorded::event_name(kind, seed));
+      codec::Cursor cursor(kept);
+      const auto read = ov_sim::net::replica::read_event(cursor);
+      ASSERT_TRUE(read.has_value()) << recorded::event_name(kind, seed);
+      Bytes again;
+      write_event(again, *read);
+      EXPECT_EQ(again, kept) << recorded::event_name(kind, seed);
+    }
   }
 }
 

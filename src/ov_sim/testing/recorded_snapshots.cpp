@@ -10,7 +10,8 @@ namespace ov_sim::testing {
 
 namespace {
 
-constexpr RecordedSnapshot kRecorded[] = {
+// Not constexpr: measuring this many long literals runs past the compiler's budget of constant-evaluation steps.
+const RecordedSnapshot kRecorded[] = {
 #include "ov_sim/testing/recorded_snapshots.inc"
 };
 
@@ -157,6 +158,8 @@ std::vector<net::replica::RemoteBodyRecord> busy_now() {
 }
 
 std::string own_body_name(const OwnBody& body) { return fmt::format("own body/{} at {} {}", body.id, body.x, body.z); }
+
+std::string event_name(std::uint32_t kind, std::uint32_t seed) { return fmt::format("event/kind {} seed {}", kind, seed); }
 
 }  // namespace recorded
 

@@ -168,6 +168,12 @@ inline constexpr std::uint32_t kBusyDelta = 2;
 std::vector<net::replica::RemoteBodyRecord> busy_base();
 std::vector<net::replica::RemoteBodyRecord> busy_now();
 
+// Single entries of the events section (`write_event`) of the events every kind draws from `kEventSeeds` seeds
+// (`sample_event(kind, event_seed(kind, seed))` for seed 1 to `kEventSeeds`), kept under `event_name`.
+inline constexpr std::uint32_t kEventSeeds = 40;
+inline constexpr std::uint32_t event_seed(std::uint32_t kind, std::uint32_t seed) { return seed * 7919 + kind; }
+std::string event_name(std::uint32_t kind, std::uint32_t seed);
+
 }  // namespace recorded
 
 }  // namespace ov_sim::testing
