@@ -4,6 +4,7 @@
 #include "ov_sim/testing/recorded_snapshots.hpp"
 
 #include "ov_sim/builder.hpp"
+#include "ov_sim/clock.hpp"
 #include "ov_sim/component_wire.hpp"
 #include "ov_sim/net/own.hpp"
 #include "ov_sim/net/replica/event_wire.hpp"
@@ -12,6 +13,7 @@
 #include "ov_sim/step.hpp"
 #include "ov_sim/testing/mounted_host.hpp"
 #include "ov_sim/testing/sample_events.hpp"
+#include "ov_sim/testing/view_host.hpp"
 #include "ov_host/snapshot/body_section_writer.hpp"
 #include "ov_host/snapshot/event_section_writer.hpp"
 #include "ov_host/snapshot/own_record_writer.hpp"
@@ -154,6 +156,13 @@ std::vector<std::pair<std::string, Bytes>> written() {
     spoiled.spoil(mounted);
     SnapshotWriter writer(mounted.own);
     out.emplace_back(ov_sim::testing::spoiled_name(spoiled.name), writer.write(mounted.host.world, 0));
+  }
+  for (const auto creatures : {ov_sim::testing::ViewHost::Creatures::None, ov_sim::testing::ViewHost::Creatures::WildAndBeasts}) {
+    const ov_sim::testing::ViewHost made(creatures);
+    SnapshotWriter writer(made.own);
+    writer.set_people({ov_sim::testing::kViewHostPerson}, ov_sim::testing::kViewHostPoints);
+    out.emplace_back(ov_sim::testing::view_host_name(creatures), writer.write(made.sim.world, 0));
+    EXPECT_EQ(writer.tick(), made.sim.world.resource<ov_sim::SimClock>().ticks);
   }
   for (std::uint32_t kind = 0; kind < ov_sim::events::kEventKindCount; ++kind) {
     for (std::uint32_t seed = 1; seed <= recorded::kEventSeeds; ++seed) {
