@@ -171,6 +171,11 @@ std::vector<std::pair<std::string, Bytes>> written() {
       out.emplace_back(recorded::event_name(kind, seed), std::move(bytes));
     }
   }
+  for (const recorded::SecondTypeEvent& second : recorded::second_type_events()) {
+    Bytes bytes;
+    write_event(bytes, second.event);
+    out.emplace_back(recorded::second_type_event_name(second.name), std::move(bytes));
+  }
   return out;
 }
 

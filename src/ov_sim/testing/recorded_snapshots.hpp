@@ -12,6 +12,7 @@
 
 #include "ov_net/codec/write.hpp"
 #include "ov_sim/components.hpp"
+#include "ov_sim/events.hpp"
 #include "ov_sim/net/replica/helpers.hpp"
 #include "ov_sim/net/replica/keyed_list.hpp"
 #include "ov_sim/net/replica/remote.hpp"
@@ -173,6 +174,14 @@ std::vector<net::replica::RemoteBodyRecord> busy_now();
 inline constexpr std::uint32_t kEventSeeds = 40;
 inline constexpr std::uint32_t event_seed(std::uint32_t kind, std::uint32_t seed) { return seed * 7919 + kind; }
 std::string event_name(std::uint32_t kind, std::uint32_t seed);
+// Entries of the kinds the program raises in a second type (26: a horse's jump, 85: the heed's lowered
+// standing), which the host writes as the kind's first; kept under "event/" and the name.
+struct SecondTypeEvent {
+  std::string_view name;
+  events::Event event;
+};
+const std::vector<SecondTypeEvent>& second_type_events();
+std::string second_type_event_name(std::string_view name);
 
 }  // namespace recorded
 
