@@ -11,6 +11,7 @@
 #include "ov_sim/net/replica/sections.hpp"
 #include "ov_sim/net/replica/world_lists.hpp"
 #include "ov_sim/step.hpp"
+#include "ov_sim/testing/indoor_town.hpp"
 #include "ov_sim/testing/mounted_host.hpp"
 #include "ov_sim/testing/sample_events.hpp"
 #include "ov_sim/testing/view_host.hpp"
@@ -163,6 +164,16 @@ std::vector<std::pair<std::string, Bytes>> written() {
     writer.set_people({ov_sim::testing::kViewHostPerson}, ov_sim::testing::kViewHostPoints);
     out.emplace_back(ov_sim::testing::view_host_name(creatures), writer.write(made.sim.world, 0));
     EXPECT_EQ(writer.tick(), made.sim.world.resource<ov_sim::SimClock>().ticks);
+  }
+  for (const ov_sim::testing::IndoorCase& indoor : ov_sim::testing::indoor_cases()) {
+    ov_sim::testing::IndoorTown town;
+    SnapshotWriter writer(town.knight);
+    for (const ov_sim::testing::IndoorStep& step : indoor.steps) {
+      step.lay(town);
+      town.host.world.resource_mut<ov_sim::SimClock>().ticks = step.tick;
+      out.emplace_back(ov_sim::testing::indoor_step_name(indoor.name, step.name), writer.write(town.host.world, 0));
+      EXPECT_EQ(writer.tick(), step.tick);
+    }
   }
   for (std::uint32_t kind = 0; kind < ov_sim::events::kEventKindCount; ++kind) {
     for (std::uint32_t seed = 1; seed <= recorded::kEventSeeds; ++seed) {
