@@ -13,6 +13,7 @@
 #include "ov_sim/step.hpp"
 #include "ov_sim/testing/indoor_town.hpp"
 #include "ov_sim/testing/mounted_host.hpp"
+#include "ov_sim/testing/own_horse_host.hpp"
 #include "ov_sim/testing/sample_events.hpp"
 #include "ov_sim/testing/view_host.hpp"
 #include "ov_host/snapshot/body_section_writer.hpp"
@@ -173,6 +174,23 @@ std::vector<std::pair<std::string, Bytes>> written() {
       town.host.world.resource_mut<ov_sim::SimClock>().ticks = step.tick;
       out.emplace_back(ov_sim::testing::indoor_step_name(indoor.name, step.name), writer.write(town.host.world, 0));
       EXPECT_EQ(writer.tick(), step.tick);
+    }
+  }
+  // The member's replica applies every snapshot at once, so each is written against the tick before.
+  for (const ov_sim::testing::OwnHorseScript& script : ov_sim::testing::own_horse_scripts()) {
+    ov_sim::testing::OwnHorseHost host;
+    script.setup(host);
+    SnapshotWriter writer(host.own);
+    std::uint32_t base = 0;
+    for (const ov_sim::testing::OwnHorseStep& step : script.steps) {
+      for (int i = 0; i < step.ticks && (step.until == nullptr || !step.until(host)); ++i) {
+        ov_sim::step(host.sim, ov_sim::testing::own_horse_input(host, step.input));
+        const auto tick = static_cast<std::uint32_t>(host.sim.world.resource<ov_sim::SimClock>().ticks);
+        out.emplace_back(ov_sim::testing::own_horse_snapshot_name(script.name, tick, base),
+                         writer.write(host.sim.world, base));
+        EXPECT_EQ(writer.tick(), tick);
+        base = tick;
+      }
     }
   }
   for (std::uint32_t kind = 0; kind < ov_sim::events::kEventKindCount; ++kind) {
