@@ -14,6 +14,7 @@
 #include "ov_sim/testing/indoor_town.hpp"
 #include "ov_sim/testing/mounted_host.hpp"
 #include "ov_sim/testing/own_horse_host.hpp"
+#include "ov_sim/testing/sacks_host.hpp"
 #include "ov_sim/testing/sample_events.hpp"
 #include "ov_sim/testing/view_host.hpp"
 #include "ov_host/snapshot/body_section_writer.hpp"
@@ -30,6 +31,7 @@
 #include <ranges>
 #include <string_view>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -189,6 +191,26 @@ std::vector<std::pair<std::string, Bytes>> written() {
         out.emplace_back(ov_sim::testing::own_horse_snapshot_name(script.name, tick, base),
                          writer.write(host.sim.world, base));
         EXPECT_EQ(writer.tick(), tick);
+        base = tick;
+      }
+    }
+  }
+  // Aude's replica applies every snapshot at once: each is written against the tick before, with the events
+  // of the ticks after it.
+  for (const ov_sim::testing::SacksScript& script : ov_sim::testing::sacks_scripts()) {
+    ov_sim::testing::SacksHost host;
+    HostEvents& kept = keep_host_events(host.sim.world);
+    SnapshotWriter writer(host.own);
+    std::uint32_t base = 0;
+    for (const ov_sim::testing::SacksStep& step : script.steps) {
+      if (step.change != nullptr) step.change(host);
+      for (int i = 0; i < step.ticks && (step.until == nullptr || !step.until(host)); ++i) {
+        const std::vector<ov_sim::resources::PlayerInput> inputs = step.inputs(host);
+        const ov_sim::StepOutput stepped = ov_sim::step(host.sim, std::span<const ov_sim::resources::PlayerInput>(inputs));
+        const auto tick = static_cast<std::uint32_t>(stepped.tick);
+        kept.record(tick, stepped.events);
+        kept.forget_through(base);
+        out.emplace_back(ov_sim::testing::sacks_snapshot_name(script.name, tick, base), writer.write(host.sim.world, base));
         base = tick;
       }
     }

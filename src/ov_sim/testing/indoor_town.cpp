@@ -12,6 +12,8 @@
 namespace ov_sim::testing {
 
 namespace {
+// Named apart from the other hosts' scripts, which share this namespace in a unity build.
+namespace indoor_cases_parts {
 
 using systems::people::Person;
 
@@ -71,6 +73,7 @@ constexpr IndoorStep kIdleHouseholder[] = {{"idle at his spot", idle_householder
                                            {"walked out", idle_householder_out, kIndoorTick + 30}};
 constexpr IndoorCase kCases[] = {{"five persons", kFivePersons}, {"an idle householder", kIdleHouseholder}};
 
+}  // namespace indoor_cases_parts
 }  // namespace
 
 IndoorTown::IndoorTown() : realm(law_town()) {
@@ -86,7 +89,7 @@ ov_realm::Point IndoorTown::at(std::uint32_t building, double u, double v) const
 }
 
 systems::people::Person& IndoorTown::add(std::uint32_t realm_index, ov_realm::Point where) {
-  Person p;
+  systems::people::Person p;
   p.realm_index = realm_index;
   p.x = where.x;
   p.z = where.z;
@@ -95,14 +98,14 @@ systems::people::Person& IndoorTown::add(std::uint32_t realm_index, ov_realm::Po
 }
 
 systems::people::Person& IndoorTown::add_inside(std::uint32_t realm_index, std::uint32_t building, double u, double v) {
-  Person& p = add(realm_index, at(building, u, v));
+  systems::people::Person& p = add(realm_index, at(building, u, v));
   p.indoors = 1;
   p.room = static_cast<std::int32_t>(building);
   p.ground_y = 0.0;
   return p;
 }
 
-std::span<const IndoorCase> indoor_cases() { return kCases; }
+std::span<const IndoorCase> indoor_cases() { return indoor_cases_parts::kCases; }
 
 std::string indoor_step_name(std::string_view case_name, std::string_view step_name) {
   return fmt::format("indoor people/{}/{}", case_name, step_name);

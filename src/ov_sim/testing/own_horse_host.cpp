@@ -21,6 +21,8 @@
 namespace ov_sim::testing {
 
 namespace {
+// Named apart from the other hosts' scripts, which share this namespace in a unity build.
+namespace own_horse_scripts_parts {
 
 bool horse_standing(const OwnHorseHost& host) {
   return std::fabs(find_entity(host.sim.world, host.horse)->get<riding::Horse>()->speed) < 0.05;
@@ -57,6 +59,7 @@ const OwnHorseScript kScripts[] = {
      kHorseBeforeHim},
 };
 
+}  // namespace own_horse_scripts_parts
 }  // namespace
 
 void lay_own_horse_ground(Simulation& sim) {
@@ -101,10 +104,10 @@ resources::PlayerInput own_horse_input(const OwnHorseHost& host, resources::Play
   return input;
 }
 
-std::span<const OwnHorseScript> own_horse_scripts() { return kScripts; }
+std::span<const OwnHorseScript> own_horse_scripts() { return own_horse_scripts_parts::kScripts; }
 
 const OwnHorseScript& own_horse_script(std::string_view name) {
-  for (const OwnHorseScript& script : kScripts) {
+  for (const OwnHorseScript& script : own_horse_scripts_parts::kScripts) {
     if (script.name == name) return script;
   }
   ov_base::fatal("no own horse script \"{}\"", name);
