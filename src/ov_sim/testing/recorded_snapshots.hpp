@@ -1,6 +1,7 @@
-// This file defines the snapshot bytes the host's writers wrote, kept for the replica's tests: each lies in
-// recorded_snapshots.inc under its name, as ov_host/snapshot/recorded_snapshots_test.cpp writes it with the
-// host's own writers from the inputs below. That test checks on every run that the writers still write each
+// This file defines the snapshot bytes the host's writers wrote (whole snapshots, sections, records and event
+// entries), kept for the replica's and the views' tests: each lies in recorded_snapshots.inc under its name, as
+// ov_host/snapshot/recorded_snapshots_test.cpp writes it with the host's own writers from the inputs below and
+// the hosts and scripts beside this file. That test checks on every run that the writers still write each
 // byte for byte, so a change of the wire shows there, and the replica's tests, which link no host, read what
 // the host really sends. Written again with
 //   OV_RECORD_SNAPSHOTS=$PWD/src/ov_sim/testing/recorded_snapshots.inc build/test/src/ov_host/ov_host_tests \
