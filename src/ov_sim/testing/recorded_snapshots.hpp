@@ -4,8 +4,8 @@
 // the hosts and scripts beside this file. That test checks on every run that the writers still write each
 // byte for byte, so a change of the wire shows there, and the replica's tests, which link no host, read what
 // the host really sends. Written again with
-//   OV_RECORD_SNAPSHOTS=$PWD/src/ov_sim/testing/recorded_snapshots.inc build/test/src/ov_host/ov_host_tests \
-//     --gtest_filter='RecordedSnapshots.*'
+//   OV_RECORD_SNAPSHOTS=$PWD/src/ov_sim/testing/recorded_snapshots.inc
+//     build/test/src/ov_host/ov_host_tests --gtest_filter='RecordedSnapshots.*'    (one command line)
 //
 //   const ov_net::codec::Bytes first = recorded_snapshot(recorded::kPeopleRoutesFirst);
 //   apply_snapshot(sim, recorded::kPeopleRoutesFirstTick, 0, 0, first);
