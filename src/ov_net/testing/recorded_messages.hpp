@@ -4,8 +4,8 @@
 // inputs below and checks on every run that it still writes each byte for byte, and reads every kept client
 // message with the host's own decoder back to its sample; the coding's tests, which link no host, decode the
 // server's bytes and check that the client still writes its own. Written again with
-//   OV_RECORD_MESSAGES=$PWD/src/ov_net/testing/recorded_messages.inc build/test/src/ov_host/ov_host_tests \
-//     --gtest_filter='RecordedMessages.*'
+//   OV_RECORD_MESSAGES=$PWD/src/ov_net/testing/recorded_messages.inc
+//     build/test/src/ov_host/ov_host_tests --gtest_filter='RecordedMessages.*'    (one command line)
 //
 //   const codec::Bytes bytes = recorded_message(recorded::server_sample_name(4));
 //   decode_message(bytes, codec::server_lane(4));
