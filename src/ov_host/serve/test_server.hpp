@@ -1,6 +1,7 @@
-// This file defines `TestServer`, a scripted HTTPS and WSS server on a loopback address for the tests of the
-// HTTP worker, downloads and the WebSocket link. Each connection is served on a thread of its own with
-// Beast's blocking calls; the scripts decide what every request gets:
+// This file defines `TestServer`, a scripted HTTPS and WSS server on a loopback address: the account service's and
+// the game host's, and the far end of the tests that play against them (the transport's own tests have their
+// loopback server in ov_platform/testing/). Each connection is served on a thread of its own with Beast's
+// blocking calls; the scripts decide what every request gets:
 //
 //   TestServer server(ca.localhost(), TestServer::Options::https([](const HttpExchange& request) {
 //     return HttpReply::with("missing").with_status(404);

@@ -1,4 +1,5 @@
-// This file defines `WtTestServer`, the far end of the WebTransport tests: the session's own layer
+// This file defines `WtTestServer`, the game host's WebTransport server and the far end of the tests that play
+// against it (the transport's own tests have theirs in ov_platform/testing/): the session's own layer
 // (net/wt/: QUIC on ngtcp2, HTTP/3 SETTINGS, the extended CONNECT, the WebTransport stream and datagrams) in
 // the server role, on one thread with one poll loop. It listens on one loopback address with a random port:
 // [::1] by default, or 127.0.0.1 (as ::ffff:127.0.0.1 on the dual-stack socket); nothing beyond this machine

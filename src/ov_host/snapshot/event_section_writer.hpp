@@ -28,10 +28,6 @@ namespace ov_host::snapshot {
 // Appends one entry: the event's kind and its fields.
 void write_event(ov_net::codec::Bytes& out, const ov_sim::events::Event& event);
 
-// An event of `kind` (below 105) of the type the replica reads it into, its fields drawn from `seed`: every
-// value one the wire carries, so that writing and reading it gives it back.
-ov_sim::events::Event sample_event(std::uint8_t kind, std::uint32_t seed);
-
 // One group of the section: the events raised at one tick.
 struct EventGroup {
   std::uint32_t tick = 0;

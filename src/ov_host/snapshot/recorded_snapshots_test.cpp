@@ -4,13 +4,21 @@
 #include "ov_sim/testing/recorded_snapshots.hpp"
 
 #include "ov_sim/builder.hpp"
+#include "ov_sim/clock.hpp"
 #include "ov_sim/component_wire.hpp"
 #include "ov_sim/net/own.hpp"
+#include "ov_sim/net/replica/event_wire.hpp"
 #include "ov_sim/net/replica/sections.hpp"
 #include "ov_sim/net/replica/world_lists.hpp"
 #include "ov_sim/step.hpp"
+#include "ov_sim/testing/indoor_town.hpp"
 #include "ov_sim/testing/mounted_host.hpp"
+#include "ov_sim/testing/own_horse_host.hpp"
+#include "ov_sim/testing/sacks_host.hpp"
+#include "ov_sim/testing/sample_events.hpp"
+#include "ov_sim/testing/view_host.hpp"
 #include "ov_host/snapshot/body_section_writer.hpp"
+#include "ov_host/snapshot/event_section_writer.hpp"
 #include "ov_host/snapshot/own_record_writer.hpp"
 #include "ov_host/snapshot/snapshot_writer.hpp"
 #include "ov_host/snapshot/world_lists_writer.hpp"
@@ -23,6 +31,7 @@
 #include <ranges>
 #include <string_view>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -152,6 +161,72 @@ std::vector<std::pair<std::string, Bytes>> written() {
     SnapshotWriter writer(mounted.own);
     out.emplace_back(ov_sim::testing::spoiled_name(spoiled.name), writer.write(mounted.host.world, 0));
   }
+  for (const auto creatures : {ov_sim::testing::ViewHost::Creatures::None, ov_sim::testing::ViewHost::Creatures::WildAndBeasts}) {
+    const ov_sim::testing::ViewHost made(creatures);
+    SnapshotWriter writer(made.own);
+    writer.set_people({ov_sim::testing::kViewHostPerson}, ov_sim::testing::kViewHostPoints);
+    out.emplace_back(ov_sim::testing::view_host_name(creatures), writer.write(made.sim.world, 0));
+    EXPECT_EQ(writer.tick(), made.sim.world.resource<ov_sim::SimClock>().ticks);
+  }
+  for (const ov_sim::testing::IndoorCase& indoor : ov_sim::testing::indoor_cases()) {
+    ov_sim::testing::IndoorTown town;
+    SnapshotWriter writer(town.knight);
+    for (const ov_sim::testing::IndoorStep& step : indoor.steps) {
+      step.lay(town);
+      town.host.world.resource_mut<ov_sim::SimClock>().ticks = step.tick;
+      out.emplace_back(ov_sim::testing::indoor_step_name(indoor.name, step.name), writer.write(town.host.world, 0));
+      EXPECT_EQ(writer.tick(), step.tick);
+    }
+  }
+  // The member's replica applies every snapshot at once, so each is written against the tick before.
+  for (const ov_sim::testing::OwnHorseScript& script : ov_sim::testing::own_horse_scripts()) {
+    ov_sim::testing::OwnHorseHost host;
+    script.setup(host);
+    SnapshotWriter writer(host.own);
+    std::uint32_t base = 0;
+    for (const ov_sim::testing::OwnHorseStep& step : script.steps) {
+      for (int i = 0; i < step.ticks && (step.until == nullptr || !step.until(host)); ++i) {
+        ov_sim::step(host.sim, ov_sim::testing::own_horse_input(host, step.input));
+        const auto tick = static_cast<std::uint32_t>(host.sim.world.resource<ov_sim::SimClock>().ticks);
+        out.emplace_back(ov_sim::testing::own_horse_snapshot_name(script.name, tick, base),
+                         writer.write(host.sim.world, base));
+        EXPECT_EQ(writer.tick(), tick);
+        base = tick;
+      }
+    }
+  }
+  // Aude's replica applies every snapshot at once: each is written against the tick before, with the events
+  // of the ticks after it.
+  for (const ov_sim::testing::SacksScript& script : ov_sim::testing::sacks_scripts()) {
+    ov_sim::testing::SacksHost host;
+    HostEvents& kept = keep_host_events(host.sim.world);
+    SnapshotWriter writer(host.own);
+    std::uint32_t base = 0;
+    for (const ov_sim::testing::SacksStep& step : script.steps) {
+      if (step.change != nullptr) step.change(host);
+      for (int i = 0; i < step.ticks && (step.until == nullptr || !step.until(host)); ++i) {
+        const std::vector<ov_sim::resources::PlayerInput> inputs = step.inputs(host);
+        const ov_sim::StepOutput stepped = ov_sim::step(host.sim, std::span<const ov_sim::resources::PlayerInput>(inputs));
+        const auto tick = static_cast<std::uint32_t>(stepped.tick);
+        kept.record(tick, stepped.events);
+        kept.forget_through(base);
+        out.emplace_back(ov_sim::testing::sacks_snapshot_name(script.name, tick, base), writer.write(host.sim.world, base));
+        base = tick;
+      }
+    }
+  }
+  for (std::uint32_t kind = 0; kind < ov_sim::events::kEventKindCount; ++kind) {
+    for (std::uint32_t seed = 1; seed <= recorded::kEventSeeds; ++seed) {
+      Bytes bytes;
+      write_event(bytes, ov_sim::testing::sample_event(static_cast<std::uint8_t>(kind), recorded::event_seed(kind, seed)));
+      out.emplace_back(recorded::event_name(kind, seed), std::move(bytes));
+    }
+  }
+  for (const recorded::SecondTypeEvent& second : recorded::second_type_events()) {
+    Bytes bytes;
+    write_event(bytes, second.event);
+    out.emplace_back(recorded::second_type_event_name(second.name), std::move(bytes));
+  }
   return out;
 }
 
@@ -196,6 +271,22 @@ TEST(RecordedSnapshots, TheHostsWritersStillWriteEveryKeptSnapshotByteForByte) {
   // A kept snapshot no writer writes any more tests nothing the host sends.
   for (const ov_sim::testing::RecordedSnapshot& kept : ov_sim::testing::recorded_snapshots()) {
     EXPECT_TRUE(names.contains(std::string(kept.name))) << kept.name << " is kept but no longer written";
+  }
+}
+
+// What the replica reads of every kept event, the host writes again as kept: no field is lost or changed
+// between the two ends, whether or not its type can be compared.
+TEST(RecordedSnapshots, TheHostWritesWhatTheReplicaReadsOfEveryKeptEventAsKept) {
+  for (std::uint32_t kind = 0; kind < ov_sim::events::kEventKindCount; ++kind) {
+    for (std::uint32_t seed = 1; seed <= recorded::kEventSeeds; ++seed) {
+      const Bytes kept = ov_sim::testing::recorded_snapshot(recorded::event_name(kind, seed));
+      codec::Cursor cursor(kept);
+      const auto read = ov_sim::net::replica::read_event(cursor);
+      ASSERT_TRUE(read.has_value()) << recorded::event_name(kind, seed);
+      Bytes again;
+      write_event(again, *read);
+      EXPECT_EQ(again, kept) << recorded::event_name(kind, seed);
+    }
   }
 }
 

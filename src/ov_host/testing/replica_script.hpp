@@ -35,6 +35,7 @@
 #include "ov_sim/systems/horse/acts.hpp"
 #include "ov_base/testing/counting_new.hpp"
 #include "ov_host/snapshot/event_section_writer.hpp"
+#include "ov_sim/testing/sample_events.hpp"
 #include "ov_host/snapshot/snapshot_writer.hpp"
 #include "ov_sim/world_data.hpp"
 
@@ -233,7 +234,7 @@ inline ScriptRun run_script(const Script& script) {
     host.world.get_mut<ov_sim::components::Body>(host.world.resource<ov_sim::ids::Ids>().map.at(other))->vx = 1.5;
     if (script.every_kind) {
       host.world.resource_mut<ov_sim::events::Events>().log.push_back(
-          snapshot::sample_event(static_cast<std::uint8_t>(t % ov_sim::events::kEventKindCount), t));
+          ov_sim::testing::sample_event(static_cast<std::uint8_t>(t % ov_sim::events::kEventKindCount), t));
     }
     const ov_sim::StepOutput out = step(host, input);
     churn_world_lists(host.world, own, other, t);

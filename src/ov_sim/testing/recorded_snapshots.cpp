@@ -1,5 +1,8 @@
 #include "ov_sim/testing/recorded_snapshots.hpp"
 
+#include "ov_sim/records/heed.hpp"
+#include "ov_sim/records/horse_events.hpp"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -10,7 +13,8 @@ namespace ov_sim::testing {
 
 namespace {
 
-constexpr RecordedSnapshot kRecorded[] = {
+// Not constexpr: measuring this many long literals runs past the compiler's budget of constant-evaluation steps.
+const RecordedSnapshot kRecorded[] = {
 #include "ov_sim/testing/recorded_snapshots.inc"
 };
 
@@ -157,6 +161,19 @@ std::vector<net::replica::RemoteBodyRecord> busy_now() {
 }
 
 std::string own_body_name(const OwnBody& body) { return fmt::format("own body/{} at {} {}", body.id, body.x, body.z); }
+
+std::string event_name(std::uint32_t kind, std::uint32_t seed) { return fmt::format("event/kind {} seed {}", kind, seed); }
+
+const std::vector<SecondTypeEvent>& second_type_events() {
+  static const std::vector<SecondTypeEvent> kEvents{
+      {"a horse's jump", events::Event(systems::horse::Jumped{.player = 70001})},
+      {"a standing lowered", events::Event(systems::people::StandingLowered{
+                                 .amount = 2.5, .body = 12, .place = 3, .kind = 2})},
+  };
+  return kEvents;
+}
+
+std::string second_type_event_name(std::string_view name) { return fmt::format("event/{}", name); }
 
 }  // namespace recorded
 

@@ -1,10 +1,11 @@
-// This file defines the snapshot bytes the host's writers wrote, kept for the replica's tests: each lies in
-// recorded_snapshots.inc under its name, as ov_host/snapshot/recorded_snapshots_test.cpp writes it with the
-// host's own writers from the inputs below. That test checks on every run that the writers still write each
+// This file defines the snapshot bytes the host's writers wrote (whole snapshots, sections, records and event
+// entries), kept for the replica's and the views' tests: each lies in recorded_snapshots.inc under its name, as
+// ov_host/snapshot/recorded_snapshots_test.cpp writes it with the host's own writers from the inputs below and
+// the hosts and scripts beside this file. That test checks on every run that the writers still write each
 // byte for byte, so a change of the wire shows there, and the replica's tests, which link no host, read what
 // the host really sends. Written again with
-//   OV_RECORD_SNAPSHOTS=$PWD/src/ov_sim/testing/recorded_snapshots.inc build/test/src/ov_host/ov_host_tests \
-//     --gtest_filter='RecordedSnapshots.*'
+//   OV_RECORD_SNAPSHOTS=$PWD/src/ov_sim/testing/recorded_snapshots.inc
+//     build/test/src/ov_host/ov_host_tests --gtest_filter='RecordedSnapshots.*'    (one command line)
 //
 //   const ov_net::codec::Bytes first = recorded_snapshot(recorded::kPeopleRoutesFirst);
 //   apply_snapshot(sim, recorded::kPeopleRoutesFirstTick, 0, 0, first);
@@ -12,6 +13,7 @@
 
 #include "ov_net/codec/write.hpp"
 #include "ov_sim/components.hpp"
+#include "ov_sim/events.hpp"
 #include "ov_sim/net/replica/helpers.hpp"
 #include "ov_sim/net/replica/keyed_list.hpp"
 #include "ov_sim/net/replica/remote.hpp"
@@ -167,6 +169,20 @@ inline constexpr std::string_view kBusyBodies = "bodies/a busy change";
 inline constexpr std::uint32_t kBusyDelta = 2;
 std::vector<net::replica::RemoteBodyRecord> busy_base();
 std::vector<net::replica::RemoteBodyRecord> busy_now();
+
+// Single entries of the events section (`write_event`) of the events every kind draws from `kEventSeeds` seeds
+// (`sample_event(kind, event_seed(kind, seed))` for seed 1 to `kEventSeeds`), kept under `event_name`.
+inline constexpr std::uint32_t kEventSeeds = 40;
+inline constexpr std::uint32_t event_seed(std::uint32_t kind, std::uint32_t seed) { return seed * 7919 + kind; }
+std::string event_name(std::uint32_t kind, std::uint32_t seed);
+// Entries of the kinds the program raises in a second type (26: a horse's jump, 85: the heed's lowered
+// standing), which the host writes as the kind's first; kept under "event/" and the name.
+struct SecondTypeEvent {
+  std::string_view name;
+  events::Event event;
+};
+const std::vector<SecondTypeEvent>& second_type_events();
+std::string second_type_event_name(std::string_view name);
 
 }  // namespace recorded
 

@@ -7,7 +7,7 @@
 #include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/systems/combat/projectiles.hpp"
 #include "ov_sim/systems/combat/swing.hpp"
-#include "ov_host/snapshot/event_section_writer.hpp"
+#include "ov_sim/testing/event_bytes.hpp"
 #include "ov_sim/testing/fight_world.hpp"
 #include "ov_sim/testing/resource_bytes.hpp"
 
@@ -72,7 +72,7 @@ Digest fight_digest(bool hitting, int ticks) {
     schedule.run(w.world());
     written.clear();
     for (const events::Event& event : w.world().resource<events::Events>().log) {
-      ov_host::snapshot::write_event(written, event);
+      testing::event_bytes(written, event);
       if (const auto* hit = event.get<ProjectileHit>(); hit != nullptr && hit->code == kHitBody) ++out.body_hits;
       if (event.is<BlowLanded>()) ++out.blows;
     }

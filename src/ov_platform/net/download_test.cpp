@@ -1,7 +1,7 @@
 #include "ov_platform/net/download.hpp"
 
-#include "ov_host/serve/test_ca.hpp"
-#include "ov_host/serve/test_server.hpp"
+#include "ov_platform/testing/loopback_ca.hpp"
+#include "ov_platform/testing/loopback_server.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -11,13 +11,13 @@
 namespace ov_platform::net {
 namespace {
 
-using ov_host::serve::HttpExchange;
-using ov_host::serve::HttpReply;
-using ov_host::serve::TestCa;
-using ov_host::serve::TestServer;
+using testing::HttpExchange;
+using testing::HttpReply;
+using testing::LoopbackCa;
+using testing::LoopbackServer;
 
-const TestCa& download_ca() {
-  static const TestCa ca;
+const LoopbackCa& download_ca() {
+  static const LoopbackCa ca;
   return ca;
 }
 
@@ -37,8 +37,8 @@ struct Collected {
 class DownloadTest : public ::testing::Test {
  protected:
   DownloadTest() { settings_.tls.extra_roots_pem = download_ca().root_pem(); }
-  TestServer serve(std::function<HttpReply(const HttpExchange&)> http) {
-    return TestServer(download_ca().localhost(), TestServer::Options::https(std::move(http)));
+  LoopbackServer serve(std::function<HttpReply(const HttpExchange&)> http) {
+    return LoopbackServer(download_ca().localhost(), LoopbackServer::Options::https(std::move(http)));
   }
   DownloadSettings settings_;
   DownloadShare share_;
@@ -76,7 +76,7 @@ TEST_F(DownloadTest, BodiesUpToTheLimitArriveInSmallChunks) {
   for (const Case& c : cases) {
     std::string body(c.body, '\0');
     for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7);
-    TestServer server = serve([&](const HttpExchange&) { return c.gzip ? HttpReply::with(body).gzipped() : HttpReply::with(body); });
+    LoopbackServer server = serve([&](const HttpExchange&) { return c.gzip ? HttpReply::with(body).gzipped() : HttpReply::with(body); });
     Collected got;
     const auto result = download(settings_, share_, server.url("/f"), c.limit, got.sink());
     ASSERT_TRUE(result) << c.name << ": " << result.error().text;
@@ -97,7 +97,7 @@ TEST_F(DownloadTest, BodiesPastTheLimitStopOneByteAfterIt) {
   };
   const Case cases[] = {{65, 64}, {1, 0}, {4'000'000, 10'000}};
   for (const Case& c : cases) {
-    TestServer server = serve([&](const HttpExchange&) { return HttpReply::with(std::string(c.body, 'b')); });
+    LoopbackServer server = serve([&](const HttpExchange&) { return HttpReply::with(std::string(c.body, 'b')); });
     Collected got;
     const std::string url = server.url("/f");
     const auto result = download(settings_, share_, url, c.limit, got.sink());
@@ -108,7 +108,7 @@ TEST_F(DownloadTest, BodiesPastTheLimitStopOneByteAfterIt) {
 }
 
 TEST_F(DownloadTest, FailedRequestsNeverReachTheSink) {
-  TestServer server = serve([](const HttpExchange& request) {
+  LoopbackServer server = serve([](const HttpExchange& request) {
     if (request.target == "/plain") return HttpReply::redirect("http://127.0.0.1:9/");
     return HttpReply::with("not here").with_status(404);
   });
@@ -123,7 +123,7 @@ TEST_F(DownloadTest, FailedRequestsNeverReachTheSink) {
 }
 
 TEST_F(DownloadTest, ASinkErrorComesBackUnchanged) {
-  TestServer server = serve([](const HttpExchange&) { return HttpReply::with(std::string(50'000, 's')); });
+  LoopbackServer server = serve([](const HttpExchange&) { return HttpReply::with(std::string(50'000, 's')); });
   int calls = 0;
   const IoError full{IoError::Kind::Other, "disk full"};
   const auto result = download(settings_, share_, server.url("/f"), 100'000, [&](std::span<const std::uint8_t>) {
@@ -136,7 +136,7 @@ TEST_F(DownloadTest, ASinkErrorComesBackUnchanged) {
 
 TEST_F(DownloadTest, ASlowBodyRunsOutOfItsTime) {
   settings_.body_base_time = std::chrono::seconds(1);
-  TestServer server = serve([](const HttpExchange&) {
+  LoopbackServer server = serve([](const HttpExchange&) {
     return HttpReply::with("late").paused_before_body(std::chrono::milliseconds(4000));
   });
   Collected got;
@@ -146,8 +146,8 @@ TEST_F(DownloadTest, ASlowBodyRunsOutOfItsTime) {
 }
 
 TEST_F(DownloadTest, AnUntrustedCertificateFailsTheRequest) {
-  const TestCa stranger;
-  TestServer server(stranger.localhost(), {});
+  const LoopbackCa stranger;
+  LoopbackServer server(stranger.localhost(), {});
   Collected got;
   const std::string url = server.url("/f");
   const auto result = download(settings_, share_, url, 10, got.sink());

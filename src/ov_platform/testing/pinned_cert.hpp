@@ -3,24 +3,24 @@
 // chosen so that each certificate-hash rule can be broken alone.
 //
 //   const PinnedCert cert = PinnedCert::make(PinnedKey::P256, std::chrono::days(14));
-//   WtTestServer server({cert.cert});
+//   LoopbackWtServer server({cert.cert});
 //   Link::open(server.url(), {cert.hash}, ...);
 #pragma once
 
 #include "ov_platform/net/link.hpp"
-#include "ov_host/serve/test_ca.hpp"
+#include "ov_platform/testing/loopback_ca.hpp"
 
 #include <chrono>
 #include <cstdint>
 #include <vector>
 
-namespace ov_host::testing {
+namespace ov_platform::testing {
 
 enum class PinnedKey : std::uint8_t { P256, Rsa2048 };
 
 // A self-signed certificate for localhost, 127.0.0.1 and ::1, and the digest of its DER.
 struct PinnedCert {
-  serve::TestCert cert;
+  LoopbackCert cert;
   std::vector<std::uint8_t> der;
   ::ov_platform::net::CertHash hash{};
 
@@ -28,4 +28,4 @@ struct PinnedCert {
   static PinnedCert make(PinnedKey key, std::chrono::seconds validity);
 };
 
-}  // namespace ov_host::testing
+}  // namespace ov_platform::testing

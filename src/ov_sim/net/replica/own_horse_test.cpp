@@ -2,9 +2,10 @@
 // it, and what the member's game reads of the replica (the use press's target, which the HUD's prompt shows,
 // and the client view the figures and the probe draw from) offers and shows the horse as a local game does:
 // "Mount" beside the horse tied to him, the ride once the host has mounted him, "Dismount" in the saddle.
-#include "ov_host/snapshot/snapshot_writer.hpp"
+#include "ov_sim/net/replica/replica.hpp"
 
 #include "ov_sim/chunks.hpp"
+#include "ov_sim/clock.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/fighting.hpp"
@@ -12,7 +13,6 @@
 #include "ov_sim/ids.hpp"
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/net/replica/remote.hpp"
-#include "ov_sim/net/replica/replica.hpp"
 #include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/records/climb.hpp"
@@ -22,6 +22,8 @@
 #include "ov_sim/step.hpp"
 #include "ov_sim/systems/horse/acts.hpp"
 #include "ov_sim/systems/items/use.hpp"
+#include "ov_sim/testing/own_horse_host.hpp"
+#include "ov_sim/testing/recorded_snapshots.hpp"
 #include "ov_sim/view/client_view.hpp"
 #include "ov_sim/view/use_target_shown.hpp"
 #include "ov_world/plain_ground.hpp"
@@ -31,11 +33,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <numbers>
 #include <optional>
 #include <string>
 
-namespace ov_host::snapshot {
+namespace ov_sim::net::replica {
 namespace own_horse_cases {
 
 using ov_sim::systems::horse::HorseAct;
@@ -44,90 +45,48 @@ using ov_sim::systems::items::use_target_text;
 
 std::string text(const UseTarget& target) { return use_target_text(target); }
 
-const ov_sim::OptionsRecord kRecord{.seed = 5, .options = {}};
-// A body with heading h faces (−sin h, −cos h): this one faces +x.
-constexpr double kFacingEast = -std::numbers::pi / 2.0;
-
-// The plain's level ground 64 m round the origin, loaded: bodies move only over loaded ground.
-void lay_ground(ov_sim::Simulation& sim) {
-  ov_sim::ground::insert_ground(sim.world, ov_sim::PlainWorld{});
-  for (std::int32_t i = -1; i <= 0; ++i) {
-    for (std::int32_t j = -1; j <= 0; ++j) ov_sim::add_chunk(sim.world, ov_world::plain_ground::plain_chunk({i, j}));
-  }
-}
-
-// The host's world: the member's knight on the plain, his horse tied to him 1.5 m to his east, a horse tied to
-// nobody 20 m to his west, and another member's knight 20 m to his north.
-struct HostWorld {
-  ov_sim::Simulation sim = ov_sim::new_simulation(kRecord);
-  std::uint32_t own = 0;
-  std::uint32_t horse = 0;
-  std::uint32_t stray = 0;
-  std::uint32_t other = 0;
-
-  HostWorld() {
-    lay_ground(sim);
-    own = ov_sim::spawn_player(sim.world, 0.0, 0.0, 0.0, kFacingEast);
-    horse = ov_sim::spawn_horse(sim.world, 1.5, 0.0, 0.0);
-    stray = ov_sim::spawn_horse(sim.world, -20.0, 0.0, 0.0);
-    other = ov_sim::spawn_player(sim.world, 0.0, 0.0, -20.0, 0.0);
-    ov_sim::give_horse(sim.world, horse, own);
-  }
-
-  // Stands the loose horse `id` at (x, z), its wandering about there.
-  void stand_horse(std::uint32_t id, double x, double z) {
-    auto entity = ov_sim::find_entity_mut(sim.world, id);
-    auto* body = entity->get_mut<ov_sim::components::Body>();
-    body->x = x;
-    body->z = z;
-    auto* horse = entity->get_mut<ov_sim::riding::Horse>();
-    horse->anchor_x = horse->target_x = x;
-    horse->anchor_z = horse->target_z = z;
-  }
-  // Sits the knight `knight` in the saddle of `id`, as the use press does.
-  void take_reins(std::uint32_t knight, std::uint32_t id) {
-    auto k = ov_sim::find_entity_mut(sim.world, knight);
-    auto h = ov_sim::find_entity_mut(sim.world, id);
-    ov_sim::systems::horse::take_reins(
-        sim.world.resource_mut<ov_sim::events::Events>(),
-        {knight, k->get_mut<ov_sim::components::Body>(), k->get_mut<ov_sim::riding::Rider>(),
-         k->get_mut<ov_sim::fighting::Combat>(), k->get_mut<ov_sim::systems::climb::Climber>()},
-        {id, h->get_mut<ov_sim::components::Body>(), h->get_mut<ov_sim::riding::Horse>()});
-  }
-};
-
 // The member's replica fed by the host as his session feeds it: each tick the client predicts its input, the
-// host takes it and writes against the tick the client reported, and the client applies that at once.
+// host takes it and writes against the tick the client reported, and the client applies that at once. The host
+// plays one of the scripts of ov_sim/testing/own_horse_host.hpp, whose snapshots its writer wrote.
 struct MemberFeed {
-  HostWorld host;
-  ov_sim::Simulation replica = ov_sim::net::replica::build_schedule(kRecord, host.own);
-  SnapshotWriter writer{host.own};
+  const ov_sim::testing::OwnHorseScript& script;
+  ov_sim::testing::OwnHorseHost host;
+  ov_sim::Simulation replica = ov_sim::net::replica::build_schedule(host.record, host.own);
   std::uint32_t number = 0;
+  std::size_t next_step = 0;
   ov_sim::view::ShownUseCache cache;
 
-  MemberFeed() { lay_ground(replica); }
+  explicit MemberFeed(std::string_view name) : script(ov_sim::testing::own_horse_script(name)) {
+    ov_sim::testing::lay_own_horse_ground(replica);
+    script.setup(host);
+  }
 
-  void tick(ov_sim::resources::PlayerInput input = {}) {
-    input.player = host.own;
-    if (input.yaw == 0.0) input.yaw = kFacingEast;
+  void tick(ov_sim::resources::PlayerInput raw) {
+    const ov_sim::resources::PlayerInput input = ov_sim::testing::own_horse_input(host, raw);
     auto& r = replica.world.resource_mut<ov_sim::net::replica::Replica>();
     r.pending_inputs.push_back({++number, input});
     const std::uint32_t reported = r.last_tick;
     ov_sim::step(replica, input);
     ov_sim::step(host.sim, input);
-    const ov_net::codec::Bytes bytes = writer.write(host.sim.world, reported);
-    ASSERT_EQ(ov_sim::net::replica::apply_snapshot(replica, writer.tick(), reported, number, bytes),
+    const auto tick = static_cast<std::uint32_t>(host.sim.world.resource<ov_sim::SimClock>().ticks);
+    const ov_net::codec::Bytes bytes =
+        ov_sim::testing::recorded_snapshot(ov_sim::testing::own_horse_snapshot_name(script.name, tick, reported));
+    ASSERT_EQ(ov_sim::net::replica::apply_snapshot(replica, tick, reported, number, bytes),
               ov_sim::net::replica::kApplied);
   }
-  // Ticks until `done` holds, at most `most` ticks; false when it never does.
-  template <class Done>
-  bool tick_until(Done done, int most, const ov_sim::resources::PlayerInput& input = {}) {
-    for (int i = 0; i < most; ++i) {
-      if (done()) return true;
-      tick(input);
+  // Plays the script's next step; false when its ticks ran out before what it waits for came, or one failed.
+  bool play() {
+    if (next_step >= script.steps.size()) {
+      ADD_FAILURE() << "the script \"" << script.name << "\" has no step " << next_step;
+      return false;
+    }
+    const ov_sim::testing::OwnHorseStep& step = script.steps[next_step++];
+    for (int i = 0; i < step.ticks; ++i) {
+      if (step.until != nullptr && step.until(host)) return true;
+      tick(step.input);
       if (::testing::Test::HasFatalFailure()) return false;
     }
-    return done();
+    return step.until == nullptr || step.until(host);
   }
 
   // What the member's use press acts on as his HUD's prompt reads it off the replica.
@@ -153,8 +112,8 @@ struct MemberFeed {
 };
 
 TEST(OwnHorse, TheHorseTiedToTheMemberIsOnHisReplicaWholeWithItsOwnerAndHisPromptIsMount) {
-  MemberFeed m;
-  for (int i = 0; i < 5; ++i) ASSERT_NO_FATAL_FAILURE(m.tick());
+  MemberFeed m("beside his horse");
+  ASSERT_TRUE(m.play());  // five ticks
   const auto entity = ov_sim::find_entity(m.replica.world, m.host.horse);
   ASSERT_TRUE(entity.has_value());
   const auto* horse = entity->get<ov_sim::riding::Horse>();
@@ -171,11 +130,11 @@ TEST(OwnHorse, TheHorseTiedToTheMemberIsOnHisReplicaWholeWithItsOwnerAndHisPromp
 }
 
 TEST(OwnHorse, EAtMountMountsHimOnTheHostHisReplicaRidesAndEAtDismountSetsHimDown) {
-  MemberFeed m;
-  for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(m.tick());
+  MemberFeed m("mount, ride and dismount");
+  ASSERT_TRUE(m.play());  // three ticks
   ASSERT_EQ(text(m.shown()), text(UseTarget::horse(HorseAct::TakeReins, m.host.horse)));
 
-  ASSERT_NO_FATAL_FAILURE(m.tick({.interact_pressed = true}));
+  ASSERT_TRUE(m.play());  // E
   EXPECT_EQ(MemberFeed::ridden(m.host.sim.world, m.host.own), m.host.horse) << "the host did not mount him";
   EXPECT_EQ(MemberFeed::ridden(m.replica.world, m.host.own), m.host.horse);
   EXPECT_EQ(m.view_of(m.host.own)->partner, m.host.horse);
@@ -183,7 +142,7 @@ TEST(OwnHorse, EAtMountMountsHimOnTheHostHisReplicaRidesAndEAtDismountSetsHimDow
 
   // W rides him on: the replica's horse carries him, where the host has them.
   const std::array<double, 3> from = m.view_of(m.host.horse)->pos;
-  for (int i = 0; i < 60; ++i) ASSERT_NO_FATAL_FAILURE(m.tick({.move_y = 1.0}));
+  ASSERT_TRUE(m.play());  // 60 ticks of W
   const ov_sim::view::EntityView rode = *m.view_of(m.host.horse);
   EXPECT_GT(std::hypot(rode.pos[0] - from[0], rode.pos[2] - from[2]), 2.0) << "the horse stood";
   const auto* at = ov_sim::find_entity(m.host.sim.world, m.host.horse)->get<ov_sim::components::Body>();
@@ -192,12 +151,9 @@ TEST(OwnHorse, EAtMountMountsHimOnTheHostHisReplicaRidesAndEAtDismountSetsHimDow
   EXPECT_NEAR(m.view_of(m.host.own)->pos[0], at->x, 1.0);
   EXPECT_EQ(m.view_of(m.host.own)->partner, m.host.horse);
 
-  // Let the horse come to a stand, then E at "Dismount".
-  const auto standing = [&] {
-    return std::fabs(ov_sim::find_entity(m.host.sim.world, m.host.horse)->get<ov_sim::riding::Horse>()->speed) < 0.05;
-  };
-  ASSERT_TRUE(m.tick_until(standing, 120));
-  ASSERT_NO_FATAL_FAILURE(m.tick({.interact_pressed = true}));
+  // Let the horse come to a stand (within 120 ticks), then E at "Dismount".
+  ASSERT_TRUE(m.play());
+  ASSERT_TRUE(m.play());
   EXPECT_EQ(MemberFeed::ridden(m.host.sim.world, m.host.own), 0u) << "the host did not set him down";
   EXPECT_EQ(MemberFeed::ridden(m.replica.world, m.host.own), 0u);
   EXPECT_EQ(m.view_of(m.host.own)->partner, 0u);
@@ -220,20 +176,17 @@ TEST(OwnHorse, AHorseTheReplicaHoldsAsAViewOffersWhatItWouldInALocalGameAndEDoes
   for (const Case c : {Case{"a horse tied to nobody", false, HorseAct::TakeReins},
                        Case{"a horse another member rides", true, HorseAct::RideAlong}}) {
     SCOPED_TRACE(c.what);
-    MemberFeed m;
-    // West of him, where he looks; his own horse out of reach, lest a press that finds no horse faced take it.
-    constexpr double kFacingWest = std::numbers::pi / 2.0;
-    m.host.stand_horse(m.host.stray, -1.6, 0.0);
-    m.host.stand_horse(m.host.horse, 20.0, 0.0);
-    if (c.ridden) m.host.take_reins(m.host.other, m.host.stray);
-    for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(m.tick({.yaw = kFacingWest}));
+    // The stray 1.6 m west of him, where he looks (another member in its saddle when ridden); his own horse out
+    // of reach, lest a press that finds no horse faced take it.
+    MemberFeed m(c.ridden ? "a horse another member rides before him" : "a horse tied to nobody before him");
+    ASSERT_TRUE(m.play());  // three ticks facing west
     const auto entity = ov_sim::find_entity(m.replica.world, m.host.stray);
     ASSERT_TRUE(entity.has_value());
     ASSERT_NE(entity->get<ov_sim::net::replica::Remote>(), nullptr);
     ASSERT_EQ(entity->get<ov_sim::riding::Horse>(), nullptr);
     EXPECT_EQ(text(m.shown()), text(UseTarget::horse(c.act, m.host.stray)));
 
-    ASSERT_NO_FATAL_FAILURE(m.tick({.yaw = kFacingWest, .interact_pressed = true}));
+    ASSERT_TRUE(m.play());  // E
     EXPECT_EQ(MemberFeed::ridden(m.host.sim.world, m.host.own), m.host.stray) << "the host did not seat him";
     EXPECT_EQ(MemberFeed::ridden(m.replica.world, m.host.own), m.host.stray);
     EXPECT_EQ(m.view_of(m.host.own)->partner, m.host.stray);
@@ -242,4 +195,4 @@ TEST(OwnHorse, AHorseTheReplicaHoldsAsAViewOffersWhatItWouldInALocalGameAndEDoes
 }
 
 }  // namespace own_horse_cases
-}  // namespace ov_host::snapshot
+}  // namespace ov_sim::net::replica

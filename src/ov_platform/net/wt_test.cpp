@@ -3,10 +3,10 @@
 #include "ov_platform/net/link.hpp"
 #include "ov_platform/net/wt/quic.hpp"
 #include "ov_platform/testing/helpers.hpp"
-#include "ov_host/testing/pinned_cert.hpp"
-#include "ov_host/serve/test_ca.hpp"
-#include "ov_host/serve/test_server.hpp"
-#include "ov_host/serve/wt_test_server.hpp"
+#include "ov_platform/testing/pinned_cert.hpp"
+#include "ov_platform/testing/loopback_ca.hpp"
+#include "ov_platform/testing/loopback_server.hpp"
+#include "ov_platform/testing/loopback_wt_server.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -23,18 +23,18 @@ namespace ov_platform::net::wt {
 namespace {
 
 using testing::CapturingLogger;
-using ov_host::serve::Loopback;
-using ov_host::testing::PinnedCert;
-using ov_host::testing::PinnedKey;
-using ov_host::serve::TestCa;
-using ov_host::serve::WtServerSession;
-using ov_host::serve::WtTestServer;
+using testing::Loopback;
+using testing::PinnedCert;
+using testing::PinnedKey;
+using testing::LoopbackCa;
+using testing::WtServerSession;
+using testing::LoopbackWtServer;
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 using Ended = TransportEvent::Ended;
 
-const TestCa& wt_ca() {
-  static const TestCa ca;
+const LoopbackCa& wt_ca() {
+  static const LoopbackCa ca;
   return ca;
 }
 
@@ -193,9 +193,9 @@ TEST(WebTransportStarter, AThreadThatCannotStartEndsTheAttemptAtOnce) {
 TEST(WebTransportSession, OpensOverIpv6AndIpv4AndEchoesBothLanes) {
   for (const Loopback address : {Loopback::V6, Loopback::V4}) {
     SCOPED_TRACE(address == Loopback::V6 ? "[::1]" : "127.0.0.1");
-    WtTestServer::Options options{wt_ca().localhost()};
+    LoopbackWtServer::Options options{wt_ca().localhost()};
     options.address = address;
-    WtTestServer server(options);
+    LoopbackWtServer server(options);
     EXPECT_TRUE(server.url().starts_with(address == Loopback::V6 ? "https://[::1]:" : "https://127.0.0.1:"));
     auto link = open_to(server.url());
     ASSERT_NE(link, nullptr);
@@ -233,7 +233,7 @@ TEST(WebTransportSession, TheLoopbackSocketsListenOnTheirOneAddress) {
 }
 
 TEST(WebTransportSession, AnHttpAddressEndsAtOnceWithoutAPacket) {
-  WtTestServer server({wt_ca().localhost()});
+  LoopbackWtServer server({wt_ca().localhost()});
   std::string url = server.url();
   url.replace(0, 5, "http");
   auto link = webtransport(trusting_test_ca())(url, {});
@@ -246,7 +246,7 @@ TEST(WebTransportSession, AnHttpAddressEndsAtOnceWithoutAPacket) {
 }
 
 TEST(WebTransportSession, ASilentServerTimesOutAfterTenSeconds) {
-  WtTestServer server({wt_ca().localhost(), /*silent=*/true});
+  LoopbackWtServer server({wt_ca().localhost(), /*silent=*/true});
   const auto start = Clock::now();
   auto link = webtransport(trusting_test_ca())(server.url(), {});
   const Ended end = ended(*link);
@@ -259,7 +259,7 @@ TEST(WebTransportSession, ASilentServerTimesOutAfterTenSeconds) {
 }
 
 TEST(WebTransportSession, ReceivedDatagramsOverTheCapVanish) {
-  WtTestServer server({wt_ca().localhost()});
+  LoopbackWtServer server({wt_ca().localhost()});
   auto link = open_to(server.url());
   ASSERT_NE(link, nullptr);
   // Sent one by one with a reliable marker after each, so that loss or reordering cannot pass for a drop.
@@ -290,7 +290,7 @@ TEST(WebTransportSession, ReceivedDatagramsOverTheCapVanish) {
 }
 
 TEST(WebTransportSession, LatestMessagesWaitForTheLimitAndRespectIt) {
-  WtTestServer server({wt_ca().localhost(), false, /*echo=*/false});
+  LoopbackWtServer server({wt_ca().localhost(), false, /*echo=*/false});
   CapturingLogger logger;
   auto link = webtransport(trusting_test_ca())(server.url(), {});
   ASSERT_TRUE(testing::eventually([&] { return server.session_opened(); }));
@@ -311,7 +311,7 @@ TEST(WebTransportSession, LatestMessagesWaitForTheLimitAndRespectIt) {
 }
 
 TEST(WebTransportSession, ReliableMessagesUpTo16384BytesAreCarriedInOrder) {
-  WtTestServer server({wt_ca().localhost()});
+  LoopbackWtServer server({wt_ca().localhost()});
   CapturingLogger logger;
   auto link = webtransport(trusting_test_ca())(server.url(), {});
   // Sent while connecting: they wait and go first.
@@ -332,7 +332,7 @@ TEST(WebTransportSession, ReliableMessagesUpTo16384BytesAreCarriedInOrder) {
 }
 
 TEST(WebTransportSession, ABadFrameLengthClosesWith1002AndEndsAbnormally) {
-  WtTestServer server({wt_ca().localhost()});
+  LoopbackWtServer server({wt_ca().localhost()});
   auto link = open_to(server.url());
   ASSERT_NE(link, nullptr);
   ASSERT_TRUE(server.act([](WtServerSession& s) { s.send_raw({0x81, 0x80, 0x01}); }));
@@ -350,7 +350,7 @@ TEST(WebTransportSession, APeersCloseGivesItsCodeAndReason) {
     std::string reason;
     std::uint16_t code;
   } cases[] = {{4001, "x", 4001}, {70000, "x", 1000}, {4002, std::string("a\xFF", 2), 4002}};
-  WtTestServer server({wt_ca().localhost()});
+  LoopbackWtServer server({wt_ca().localhost()});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sent);
     auto link = open_to(server.url());
@@ -364,7 +364,7 @@ TEST(WebTransportSession, APeersCloseGivesItsCodeAndReason) {
 }
 
 TEST(WebTransportSession, AReadFailureFollowedByThePeersCloseGivesThePeersReason) {
-  WtTestServer server({wt_ca().localhost()});
+  LoopbackWtServer server({wt_ca().localhost()});
   auto link = open_to(server.url());
   ASSERT_NE(link, nullptr);
   ASSERT_TRUE(server.act([](WtServerSession& s) {
@@ -378,7 +378,7 @@ TEST(WebTransportSession, AReadFailureFollowedByThePeersCloseGivesThePeersReason
 }
 
 TEST(WebTransportSession, AReadFailureWithoutACloseEndsWithTheFailure) {
-  WtTestServer server({wt_ca().localhost()});
+  LoopbackWtServer server({wt_ca().localhost()});
   auto link = open_to(server.url());
   ASSERT_NE(link, nullptr);
   ASSERT_TRUE(server.act([](WtServerSession& s) { s.reset(7); }));
@@ -408,7 +408,7 @@ TEST(WebTransportSession, CertificatePinningFollowsTheFourRules) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WtTestServer server({c.cert.cert});
+    LoopbackWtServer server({c.cert.cert});
     auto link = webtransport(trusting_test_ca())(server.url(), c.hashes);
     const auto event = next_event(*link);
     ASSERT_TRUE(event);
@@ -427,8 +427,8 @@ TEST(WebTransportSession, CertificatePinningFollowsTheFourRules) {
 }
 
 TEST(WebTransportSession, ARootTheClientDoesNotTrustIsRefused) {
-  const TestCa stranger;
-  WtTestServer server({stranger.localhost()});
+  const LoopbackCa stranger;
+  LoopbackWtServer server({stranger.localhost()});
   auto link = webtransport(trusting_test_ca())(server.url(), {});
   const Ended end = ended(*link);
   ASSERT_TRUE(end.error);
@@ -438,7 +438,7 @@ TEST(WebTransportSession, ARootTheClientDoesNotTrustIsRefused) {
 }
 
 TEST(WebTransportSession, AnExpiredCertificateIsRefusedUnderWebPki) {
-  WtTestServer server({wt_ca().expired()});
+  LoopbackWtServer server({wt_ca().expired()});
   auto link = webtransport(trusting_test_ca())(server.url(), {});
   const Ended end = ended(*link);
   ASSERT_TRUE(end.error);
@@ -447,7 +447,7 @@ TEST(WebTransportSession, AnExpiredCertificateIsRefusedUnderWebPki) {
 }
 
 TEST(WebTransportSession, ACertificateForAnotherHostIsRefusedUnderWebPki) {
-  WtTestServer server({wt_ca().other_host()});
+  LoopbackWtServer server({wt_ca().other_host()});
   auto link = webtransport(trusting_test_ca())(server.url(), {});
   const Ended end = ended(*link);
   ASSERT_TRUE(end.error);
@@ -455,7 +455,7 @@ TEST(WebTransportSession, ACertificateForAnotherHostIsRefusedUnderWebPki) {
 }
 
 TEST(WebTransportSession, ClosingWhileConnectingEndsWithThatCodeAndReason) {
-  WtTestServer server({wt_ca().localhost(), /*silent=*/true});
+  LoopbackWtServer server({wt_ca().localhost(), /*silent=*/true});
   auto link = webtransport(trusting_test_ca())(server.url(), {});
   ASSERT_TRUE(testing::eventually([&] { return server.packets() > 0; }));
   link->close(4003, "bye");
@@ -470,7 +470,7 @@ TEST(WebTransportSession, ClosingWhileConnectingEndsWithThatCodeAndReason) {
 }
 
 TEST(WebTransportSession, ClosingWhileRunningClosesTheConnectionWithTheGivenCode) {
-  WtTestServer server({wt_ca().localhost()});
+  LoopbackWtServer server({wt_ca().localhost()});
   auto link = open_to(server.url());
   ASSERT_NE(link, nullptr);
   link->close(4004, "done");
@@ -486,7 +486,7 @@ TEST(WebTransportSession, ClosingWhileRunningClosesTheConnectionWithTheGivenCode
 }
 
 TEST(WebTransportSession, DroppingTheHandleClosesWith1000) {
-  WtTestServer server({wt_ca().localhost()});
+  LoopbackWtServer server({wt_ca().localhost()});
   auto link = open_to(server.url());
   ASSERT_NE(link, nullptr);
   link.reset();
@@ -498,7 +498,7 @@ TEST(WebTransportSession, DroppingTheHandleClosesWith1000) {
 // so the server's next packet gets the close again, well before the server's own idle timeout.
 TEST(WebTransportSession, AServerThatLostTheCloseGetsItAgainInTheClosingPeriod) {
   std::atomic<bool> lossy{false};
-  WtTestServer server({.cert = wt_ca().localhost(), .lose = [&lossy] { return lossy.load(); }});
+  LoopbackWtServer server({.cert = wt_ca().localhost(), .lose = [&lossy] { return lossy.load(); }});
   WtSettings settings = trusting_test_ca();
   settings.close_time = std::chrono::milliseconds(20);  // the lost stream's end is waited for this long
   auto link = open_to(server.url(), {}, settings);
@@ -527,7 +527,7 @@ TEST(WebTransportSession, AServerThatWithholdsRoomStillGetsTheCloseInTime) {
   } cases[] = {{"close", false}, {"handle dropped", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WtTestServer server({wt_ca().localhost(), false, /*echo=*/false, /*grant_window=*/false});
+    LoopbackWtServer server({wt_ca().localhost(), false, /*echo=*/false, /*grant_window=*/false});
     WtSettings settings = trusting_test_ca();
     settings.close_time = std::chrono::milliseconds(300);
     auto link = open_to(server.url(), {}, settings);
@@ -551,7 +551,7 @@ TEST(WebTransportSession, AServerThatWithholdsRoomStillGetsTheCloseInTime) {
 }
 
 TEST(WebTransportSession, AServerThatTakesNoneOfEightMibEndsTheSessionAsAFailedWrite) {
-  WtTestServer server({wt_ca().localhost(), false, /*echo=*/false, /*grant_window=*/false});
+  LoopbackWtServer server({wt_ca().localhost(), false, /*echo=*/false, /*grant_window=*/false});
   auto link = open_to(server.url());
   ASSERT_NE(link, nullptr);
   // One window and 1 MiB go to the transport; the 512th frame held behind them passes 8 MiB.
@@ -564,7 +564,7 @@ TEST(WebTransportSession, AServerThatTakesNoneOfEightMibEndsTheSessionAsAFailedW
 }
 
 TEST(WebTransportSession, AServerGetsNoRoomPastWhatTheGameSideHasNotPolled) {
-  WtTestServer server({wt_ca().localhost(), false, /*echo=*/false});
+  LoopbackWtServer server({wt_ca().localhost(), false, /*echo=*/false});
   auto link = open_to(server.url());
   ASSERT_NE(link, nullptr);
   constexpr int kFrames = 300;  // about four stream windows
@@ -595,7 +595,7 @@ TEST(WebTransportSession, AServerGetsNoRoomPastWhatTheGameSideHasNotPolled) {
 }
 
 TEST(WebTransportSession, DatagramsPastWhatTheGameSideHasNotPolledAreDropped) {
-  WtTestServer server({wt_ca().localhost(), false, /*echo=*/false});
+  LoopbackWtServer server({wt_ca().localhost(), false, /*echo=*/false});
   auto link = open_to(server.url());
   ASSERT_NE(link, nullptr);
   // 1200 full datagrams (1.38 MB) in batches the server's send buffer holds, while nothing is polled.
@@ -620,7 +620,7 @@ TEST(WebTransportSession, DatagramsPastWhatTheGameSideHasNotPolledAreDropped) {
 }
 
 TEST(WebTransportSession, AfterTheServerFinishesItsHalfDatagramsAndWritesGoOn) {
-  WtTestServer server({wt_ca().localhost()});
+  LoopbackWtServer server({wt_ca().localhost()});
   auto link = open_to(server.url());
   ASSERT_NE(link, nullptr);
   ASSERT_TRUE(server.act([](WtServerSession& s) {
@@ -641,12 +641,12 @@ TEST(WebTransportLink, OpensOverWebTransportUnderBothPolicies) {
   const PinnedCert pinned = PinnedCert::make(PinnedKey::P256, std::chrono::days(14));
   const struct {
     const char* name;
-    ov_host::serve::TestCert cert;
+    testing::LoopbackCert cert;
     std::vector<CertHash> hashes;
   } cases[] = {{"web PKI", wt_ca().localhost(), {}}, {"pinned", pinned.cert, {pinned.hash}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WtTestServer server({c.cert});
+    LoopbackWtServer server({c.cert});
     LinkSettings settings;
     settings.start_wt = webtransport(trusting_test_ca());
     Link link = Link::open(server.url(), c.hashes, "wss://127.0.0.1:9/engine/ws", std::move(settings));
@@ -660,8 +660,8 @@ TEST(WebTransportLink, OpensOverWebTransportUnderBothPolicies) {
 }
 
 TEST(WebTransportLink, FallsBackToTheWebSocketWhenWebTransportIsDown) {
-  WtTestServer silent({wt_ca().localhost(), /*silent=*/true});
-  ov_host::serve::TestServer ws(wt_ca().localhost(), ov_host::serve::TestServer::Options::wss([](ov_host::serve::WsPeer& peer) {
+  LoopbackWtServer silent({wt_ca().localhost(), /*silent=*/true});
+  testing::LoopbackServer ws(wt_ca().localhost(), testing::LoopbackServer::Options::wss([](testing::WsPeer& peer) {
     while (auto message = peer.read()) peer.send(*message);
   }));
   LinkSettings settings;
@@ -676,71 +676,6 @@ TEST(WebTransportLink, FallsBackToTheWebSocketWhenWebTransportIsDown) {
   EXPECT_GE(Clock::now() - start, std::chrono::seconds(3));
   ASSERT_TRUE(testing::eventually([&] { return (event = link.poll()).has_value(); }));
   EXPECT_EQ(*event, (LinkEvent{LinkEvent::Message{Delivery::Reliable, {5}}}));
-}
-
-// A serving server runs each session on its own thread: two clients at once, each answered on its own lanes
-// with what it sent, each seeing its own close; the server reads the client's close too.
-TEST(WebTransportSession, AServingServerAnswersEachSessionOnItsOwnThread) {
-  std::mutex mutex;
-  std::vector<std::pair<std::uint64_t, std::string>> client_closes;
-  WtTestServer::Options options{.cert = wt_ca().localhost(), .address = Loopback::V4, .serve = [&](ov_host::serve::WtPeer& peer) {
-    while (auto message = peer.read()) {
-      if (message->bytes == Bytes{0xC1}) {
-        peer.send(Delivery::Reliable, {0xC2});  // sent before the close, so read before it
-        peer.close(4005, "bye");
-        break;
-      }
-      peer.send(message->lane, message->bytes);
-    }
-    while (peer.read()) {
-    }
-    std::lock_guard lock(mutex);
-    if (const auto close = peer.client_close()) client_closes.push_back(*close);
-  }};
-  WtTestServer server(std::move(options));
-  auto first = open_to(server.url());
-  auto second = open_to(server.url());
-  ASSERT_NE(first, nullptr);
-  ASSERT_NE(second, nullptr);
-  first->send(Delivery::Reliable, {1, 1});
-  second->send(Delivery::Reliable, {2, 2});
-  second->send(Delivery::Latest, {2, 3});
-  const auto receive = [](WtLink& link, std::size_t count) {
-    std::vector<std::pair<Delivery, Bytes>> got;
-    while (got.size() < count) {
-      const auto event = next_event(link);
-      if (!event) break;
-      const auto* received = std::get_if<TransportEvent::Received>(&event->value);
-      if (received == nullptr) {
-        ADD_FAILURE() << describe(*event);
-        break;
-      }
-      got.emplace_back(received->lane, received->bytes);
-    }
-    std::sort(got.begin(), got.end());
-    return got;
-  };
-  EXPECT_EQ(receive(*first, 1), (std::vector<std::pair<Delivery, Bytes>>{{Delivery::Reliable, {1, 1}}}));
-  EXPECT_EQ(receive(*second, 2),
-            (std::vector<std::pair<Delivery, Bytes>>{{Delivery::Latest, {2, 3}}, {Delivery::Reliable, {2, 2}}}));
-
-  // The server's close comes after what it sent before it.
-  first->send(Delivery::Reliable, {0xC1});
-  EXPECT_EQ(receive(*first, 1), (std::vector<std::pair<Delivery, Bytes>>{{Delivery::Reliable, {0xC2}}}));
-  const Ended end = ended(*first);
-  EXPECT_EQ(end.error, std::nullopt);
-  EXPECT_EQ(end.code, 4005);
-  EXPECT_EQ(end.reason, "bye");
-
-  // The client's close reaches the serving thread.
-  second->close(4001, "left");
-  EXPECT_EQ(ended(*second).code, 4001);
-  ov_platform::testing::eventually([&] {
-    std::lock_guard lock(mutex);
-    return client_closes.size() == 1;
-  });
-  std::lock_guard lock(mutex);
-  EXPECT_EQ(client_closes, (std::vector<std::pair<std::uint64_t, std::string>>{{4001, "left"}}));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "ov_platform/net/web.hpp"
 
 #include "ov_platform/testing/helpers.hpp"
-#include "ov_host/serve/test_ca.hpp"
-#include "ov_host/serve/test_server.hpp"
+#include "ov_platform/testing/loopback_ca.hpp"
+#include "ov_platform/testing/loopback_server.hpp"
 #include "ov_platform/testing/tracked_threads.hpp"
 
 #include <fmt/format.h>
@@ -16,21 +16,21 @@
 namespace ov_platform::net {
 namespace {
 
-using ov_host::serve::HttpExchange;
-using ov_host::serve::HttpReply;
-using ov_host::serve::Loopback;
-using ov_host::serve::TestCa;
-using ov_host::serve::TestServer;
+using testing::HttpExchange;
+using testing::HttpReply;
+using testing::Loopback;
+using testing::LoopbackCa;
+using testing::LoopbackServer;
 using Kind = WebError::Kind;
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
-const TestCa& test_ca() {
-  static const TestCa ca;
+const LoopbackCa& test_ca() {
+  static const LoopbackCa ca;
   return ca;
 }
 
-WebSettings trusting(const TestCa& ca) {
+WebSettings trusting(const LoopbackCa& ca) {
   WebSettings settings;
   settings.tls.extra_roots_pem = ca.root_pem();
   return settings;
@@ -90,8 +90,8 @@ TEST(WebClient, RefusesAddressesThatAreNotHttpsBeforeQueueing) {
 
 class WebTest : public WorkersEnd {
  protected:
-  TestServer serve(std::function<HttpReply(const HttpExchange&)> http, Loopback address = Loopback::V4) {
-    return TestServer(test_ca().localhost(), TestServer::Options::https(std::move(http), address));
+  LoopbackServer serve(std::function<HttpReply(const HttpExchange&)> http, Loopback address = Loopback::V4) {
+    return LoopbackServer(test_ca().localhost(), LoopbackServer::Options::https(std::move(http), address));
   }
   void TearDown() override {
     client_.reset();
@@ -102,19 +102,19 @@ class WebTest : public WorkersEnd {
 
 TEST_F(WebTest, ErrorStatusesAreAnswersWithTheirBodies) {
   for (const unsigned status : {200u, 404u, 503u}) {
-    TestServer server = serve([status](const HttpExchange&) { return HttpReply::with("said").with_status(status); });
+    LoopbackServer server = serve([status](const HttpExchange&) { return HttpReply::with("said").with_status(status); });
     const WebResult result = fetch(*client_, {WebMethod::Get, server.url("/a"), {}, {}});
     EXPECT_EQ(result, WebResult(WebResponse{static_cast<std::uint16_t>(status), bytes_of("said")})) << status;
   }
 }
 
 TEST_F(WebTest, AnswersOverIpv6Loopback) {
-  TestServer server = serve([](const HttpExchange&) { return HttpReply::with("six"); }, Loopback::V6);
+  LoopbackServer server = serve([](const HttpExchange&) { return HttpReply::with("six"); }, Loopback::V6);
   EXPECT_EQ(fetch(*client_, {WebMethod::Get, server.url("/"), {}, {}}), WebResult(WebResponse{200, bytes_of("six")}));
 }
 
 TEST_F(WebTest, SendsHeadersInOrderWithDefaultsForWhatIsMissing) {
-  TestServer server = serve([](const HttpExchange&) { return HttpReply{}; });
+  LoopbackServer server = serve([](const HttpExchange&) { return HttpReply{}; });
   ASSERT_TRUE(fetch(*client_, {WebMethod::Get, server.url("/plain"), {{"X-Twice", "1"}, {"x-twice", "2"}}, {}}));
   ASSERT_TRUE(fetch(*client_, {WebMethod::Get, server.url("/own"), {{"User-Agent", "mine"}, {"x-empty", ""}}, {}}));
   const auto seen = server.exchanges();
@@ -128,7 +128,7 @@ TEST_F(WebTest, SendsHeadersInOrderWithDefaultsForWhatIsMissing) {
 }
 
 TEST_F(WebTest, RefusesHeadersThatCannotBeSentAndSendsNothing) {
-  TestServer server = serve([](const HttpExchange&) { return HttpReply{}; });
+  LoopbackServer server = serve([](const HttpExchange&) { return HttpReply{}; });
   const std::pair<std::string, std::string> bad[] = {
       {"x-a", "caf\xC3\xA9"}, {"x-a", "a\r\nx-b: c"}, {"x a", "1"}, {"", "1"}, {"x:a", "1"},
   };
@@ -143,7 +143,7 @@ TEST_F(WebTest, RefusesHeadersThatCannotBeSentAndSendsNothing) {
 }
 
 TEST_F(WebTest, SendsTheBodyWhateverTheMethod) {
-  TestServer server = serve([](const HttpExchange&) { return HttpReply{}; });
+  LoopbackServer server = serve([](const HttpExchange&) { return HttpReply{}; });
   for (const WebMethod method : {WebMethod::Post, WebMethod::Put, WebMethod::Patch, WebMethod::Delete, WebMethod::Get}) {
     ASSERT_TRUE(fetch(*client_, {method, server.url("/"), {}, bytes_of("{\"a\":1}")}));
   }
@@ -179,7 +179,7 @@ TEST_F(WebTest, BodyLimitCountsDecodedBytes) {
   client_.reset();
   client_.emplace(start_client(std::move(patient)));
   for (const Case& c : cases) {
-    TestServer server = serve([&](const HttpExchange&) { return c.gzip ? HttpReply::with(std::string(c.size, 'z')).gzipped() : HttpReply::with(std::string(c.size, 'z')); });
+    LoopbackServer server = serve([&](const HttpExchange&) { return c.gzip ? HttpReply::with(std::string(c.size, 'z')).gzipped() : HttpReply::with(std::string(c.size, 'z')); });
     const WebResult result = fetch(*client_, {WebMethod::Get, server.url("/big"), {}, {}}, std::chrono::seconds(90));
     if (c.answered) {
       ASSERT_TRUE(result) << c.name << ": " << result.error().text;
@@ -191,7 +191,7 @@ TEST_F(WebTest, BodyLimitCountsDecodedBytes) {
 }
 
 TEST_F(WebTest, FollowsTenRedirectsWithinHttpsAndDropsAuthorization) {
-  TestServer server = serve([](const HttpExchange& request) {
+  LoopbackServer server = serve([](const HttpExchange& request) {
     const int hop = std::stoi(request.target.substr(1));
     if (request.target == "/10") return HttpReply::with("end");
     return HttpReply::redirect(fmt::format("/{}", hop + 1), hop % 2 == 0 ? 302 : 307);
@@ -214,12 +214,12 @@ TEST_F(WebTest, ARedirectToAnotherHostCarriesNoCredentials) {
   std::vector<HttpExchange> elsewhere;
   std::mutex mutex;
   // Hostile ends: each sends the request on, once, and records what reached it.
-  TestServer other_port = serve([&](const HttpExchange& request) {
+  LoopbackServer other_port = serve([&](const HttpExchange& request) {
     std::lock_guard lock(mutex);
     elsewhere.push_back(request);
     return HttpReply::with("there");
   });
-  TestServer other_host = serve(
+  LoopbackServer other_host = serve(
       [&](const HttpExchange& request) {
         std::lock_guard lock(mutex);
         elsewhere.push_back(request);
@@ -238,7 +238,7 @@ TEST_F(WebTest, ARedirectToAnotherHostCarriesNoCredentials) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     elsewhere.clear();
-    TestServer first = serve([&](const HttpExchange& request) {
+    LoopbackServer first = serve([&](const HttpExchange& request) {
       if (request.target == "/here") return HttpReply::with("here");
       return HttpReply::redirect(c.to, 307);
     });
@@ -256,20 +256,20 @@ TEST_F(WebTest, ARedirectToAnotherHostCarriesNoCredentials) {
 }
 
 TEST_F(WebTest, RedirectsPastTheLimitOrToHttpFail) {
-  TestServer endless = serve([](const HttpExchange& request) { return HttpReply::redirect(request.target + "x"); });
+  LoopbackServer endless = serve([](const HttpExchange& request) { return HttpReply::redirect(request.target + "x"); });
   const WebResult looped = fetch(*client_, {WebMethod::Get, endless.url("/"), {}, {}});
   ASSERT_FALSE(looped);
   EXPECT_EQ(looped.error().kind, Kind::Other);
   EXPECT_EQ(endless.exchanges().size(), 11u);
 
-  TestServer plain = serve([](const HttpExchange&) { return HttpReply::redirect("http://127.0.0.1:9/"); });
+  LoopbackServer plain = serve([](const HttpExchange&) { return HttpReply::redirect("http://127.0.0.1:9/"); });
   const WebResult refused = fetch(*client_, {WebMethod::Get, plain.url("/"), {}, {}});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind, Kind::Other);
 }
 
 TEST_F(WebTest, A303TurnsAPostIntoAGetWithoutBody) {
-  TestServer server = serve([](const HttpExchange& request) {
+  LoopbackServer server = serve([](const HttpExchange& request) {
     return request.target == "/form" ? HttpReply::redirect("/done", 303) : HttpReply::with("ok");
   });
   ASSERT_TRUE(fetch(*client_, {WebMethod::Post, server.url("/form"), {}, bytes_of("a=1")}));
@@ -294,10 +294,10 @@ TEST_F(WebTest, ARedirectTakesABodyToTheFirstHostOnly) {
     elsewhere.push_back(request);
     return HttpReply::with("there");
   };
-  TestServer other_port = serve(record);
-  TestServer other_host = serve(record, Loopback::V6);
+  LoopbackServer other_port = serve(record);
+  LoopbackServer other_host = serve(record, Loopback::V6);
   // "/{status}/{where}" redirects with that status to "/end" on the same server, another port or another host.
-  TestServer first = serve([&](const HttpExchange& request) {
+  LoopbackServer first = serve([&](const HttpExchange& request) {
     if (request.target == "/end") return HttpReply::with("here");
     const unsigned status = static_cast<unsigned>(std::stoul(request.target.substr(1, 3)));
     const std::string where = request.target.substr(5);
@@ -360,11 +360,11 @@ TEST_F(WebTest, ARedirectTakesABodyToTheFirstHostOnly) {
 
 TEST_F(WebTest, ABodyKeptOnTheFirstHostIsRefusedAtALaterHopElsewhere) {
   std::atomic<int> reached{0};
-  TestServer other = serve([&](const HttpExchange&) {
+  LoopbackServer other = serve([&](const HttpExchange&) {
     ++reached;
     return HttpReply::with("there");
   });
-  TestServer first = serve([&](const HttpExchange& request) {
+  LoopbackServer first = serve([&](const HttpExchange& request) {
     return request.target == "/a" ? HttpReply::redirect("/b", 307) : HttpReply::redirect(other.url("/c"), 308);
   });
   const WebResult result = fetch(*client_, {WebMethod::Post, first.url("/a"), {}, bytes_of("pw=s")});
@@ -378,10 +378,10 @@ TEST_F(WebTest, ABodyKeptOnTheFirstHostIsRefusedAtALaterHopElsewhere) {
 
 using WebCertificates = WorkersEnd;
 TEST_F(WebCertificates, OnlyChainsToTrustedRootsForTheRightNameAreAccepted) {
-  const TestCa stranger;
+  const LoopbackCa stranger;
   struct Case {
     std::string_view name;
-    const ov_host::serve::TestCert& cert;
+    const testing::LoopbackCert& cert;
     bool trusted;
   };
   const Case cases[] = {
@@ -392,7 +392,7 @@ TEST_F(WebCertificates, OnlyChainsToTrustedRootsForTheRightNameAreAccepted) {
   };
   WebClient client = start_client(trusting(test_ca()));
   for (const Case& c : cases) {
-    TestServer server(c.cert, {});
+    LoopbackServer server(c.cert, {});
     const WebResult result = fetch(client, {WebMethod::Get, server.url("/"), {}, {}});
     if (c.trusted) {
       EXPECT_TRUE(result) << c.name;
@@ -403,7 +403,7 @@ TEST_F(WebCertificates, OnlyChainsToTrustedRootsForTheRightNameAreAccepted) {
   }
   // The same server is refused by a client that trusts only the built-in roots.
   WebClient plain = start_client();
-  TestServer server(test_ca().localhost(), {});
+  LoopbackServer server(test_ca().localhost(), {});
   const WebResult result = fetch(plain, {WebMethod::Get, server.url("/"), {}, {}});
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind, Kind::Unreachable);
@@ -426,7 +426,7 @@ TEST_F(WebFailures, ASilentServerTimesOutAndHoldsUpOnlyItsOwnQueue) {
   // Long enough for the other request's handshake on a machine loaded past its cores under the sanitizers.
   settings.request_time = std::chrono::milliseconds(5000);
   WebClient client = start_client(settings);
-  TestServer server(test_ca().localhost(), TestServer::Options::https([](const HttpExchange& request) {
+  LoopbackServer server(test_ca().localhost(), LoopbackServer::Options::https([](const HttpExchange& request) {
     return request.target == "/silent" ? HttpReply::never() : HttpReply::with("next");
   }));
   auto first = client.send({WebMethod::Get, server.url("/silent"), {}, {}});
@@ -439,7 +439,7 @@ TEST_F(WebFailures, ASilentServerTimesOutAndHoldsUpOnlyItsOwnQueue) {
 
 using WebClientLife = WorkersEnd;
 TEST_F(WebClientLife, QueuedRequestsAreServedAfterTheLastHandleIsGone) {
-  TestServer server(test_ca().localhost(), {});
+  LoopbackServer server(test_ca().localhost(), {});
   std::vector<Pending<WebResult>> slots;
   {
     WebClient client = start_client(trusting(test_ca()));

@@ -2,8 +2,8 @@
 
 #include "ov_platform/net/socket/native.hpp"
 #include "ov_platform/testing/helpers.hpp"
-#include "ov_host/serve/test_ca.hpp"
-#include "ov_host/serve/test_server.hpp"
+#include "ov_platform/testing/loopback_ca.hpp"
+#include "ov_platform/testing/loopback_server.hpp"
 #include "ov_platform/testing/tracked_threads.hpp"
 
 #include <fmt/format.h>
@@ -30,13 +30,13 @@ void PrintTo(const LinkEvent& event, std::ostream* out) {
 namespace {
 
 using testing::CapturingLogger;
-using ov_host::serve::TestCa;
-using ov_host::serve::TestServer;
-using ov_host::serve::WsPeer;
+using testing::LoopbackCa;
+using testing::LoopbackServer;
+using testing::WsPeer;
 using Bytes = std::vector<std::uint8_t>;
 
-const TestCa& link_ca() {
-  static const TestCa ca;
+const LoopbackCa& link_ca() {
+  static const LoopbackCa ca;
   return ca;
 }
 
@@ -223,7 +223,7 @@ TEST(LinkClose, SendsCodesTheServiceAcceptsAndCutsReasons) {
 // A link that falls back at once to a real WSS server on loopback.
 class SocketLinkTest : public ::testing::Test {
  protected:
-  Link open_to(const TestServer& server) {
+  Link open_to(const LoopbackServer& server) {
     h_.wt->events.push_back(wt_ended(LinkError{LinkError::Kind::Other, "scripted"}, 1006));
     LinkSettings settings = h_.settings();
     settings.start_thread = testing::start_tracked_thread;
@@ -263,7 +263,7 @@ struct Seen {
 
 TEST_F(SocketLinkTest, ReplaysReliableMessagesInOrderBeforeLaterOnes) {
   Seen seen;
-  TestServer server(link_ca().localhost(), TestServer::Options::wss([&](WsPeer& peer) { seen.read_all(peer); }));
+  LoopbackServer server(link_ca().localhost(), LoopbackServer::Options::wss([&](WsPeer& peer) { seen.read_all(peer); }));
   h_.wt->events.clear();
   LinkSettings settings = h_.settings();
   settings.start_thread = testing::start_tracked_thread;
@@ -313,7 +313,7 @@ TEST_F(SocketLinkTest, ReceivedMessagesAreSplitOrCloseTheLink) {
   for (const Case& c : cases) {
     CapturingLogger logger;
     Seen seen;
-    TestServer server(link_ca().localhost(), TestServer::Options::wss([&](WsPeer& peer) {
+    LoopbackServer server(link_ca().localhost(), LoopbackServer::Options::wss([&](WsPeer& peer) {
                         peer.send(c.sent);
                         seen.read_all(peer);
                       }));
@@ -368,7 +368,7 @@ TEST_F(SocketLinkTest, ClosesEndAsTheServerAnswers) {
        closed(4002, "done")},
   };
   for (const Case& c : cases) {
-    TestServer server(link_ca().localhost(), TestServer::Options::wss(c.server));
+    LoopbackServer server(link_ca().localhost(), LoopbackServer::Options::wss(c.server));
     Link link = open_to(server);
     const auto up = poll_until(link, [](const auto& e) { return !e.empty(); });
     ASSERT_EQ(up.front(), opened(Transport::WebSocket)) << c.name;
@@ -390,7 +390,7 @@ TEST_F(SocketLinkTest, ClosesEndAsTheServerAnswers) {
 
 TEST_F(SocketLinkTest, DroppingAnOpenLinkClosesWithNormalCode) {
   Seen seen;
-  TestServer server(link_ca().localhost(), TestServer::Options::wss([&](WsPeer& peer) { seen.read_all(peer); }));
+  LoopbackServer server(link_ca().localhost(), LoopbackServer::Options::wss([&](WsPeer& peer) { seen.read_all(peer); }));
   {
     Link link = open_to(server);
     poll_until(link, [](const auto& e) { return !e.empty(); });
@@ -406,7 +406,7 @@ TEST_F(SocketLinkTest, DroppingAnOpenLinkClosesWithNormalCode) {
 TEST_F(SocketLinkTest, OversizedSendsAreDroppedWithAWarning) {
   CapturingLogger logger;
   Seen seen;
-  TestServer server(link_ca().localhost(), TestServer::Options::wss([&](WsPeer& peer) { seen.read_all(peer); }));
+  LoopbackServer server(link_ca().localhost(), LoopbackServer::Options::wss([&](WsPeer& peer) { seen.read_all(peer); }));
   Link link = open_to(server);
   poll_until(link, [](const auto& e) { return !e.empty(); });
   link.send(Delivery::Latest, Bytes(kMaxLatestLen + 1, 0));
@@ -427,13 +427,13 @@ TEST_F(SocketLinkTest, OversizedSendsAreDroppedWithAWarning) {
 }
 
 TEST_F(SocketLinkTest, ConnectionsThatNeverOpenEndWith1006) {
-  const TestCa stranger;
-  TestServer untrusted(stranger.localhost(), {});
-  TestServer::Options silent_options;
+  const LoopbackCa stranger;
+  LoopbackServer untrusted(stranger.localhost(), {});
+  LoopbackServer::Options silent_options;
   silent_options.silent_upgrade = true;
-  TestServer silent(link_ca().localhost(), silent_options);
-  TestServer six(link_ca().localhost(), TestServer::Options::wss({}, ov_host::serve::Loopback::V6));
-  for (const TestServer* server : {&untrusted, &silent}) {
+  LoopbackServer silent(link_ca().localhost(), silent_options);
+  LoopbackServer six(link_ca().localhost(), LoopbackServer::Options::wss({}, testing::Loopback::V6));
+  for (const LoopbackServer* server : {&untrusted, &silent}) {
     Link link = open_to(*server);
     EXPECT_EQ(run_until_closed(link), std::vector<LinkEvent>{closed(1006, "")});
   }
@@ -466,7 +466,7 @@ std::uint32_t flood_number(const Bytes& message) {
 TEST_F(SocketLinkTest, AFloodReachesAGameThatPollsWholeAndInOrder) {
   // Several times what the socket thread reads ahead of the game: it reads on only as the link takes.
   constexpr std::uint32_t kMessages = 300;
-  TestServer server(link_ca().localhost(), TestServer::Options::wss(flood(kMessages)));
+  LoopbackServer server(link_ca().localhost(), LoopbackServer::Options::wss(flood(kMessages)));
   Link link = open_to(server);
   const auto events = poll_until(link, [](const auto& e) { return e.size() == kMessages + 1; });
   ASSERT_EQ(events.size(), kMessages + 1);
@@ -485,7 +485,7 @@ TEST_F(SocketLinkTest, TheSocketThreadReadsNoFurtherThanTheBacklogTheGameHasNotT
   using socket::native::Poller;
   // Far more than the backlog and what the sockets' buffers at both ends hold together.
   constexpr std::uint32_t kMessages = 1200;
-  TestServer server(link_ca().localhost(), TestServer::Options::wss(flood(kMessages)));
+  LoopbackServer server(link_ca().localhost(), LoopbackServer::Options::wss(flood(kMessages)));
   // The thread alone, with the test in the link's place, so that it can see what waits on the channel.
   auto [commands, command_rx] = internal::make_channel<SocketCommand>();
   auto [event_tx, events] = internal::make_channel<TransportEvent>();
@@ -598,7 +598,7 @@ TEST_F(SocketLinkTest, MessagesPastTheLimitAreReadNoFurtherAndCloseTheLink) {
   for (const Case& c : cases) {
     CapturingLogger logger;
     Seen seen;
-    TestServer server(link_ca().localhost(), TestServer::Options::wss([&](WsPeer& peer) {
+    LoopbackServer server(link_ca().localhost(), LoopbackServer::Options::wss([&](WsPeer& peer) {
                         peer.send_raw(c.raw);
                         seen.read_all(peer);
                       }));

@@ -1,4 +1,4 @@
-#include "ov_host/testing/pinned_cert.hpp"
+#include "ov_platform/testing/pinned_cert.hpp"
 
 #include "ov_base/fatal.hpp"
 
@@ -10,7 +10,7 @@
 
 #include <memory>
 
-namespace ov_host::testing {
+namespace ov_platform::testing {
 namespace {
 // Named apart from the CA's helpers, which share this namespace in a unity build.
 namespace pinned {
@@ -76,4 +76,4 @@ PinnedCert PinnedCert::make(PinnedKey kind, std::chrono::seconds validity) {
   return out;
 }
 
-}  // namespace ov_host::testing
+}  // namespace ov_platform::testing

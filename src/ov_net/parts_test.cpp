@@ -1,9 +1,11 @@
 #include "ov_net/parts.hpp"
 
-#include "ov_host/messages/server_encoder.hpp"
+#include "ov_net/codec/messages.hpp"
+#include "ov_net/testing/recorded_messages.hpp"
 
 #include <gtest/gtest.h>
 
+#include <variant>
 #include <vector>
 
 namespace ov_net::parts {
@@ -63,10 +65,18 @@ TEST(Parts, AOnePartMessageIsReturnedAtOnce) {
   EXPECT_EQ(joined_bytes(parts.accept(part(2, 0, 1, {}))), Bytes{});
 }
 
+// The parts as the host cuts a payload and writes them (kept in ov_net/testing/recorded_messages.inc).
 TEST(Parts, JoinThirtyTwoPartsOfASplitPayload) {
-  Bytes payload(32 * 37 - 5);
-  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 13);
-  auto split = ov_host::messages::split_into_parts(payload, 9, 1, 2, 37);
+  namespace recorded = testing::recorded;
+  const Bytes payload = recorded::split_payload();
+  std::vector<SnapshotPart> split;
+  for (std::size_t i = 0; i < recorded::kSplitParts; ++i) {
+    const auto decoded =
+        codec::decode_message(testing::recorded_message(recorded::split_part_name(i)), frame::Lane::Latest);
+    ASSERT_TRUE(decoded) << i << ": " << codec::name(decoded.error());
+    ASSERT_TRUE(std::holds_alternative<SnapshotPart>(*decoded)) << i;
+    split.push_back(std::get<SnapshotPart>(*decoded));
+  }
   ASSERT_EQ(split.size(), 32u);
   Parts parts;
   std::optional<Joined> joined;

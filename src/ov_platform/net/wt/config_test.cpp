@@ -1,6 +1,6 @@
 #include "ov_platform/net/wt/config.hpp"
 
-#include "ov_host/testing/pinned_cert.hpp"
+#include "ov_platform/testing/pinned_cert.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 namespace ov_platform::net::wt {
 namespace {
 
-using ov_host::testing::PinnedCert;
-using ov_host::testing::PinnedKey;
+using testing::PinnedCert;
+using testing::PinnedKey;
 
 TEST(PinnedCertificates, EachRuleRefusesAlone) {
   const auto now = std::chrono::system_clock::now();

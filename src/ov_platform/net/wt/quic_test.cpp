@@ -3,7 +3,7 @@
 #include "ov_platform/net/wt/config.hpp"
 #include "ov_platform/net/wt/quic.hpp"
 
-#include "ov_host/serve/test_ca.hpp"
+#include "ov_platform/testing/loopback_ca.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-namespace ov_host::serve {
+namespace ov_platform::net::wt::quic {
 namespace {
 
-namespace quic = ::ov_platform::net::wt::quic;
+using ::ov_platform::testing::LoopbackCa;
 using Bytes = std::vector<std::uint8_t>;
 
 struct Recorder final : quic::Handler {
@@ -29,7 +29,7 @@ struct Recorder final : quic::Handler {
 
 // A client and a server connection on two loopback sockets; `carry` moves what each side sent to the other.
 struct Pair {
-  TestCa ca;
+  LoopbackCa ca;
   quic::UdpSocket client_socket = *quic::UdpSocket::bind(0, true);
   quic::UdpSocket server_socket = *quic::UdpSocket::bind(0, true);
   Recorder client_events;
@@ -104,4 +104,4 @@ TEST(QuicConnection, PastTheClosingPeriodTheCloseIsNotSentAgain) {
 }
 
 }  // namespace
-}  // namespace ov_host::serve
+}  // namespace ov_platform::net::wt::quic

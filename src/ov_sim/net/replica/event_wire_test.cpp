@@ -7,7 +7,8 @@
 #include "ov_sim/net/replica/sections.hpp"
 #include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/plain_world.hpp"
-#include "ov_host/snapshot/event_section_writer.hpp"
+#include "ov_sim/testing/recorded_snapshots.hpp"
+#include "ov_sim/testing/sample_events.hpp"
 
 #include <gtest/gtest.h>
 
@@ -74,14 +75,16 @@ SectionResult read_section(const Bytes& bytes, std::uint32_t tick, std::uint32_t
   return result;
 }
 
-// Every kind, written from drawn values and read back, gives the same bytes and, where the type can be
-// compared, the same value; the cursor stops right behind the entry.
+// Every kind, written by the host from drawn values (kept in ov_sim/testing/recorded_snapshots.inc) and read
+// back, gives, where the type can be compared, the same value; the cursor stops right behind the entry. The
+// host's check of the kept bytes writes what this reads of each again, byte for byte.
 TEST(EventWire, EveryKindRoundTrips) {
+  namespace recorded = ov_sim::testing::recorded;
   for (std::uint32_t kind = 0; kind < events::kEventKindCount; ++kind) {
-    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
-      const events::Event sent = ov_host::snapshot::sample_event(static_cast<std::uint8_t>(kind), seed * 7919 + kind);
-      Bytes bytes;
-      ov_host::snapshot::write_event(bytes, sent);
+    for (std::uint32_t seed = 1; seed <= recorded::kEventSeeds; ++seed) {
+      const events::Event sent =
+          ov_sim::testing::sample_event(static_cast<std::uint8_t>(kind), recorded::event_seed(kind, seed));
+      Bytes bytes = ov_sim::testing::recorded_snapshot(recorded::event_name(kind, seed));
       bytes.push_back(0xEE);  // the next entry's first byte
       std::uint64_t left = 0;
       const auto got = read_one(bytes, &left);
@@ -89,10 +92,6 @@ TEST(EventWire, EveryKindRoundTrips) {
                                    << static_cast<int>(got.error());
       EXPECT_EQ(left, 1u) << "kind " << kind;
       EXPECT_EQ(got->kind(), kind);
-      Bytes again;
-      ov_host::snapshot::write_event(again, *got);
-      again.push_back(0xEE);
-      EXPECT_EQ(again, bytes) << "kind " << kind << " seed " << seed;
       event_fields::with_event_type<void>(static_cast<std::uint8_t>(kind), [&]<class E>() {
         ASSERT_NE(got->get<E>(), nullptr) << "kind " << kind;
         if constexpr (std::equality_comparable<E>) {

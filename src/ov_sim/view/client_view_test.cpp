@@ -22,18 +22,16 @@
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
 #include "ov_sim/systems/graves.hpp"
-#include "ov_base/testing/counting_new.hpp"
-#include "ov_host/snapshot/snapshot_writer.hpp"
+#include "ov_sim/testing/recorded_snapshots.hpp"
+#include "ov_sim/testing/view_host.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <memory>
-#include <numbers>
 #include <optional>
 #include <vector>
 
@@ -613,33 +611,37 @@ TEST(ClientViewDeathTest, AnIdWhoseBeingIsGoneStops) {
   EXPECT_DEATH(w.take(), "the being of id 5 is gone from the world");
 }
 
-// A host simulation and the replica world of its first player, the snapshot of the host applied.
+// A host simulation and the replica world of its first player, the snapshot the host's writer wrote of it
+// (ov_sim/testing/view_host.hpp) applied.
 struct ReplicaPair {
-  OptionsRecord record{.seed = 11, .options = {}};
-  Simulation host = new_simulation(record);
-  std::uint32_t own = 0;
-  std::uint32_t other = 0;
-  std::uint32_t horse = 0;
+  using Creatures = ov_sim::testing::ViewHost::Creatures;
+
+  ov_sim::testing::ViewHost made;
+  Simulation& host = made.sim;
+  std::uint32_t own = made.own;
+  std::uint32_t other = made.other;
+  std::uint32_t horse = made.horse;
   std::optional<Simulation> replica;
   ClientView view;
 
-  // `after_step` changes the host after its tick and before its snapshot is written.
-  explicit ReplicaPair(const std::function<void(ov_ecs::World&)>& after_step = {}) {
-    ground::insert_ground(host.world, PlainWorld{});
-    own = spawn_player(host.world, 0.0, 3.0, 0.0, 0.0);
-    other = spawn_player(host.world, -6.0, 3.0, 2.0, 1.0);
-    horse = spawn_horse(host.world, 10.0, 4.0, 0.5);
-    replica.emplace(net::replica::build_schedule(record, own));
+  explicit ReplicaPair(Creatures creatures = Creatures::None) : made(creatures) {
+    replica.emplace(net::replica::build_schedule(made.record, own));
     ground::insert_ground(replica->world, PlainWorld{});
-    ov_host::snapshot::SnapshotWriter writer(own);
-    writer.set_people({{.id = 4, .x = 150, .z = -250, .first_point = 0, .point_count = 1}}, {{150, -250}});
-    step(host, resources::PlayerInput{.player = own});
-    if (after_step) after_step(host.world);
-    const auto bytes = writer.write(host.world, 0);
-    EXPECT_EQ(net::replica::apply_snapshot(*replica, writer.tick(), 0, 0, bytes), net::replica::kApplied);
+    const auto bytes = ov_sim::testing::recorded_snapshot(ov_sim::testing::view_host_name(creatures));
+    const auto tick = static_cast<std::uint32_t>(host.world.resource<SimClock>().ticks);
+    EXPECT_EQ(net::replica::apply_snapshot(*replica, tick, 0, 0, bytes), net::replica::kApplied);
   }
 
   ov_ecs::Entity host_entity(std::uint32_t id) { return host.world.resource<ids::Ids>().map.at(id); }
+
+  // The record of being `id` the host sent, as the replica holds it; fails the test when there is none.
+  net::replica::RemoteBodyRecord sent(std::uint32_t id) {
+    const auto& replica_state = replica->world.resource<net::replica::Replica>();
+    const auto& bodies = replica_state.ring[replica_state.last_tick % net::replica::kRingSize].bodies;
+    const auto it = std::find_if(bodies.begin(), bodies.end(), [&](const auto& r) { return r.id == id; });
+    EXPECT_NE(it, bodies.end()) << "the host sent no record of " << id;
+    return it == bodies.end() ? net::replica::RemoteBodyRecord{} : *it;
+  }
 };
 
 TEST(ClientViewReplica, RemoteBeingsShowTheViewTheServerSentAndTheOwnPlayerItsComponents) {
@@ -647,8 +649,8 @@ TEST(ClientViewReplica, RemoteBeingsShowTheViewTheServerSentAndTheOwnPlayerItsCo
   client_view(pair.replica->world, pair.view);
   EXPECT_EQ(ids_of(pair.view.entities), (std::vector<std::uint32_t>{pair.own, pair.other, pair.horse}));
   const auto& entities = pair.view.entities;
-  EXPECT_EQ(entities[1], net::replica::view_of(ov_host::snapshot::body_record(pair.host.world, pair.host_entity(pair.other))));
-  EXPECT_EQ(entities[2], net::replica::view_of(ov_host::snapshot::body_record(pair.host.world, pair.host_entity(pair.horse))));
+  EXPECT_EQ(entities[1], net::replica::view_of(pair.sent(pair.other)));
+  EXPECT_EQ(entities[2], net::replica::view_of(pair.sent(pair.horse)));
   // The local player is predicted, not replicated: its view is read from its own components, as on the host.
   ClientView host_view;
   client_view(pair.host.world, host_view);
@@ -684,24 +686,10 @@ TEST(ClientViewReplica, PersonsComeFromTheReplicaStateAndItsOwnTablesAreNotRead)
   EXPECT_TRUE(pair.view.beasts.empty());
 }
 
+// The host sets wild animals and beasts down at values the wire carries exactly (millimetres, 1/3000 s,
+// hundredths, a quarter turn), so that the replica's lists equal the host's.
 TEST(ClientViewReplica, WildAnimalsAndBeastsAreTheHostsAsItsSnapshotCarriesThem) {
-  // Values the wire carries exactly (millimetres, 1/3000 s, hundredths, a quarter turn), so that the replica's
-  // lists equal the host's.
-  using systems::life::Beast;
-  using systems::life::BeastState;
-  using systems::life::WildAnimal;
-  using systems::life::WildKind;
-  using systems::life::WildState;
-  ReplicaPair pair([](ov_ecs::World& host) {
-    WildAnimal& deer = host.resource_mut<Wildlife>().animals[21];
-    deer = {.x = 1.5, .y = 2.25, .z = -3.125, .heading = std::numbers::pi / 2, .vel_x = 3.0, .vel_z = 4.0,
-            .state_time = 0.5, .bleed_left = 1.0, .kind = WildKind::Deer, .state = WildState::Wandering};
-    WildAnimal& crow = host.resource_mut<Wildlife>().animals[22];
-    crow = {.x = -7.0, .kind = WildKind::Crow, .state = WildState::Idle};
-    Beast& ox = host.resource_mut<Beasts>().beasts[30];
-    ox = {.from_x = 1.5, .from_z = 2.0, .target_x = -4.0, .target_z = 8.25, .phase_start = 90, .speed = 1.25,
-          .heading = std::numbers::pi / 2, .seed = 0xFFFFFFFEu, .state = BeastState{3}, .kind = 14, .looks = 6};
-  });
+  ReplicaPair pair(ReplicaPair::Creatures::WildAndBeasts);
   ClientView host_view;
   client_view(pair.host.world, host_view);
   ASSERT_EQ(host_view.wildlife.size(), 2u);

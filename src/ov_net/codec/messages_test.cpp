@@ -1,7 +1,7 @@
 #include "ov_net/codec/messages.hpp"
 
+#include "ov_net/testing/recorded_messages.hpp"
 #include "ov_net/testing/samples.hpp"
-#include "ov_host/messages/server_encoder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,11 @@ namespace ov_net::codec {
 namespace {
 
 using frame::Lane;
-using ov_host::messages::server_bytes;
+using testing::recorded_message;
+namespace recorded = testing::recorded;
+
+// A server message as the host's encoder writes it (kept in ov_net/testing/recorded_messages.inc).
+Bytes server_bytes(std::string_view name) { return recorded_message(recorded::server_name(name)); }
 
 Bytes cat(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -27,7 +31,7 @@ std::string outcome(const Decoded<ServerMessage>& m) {
 
 TEST(ServerMessages, EveryKindComesBackFromItsBytes) {
   for (const ServerMessage& sample : testing::sample_server_messages()) {
-    const Bytes bytes = server_bytes(sample);
+    const Bytes bytes = recorded_message(recorded::server_sample_name(static_cast<std::uint8_t>(sample.index())));
     const auto decoded = decode_message(bytes, server_lane(static_cast<std::uint8_t>(sample.index())));
     ASSERT_TRUE(decoded) << "kind " << sample.index() << ": " << name(decoded.error());
     EXPECT_TRUE(*decoded == sample) << "kind " << sample.index();
@@ -35,13 +39,8 @@ TEST(ServerMessages, EveryKindComesBackFromItsBytes) {
 }
 
 TEST(ServerMessages, RefusesBadMessagesWithTheirCodes) {
-  const auto welcome_with = [](auto change) {
-    auto message = std::get<0>(testing::sample_server_messages()[0]);
-    change(*message);
-    return server_bytes(ServerMessage(std::in_place_index<0>, message));
-  };
   const auto rules_bytes = [](std::size_t at, std::uint8_t value) {
-    Bytes bytes = server_bytes(host::Options{testing::sample_rules()});
+    Bytes bytes = server_bytes(recorded::kSampleOptions);
     bytes[1 + at] = value;
     return bytes;
   };
@@ -52,8 +51,7 @@ TEST(ServerMessages, RefusesBadMessagesWithTheirCodes) {
   switches_1023.end()[-2] = 0xFF;
   switches_1023.end()[-1] = 0x07;
 
-  const host::Voice voice{4, 1, Bytes(400, 1)};
-  Bytes voice_401 = server_bytes(voice);
+  Bytes voice_401 = server_bytes(recorded::kVoiceOf400);
   voice_401.push_back(1);
 
   struct Case {
@@ -70,18 +68,17 @@ TEST(ServerMessages, RefusesBadMessagesWithTheirCodes) {
       {"pong on reliable", {5, 7}, Lane::Reliable, "WrongLane"},
       {"pong on latest", {5, 7}, Lane::Latest, "kind 5"},
       {"trailing comes before the lane", {5, 7, 0}, Lane::Reliable, "Trailing"},
-      {"welcome member 0", welcome_with([](host::Welcome& w) { w.member_id = 0; }), Lane::Reliable, "BadValue"},
-      {"welcome info flags 8", welcome_with([](host::Welcome& w) { w.settings.flags = 8; }), Lane::Reliable, "BadValue"},
-      {"welcome named choice 3", welcome_with([](host::Welcome& w) { w.named->choice = 3; }), Lane::Reliable, "BadTag"},
-      {"welcome text over 64", welcome_with([](host::Welcome& w) { w.world_version = std::string(65, 'a'); }), Lane::Reliable,
-       "TooLong"},
+      {"welcome member 0", server_bytes("welcome member 0"), Lane::Reliable, "BadValue"},
+      {"welcome info flags 8", server_bytes("welcome info flags 8"), Lane::Reliable, "BadValue"},
+      {"welcome named choice 3", server_bytes("welcome named choice 3"), Lane::Reliable, "BadTag"},
+      {"welcome text over 64", server_bytes("welcome text over 64"), Lane::Reliable, "TooLong"},
       {"members count 9", {3, 9}, Lane::Reliable, "TooLong"},
       {"members cut", {3, 1}, Lane::Reliable, "Truncated"},
-      {"part count 33", server_bytes(host::SnapshotPart{1, 0, 0, 0, 33, {}}), Lane::Latest, "BadValue"},
-      {"part count 0", server_bytes(host::SnapshotPart{1, 0, 0, 0, 0, {}}), Lane::Latest, "BadValue"},
-      {"part index equals count", server_bytes(host::SnapshotPart{1, 0, 0, 2, 2, {}}), Lane::Latest, "BadValue"},
-      {"part 32 of 32", server_bytes(host::SnapshotPart{1, 0, 0, 31, 32, {9}}), Lane::Latest, "kind 4"},
-      {"voice of 400", server_bytes(voice), Lane::Latest, "kind 17"},
+      {"part count 33", server_bytes("part count 33"), Lane::Latest, "BadValue"},
+      {"part count 0", server_bytes("part count 0"), Lane::Latest, "BadValue"},
+      {"part index equals count", server_bytes("part index equals count"), Lane::Latest, "BadValue"},
+      {"part 32 of 32", server_bytes("part 32 of 32"), Lane::Latest, "kind 4"},
+      {"voice of 400", server_bytes(recorded::kVoiceOf400), Lane::Latest, "kind 17"},
       {"voice of 401", voice_401, Lane::Latest, "TooLong"},
       {"voice without frame", {17, 4, 1, 0}, Lane::Latest, "BadValue"},
       {"voice with one sequence byte", {17, 4, 1}, Lane::Latest, "Truncated"},
@@ -111,14 +108,15 @@ TEST(ServerMessages, RefusesBadMessagesWithTheirCodes) {
   for (const Case& c : cases) EXPECT_EQ(outcome(decode_message(c.bytes, c.lane)), c.expected) << c.name;
 }
 
+// The host reads these kept bytes back to the samples (ov_host/messages/recorded_messages_test.cpp), so a
+// client that writes them byte for byte reaches the server as sent.
 TEST(ClientMessages, EveryKindReachesTheServerAsSent) {
   for (const ClientMessage& sample : testing::sample_client_messages()) {
     Bytes out;
     encode_message(sample, out);
     ASSERT_EQ(out[0], sample.index());
-    const auto back = ov_host::messages::decode_client_message(out);
-    ASSERT_TRUE(back) << kind_name(sample) << ": " << name(back.error());
-    EXPECT_TRUE(*back == sample) << kind_name(sample);
+    EXPECT_EQ(out, recorded_message(recorded::client_sample_name(static_cast<std::uint8_t>(sample.index()))))
+        << kind_name(sample);
   }
 }
 
@@ -162,9 +160,9 @@ TEST(ClientMessages, OverLongFieldsAreCut) {
   std::string across(799, 'a');
   across.append("\xC3\xA9" "bbb");
   encode_message(client::Say{across}, out);
-  const auto say = ov_host::messages::decode_client_message(out);
-  ASSERT_TRUE(say);
-  EXPECT_EQ(std::get<client::Say>(*say).text, std::string(799, 'a'));
+  Bytes kept;
+  encode_message(client::Say{std::string(799, 'a')}, kept);
+  EXPECT_EQ(out, kept);
 
   out.clear();
   encode_message(client::Speak{1, Bytes(450, 9)}, out);
@@ -174,9 +172,9 @@ TEST(ClientMessages, OverLongFieldsAreCut) {
   record.byte_a = 1;
   out.clear();
   encode_message(client::Input{5, 0, std::vector<InputRecord>(6, record)}, out);
-  const auto input = ov_host::messages::decode_client_message(out);
-  ASSERT_TRUE(input);
-  EXPECT_EQ(std::get<std::vector<InputRecord>>(std::get<client::Input>(*input).records).size(), 4u);
+  kept.clear();
+  encode_message(client::Input{5, 0, std::vector<InputRecord>(4, record)}, kept);
+  EXPECT_EQ(out, kept);
 }
 
 TEST(ClientMessages, CodedInputsAndRecordsGiveTheSameBytes) {

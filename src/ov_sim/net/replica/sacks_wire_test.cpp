@@ -16,46 +16,37 @@
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
 #include "ov_sim/view/death.hpp"
-#include "ov_host/snapshot/event_section_writer.hpp"
-#include "ov_host/snapshot/snapshot_writer.hpp"
+#include "ov_sim/testing/recorded_snapshots.hpp"
+#include "ov_sim/testing/sacks_host.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace ov_sim::net::replica {
-namespace {
+namespace sacks_wire_cases {
 
 namespace items = ov_rules::items;
 
-constexpr OptionsRecord kRecord{.seed = 5, .options = {}};
-
-// A host with two knights on the plain, Aude and Bertrand, Aude the replica's own player; one snapshot a tick.
+// A host with two knights on the plain, Aude and Bertrand, Aude the replica's own player; one snapshot a tick,
+// as the host's writer wrote them of the script it plays (ov_sim/testing/sacks_host.hpp).
 struct Wire {
-  Simulation host = new_simulation(kRecord);
-  std::uint32_t own = spawn_player(host.world, 0.0, 0.0, 0.0, 0.0);
-  std::uint32_t other = spawn_player(host.world, 8.0, 0.0, 0.0, 0.0);
-  Simulation replica = build_schedule(kRecord, own);
-  ov_host::snapshot::SnapshotWriter writer{own};
+  const ov_sim::testing::SacksScript& script;
+  ov_sim::testing::SacksHost made;
+  Simulation& host = made.sim;
+  std::uint32_t own = made.own;
+  std::uint32_t other = made.other;
+  Simulation replica = build_schedule(made.record, own);
+  std::size_t next_step = 0;
 
-  Wire() {
-    ground::insert_ground(host.world, PlainWorld{});
+  explicit Wire(std::string_view name) : script(ov_sim::testing::sacks_script(name)) {
     ground::insert_ground(replica.world, PlainWorld{});
-    ov_host::snapshot::keep_host_events(host.world);
-    host.world.insert(host.world.resource<ids::Ids>().map.at(own), belongings::Knight{"Aude"});
-    host.world.insert(host.world.resource<ids::Ids>().map.at(other), belongings::Knight{"Bertrand"});
   }
 
-  template <class T>
-  T& on_host(std::uint32_t id) {
-    T* part = find_entity_mut(host.world, id)->get_mut<T>();
-    EXPECT_NE(part, nullptr);
-    return *part;
-  }
   template <class T>
   const T* in_replica(std::uint32_t id) {
     const auto entity = find_entity(replica.world, id);
@@ -64,33 +55,29 @@ struct Wire {
   const std::vector<belongings::Sack>& host_sacks() { return host.world.resource<belongings::Sacks>().list; }
   const std::vector<belongings::Sack>& replica_sacks() { return replica.world.resource<belongings::Sacks>().list; }
 
-  // Knight `id` fallen on the host, waiting to give up, with 21 gold, two small meats and a loaf.
-  void fell(std::uint32_t id) {
-    fighting::Gear& gear = on_host<fighting::Gear>(id);
-    gear.gold = 21;
-    gear.bag[0] = items::ItemStack{.state = items::StackState::Loose, .owner = 0, .count = 2, .kind = items::kMeatSmall};
-    gear.bag[3] = items::ItemStack{.state = items::StackState::Loose, .owner = 0, .count = 1, .kind = items::kBread};
-    on_host<fighting::Combat>(id).state = fighting::kCombatFallen;
-    on_host<components::Health>(id).current = 0.0;
-  }
-
   // One host tick with these inputs, its snapshot written against the replica's last tick and applied there.
-  void tick(std::vector<resources::PlayerInput> inputs = {}) {
+  void tick(const std::vector<resources::PlayerInput>& inputs) {
     const std::uint32_t held = replica.world.resource<Replica>().last_tick;
-    if (inputs.empty()) inputs.push_back(resources::PlayerInput{.player = own});
     const StepOutput out = step(host, std::span<const resources::PlayerInput>(inputs));
-    auto& kept = host.world.resource_mut<ov_host::snapshot::HostEvents>();
     const auto now = static_cast<std::uint32_t>(out.tick);
-    kept.record(now, out.events);
-    kept.forget_through(held);
-    const ov_net::codec::Bytes bytes = writer.write(host.world, held);
+    const ov_net::codec::Bytes bytes =
+        ov_sim::testing::recorded_snapshot(ov_sim::testing::sacks_snapshot_name(script.name, now, held));
     ASSERT_EQ(apply_snapshot(replica, now, held, 0, bytes), kApplied);
   }
-  // Ticks until `done`, 21 s of play at most (a knight wakes after 20 s where the ground never loads);
-  // whether it came.
-  bool tick_until(const std::function<bool()>& done) {
-    for (int t = 0; t < 630 && !done(); ++t) tick();
-    return done();
+  // Plays the script's next step; false when its ticks ran out before what it waits for came, or one failed.
+  bool play() {
+    if (next_step >= script.steps.size()) {
+      ADD_FAILURE() << "the script \"" << script.name << "\" has no step " << next_step;
+      return false;
+    }
+    const ov_sim::testing::SacksStep& step = script.steps[next_step++];
+    if (step.change != nullptr) step.change(made);
+    for (int t = 0; t < step.ticks; ++t) {
+      if (step.until != nullptr && step.until(made)) return true;
+      tick(step.inputs(made));
+      if (::testing::Test::HasFatalFailure()) return false;
+    }
+    return step.until == nullptr || step.until(made);
   }
 };
 
@@ -101,15 +88,14 @@ std::uint32_t things(const std::vector<items::ItemStack>& stacks) {
 }
 
 TEST(ReplicaSacks, AKnightWhoGivesUpFindsHisSackWhereHeFellAndTakesItBackOnTheHost) {
-  Wire w;
-  w.fell(w.own);
-  for (int t = 0; t < 3; ++t) w.tick();
+  Wire w("her own sack");
+  ASSERT_TRUE(w.play());  // she falls; three ticks
   ASSERT_NE(w.in_replica<fighting::Gear>(w.own), nullptr);
   EXPECT_EQ(w.in_replica<fighting::Gear>(w.own)->gold, 21U);
   EXPECT_TRUE(w.replica_sacks().empty());
 
   // He gives up: the host empties his pack into a sack where he lies.
-  w.tick({resources::PlayerInput{.player = w.own, .confirm = true}});
+  ASSERT_TRUE(w.play());
   ASSERT_EQ(w.host_sacks().size(), 1U);
   const belongings::Sack dropped = w.host_sacks().front();
   EXPECT_EQ(w.in_replica<fighting::Gear>(w.own)->gold, 0U);
@@ -132,14 +118,10 @@ TEST(ReplicaSacks, AKnightWhoGivesUpFindsHisSackWhereHeFellAndTakesItBackOnTheHo
   EXPECT_EQ(seen.sacks.front().coins, 21U);
   EXPECT_EQ(seen.sacks.front().items, 2U);
 
-  // Once he wakes he walks back to it, and E there empties it into his pack on the host.
-  ASSERT_TRUE(w.tick_until([&] { return w.in_replica<fighting::Combat>(w.own)->state == 0; }));
-  components::Body& body = w.on_host<components::Body>(w.own);
-  body.x = dropped.x + 0.5;
-  body.y = dropped.y;
-  body.z = dropped.z;
-  body.vx = body.vy = body.vz = 0.0;
-  w.tick({resources::PlayerInput{.player = w.own, .interact = true, .interact_pressed = true}});
+  // Once he wakes (within 21 s of play) he walks back to it, and E there empties it into his pack on the host.
+  ASSERT_TRUE(w.play());
+  ASSERT_EQ(w.in_replica<fighting::Combat>(w.own)->state, 0);
+  ASSERT_TRUE(w.play());  // half a metre from it, E
   EXPECT_TRUE(w.host_sacks().empty()) << "the host did not give him back his sack";
   EXPECT_TRUE(w.replica_sacks().empty());
   EXPECT_TRUE(death::death_report(w.replica.world, w.own).sacks.empty());
@@ -149,10 +131,9 @@ TEST(ReplicaSacks, AKnightWhoGivesUpFindsHisSackWhereHeFellAndTakesItBackOnTheHo
 }
 
 TEST(ReplicaSacks, AnotherKnightsSackIsHisNotTheOwnPlayersAndTakenUpItIsHeldByTheOwnPlayer) {
-  Wire w;
-  w.fell(w.other);
-  w.tick();
-  w.tick({resources::PlayerInput{.player = w.own}, resources::PlayerInput{.player = w.other, .confirm = true}});
+  Wire w("his sack");
+  ASSERT_TRUE(w.play());  // he falls; a tick
+  ASSERT_TRUE(w.play());  // he gives up
   ASSERT_EQ(w.host_sacks().size(), 1U);
   const belongings::Sack dropped = w.host_sacks().front();
   ASSERT_EQ(w.replica_sacks().size(), 1U);
@@ -166,11 +147,7 @@ TEST(ReplicaSacks, AnotherKnightsSackIsHisNotTheOwnPlayersAndTakenUpItIsHeldByTh
   EXPECT_TRUE(death::death_report(w.replica.world, w.own).sacks.empty());
 
   // Aude takes it up to carry it to him: it lies nowhere then, and the replica has her hold it.
-  components::Body& body = w.on_host<components::Body>(w.own);
-  body.x = dropped.x + 0.5;
-  body.z = dropped.z;
-  w.tick({resources::PlayerInput{.player = w.own, .interact = true, .interact_pressed = true},
-          resources::PlayerInput{.player = w.other}});
+  ASSERT_TRUE(w.play());  // half a metre from it, E
   ASSERT_EQ(w.host_sacks().front().holder, w.own) << "the host did not let her take it up";
   ASSERT_EQ(w.replica_sacks().size(), 1U);
   EXPECT_EQ(w.replica_sacks().front().holder, w.own);
@@ -178,5 +155,5 @@ TEST(ReplicaSacks, AnotherKnightsSackIsHisNotTheOwnPlayersAndTakenUpItIsHeldByTh
   EXPECT_EQ(death::death_report(w.replica.world, w.own).held_owners.size(), 1U);
 }
 
-}  // namespace
+}  // namespace sacks_wire_cases
 }  // namespace ov_sim::net::replica
