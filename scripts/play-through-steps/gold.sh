@@ -7,9 +7,10 @@
 # 6.29 o'clock), its folk at home. The knight stands before the smith's and the priest's house at the west end of
 # the row (the sample town's building 4, its door at -50.5 72: a start spot) and waits, as a player may, while
 # the morning goes on, until its household is out at work (the chest's house empty: at most six game hours); then
-# he goes in by its door; its chest (the probe's nearest household container) is walked up to until its prompt
-# shows; E searches it and shows what it holds, E again within 8 s takes it, and its coins are counted into his
-# gold. Nobody at home sees it: the law files a report of the theft, due later (the probe's law: its reports).
+# he goes in by its door and shuts it behind him; its chest (the probe's nearest household container) is walked
+# up to until its prompt shows; E searches it and shows what it holds, E again within 8 s takes it, and its coins
+# are counted into his gold. Nobody at home sees it: the law files a report of the theft, due later (the
+# probe's law: its reports).
 gold_x=-50.5
 gold_front=72
 # dawn_world: the third world, Dawnmoor, opened from the pause page of the world in play; 1 when it is not in play.
@@ -53,6 +54,26 @@ step_gold() {
     fail gold "into the house at $gold_x $gold_front: $go_in_failed"
     return
   fi
+  # A thief shuts the door behind him: through an open door a watchman on his round, passing the house, sees
+  # into the room. He is stood 0.8 m inside it, facing it (a start spot: on a slow machine a walk back to the
+  # door is a frame's stride at a time, and took him out by it), and E at its prompt shuts it.
+  local door did ddx ddz dnx dnz dstate ox oz shut_door="left open"
+  fresh_probe
+  door=$(field door)
+  read -r did ddx ddz dnx dnz dstate _ <<<"$door"
+  if [ -n "${did:-}" ] && [ "$did" != none ] && [ "$dstate" = open ]; then
+    read -r ox oz <<<"$(along "$ddx" "$ddz" "$dnx" "$dnz" -0.8)"
+    if put_at "$ox" "$oz" "$(awk -v x="$dnx" -v z="$dnz" 'BEGIN { printf "%.3f", atan2(-x, -z) }')" &&
+      [ "$(field indoors)" != none ] && press_fixture ShutDoor && door_state_is "$did" shut; then
+      shut_door="shut behind him"
+    fi
+  elif [ "${dstate:-}" = shut ]; then
+    shut_door="shut behind him"
+  fi
+  if [ "$shut_door" != "shut behind him" ]; then
+    fail gold "in the house at $gold_x $gold_front the door ${did:-none} stayed open to E at its prompt (\"$(field prompt)\", the door $(field door), the knight at $(knight_at) in $(field indoors))"
+    return
+  fi
   fresh_probe
   chest=$(field chest)
   if [ -z "$chest" ] || [ "$chest" = none ]; then
@@ -62,17 +83,6 @@ step_gold() {
   read -r kind cx cz code _ <<<"$chest"
   stop_at_prompt='LookIn' go_to "$cx" "$cz" 1.0 60
   turn_to "$cx" "$cz"
-  # A thief waits for the street to be clear: the nearest person the probe sees (a watchman on his round
-  # passing the house looks in at its open door) more than 12 m from the chest, up to a minute of lines; then
-  # the search and the taking, one E after the other: a minute between them, and the second E took nothing.
-  local px pz waited_clear=""
-  for _ in $(seq 30); do
-    read -r px pz _ <<<"$(field person)"
-    { [ -z "${px:-}" ] || [ "$px" = none ] ||
-      above "$(awk -v a="$px" -v b="$pz" -v x="$cx" -v z="$cz" 'BEGIN { printf "%.2f", sqrt((a - x)^2 + (b - z)^2) }')" 12; } && break
-    waited_clear=" (after waiting for a passer-by to go)"
-    fresh_probe
-  done
   gold0=$(field gold)
   if ! press_fixture LookIn; then
     fail gold "at the $kind at $cx $cz (building $code) the prompt is \"$(field prompt)\", not LookIn (the knight at $(knight_at))"
@@ -100,7 +110,7 @@ step_gold() {
   if above "$gold1" "$gold0" && [[ "$(field law)" == "reports 0 "* ]]; then
     fail gold "E twice at the $kind at $cx $cz (building $code) took its coins (gold $gold0 -> $gold1), but somebody saw it: no report waits with the law ($(field law))"
   elif above "$gold1" "$gold0"; then
-    ok gold "$gold_how, and went in by the door of building $code; its $kind at $cx $cz searched with E (\"$seen\") and emptied with E again$waited_clear: gold $gold0 -> $gold1, pack $(field pack); the law: $(field law)"
+    ok gold "$gold_how, and went in by the door of building $code and shut it behind him; its $kind at $cx $cz searched with E (\"$seen\") and emptied with E again: gold $gold0 -> $gold1, pack $(field pack); the law: $(field law)"
   else
     fail gold "E twice at the $kind at $cx $cz (building $code) left his gold at $gold0 (feed \"$(field feed)\")"
   fi
