@@ -6,11 +6,11 @@
 # min", half a minute of play a game hour) and "Easy": a world whose days move opens at dawn (day phase 0,
 # 6.29 o'clock), its folk at home. The knight stands before the smith's and the priest's house at the west end of
 # the row (the sample town's building 4, its door at -50.5 72: a start spot) and waits, as a player may, while
-# the morning goes on, until its household is out at work (the chest's house empty: at most six game hours); then
-# he goes in by its door and shuts it behind him; its chest (the probe's nearest household container) is walked
-# up to until its prompt shows; E searches it and shows what it holds, E again within 8 s takes it, and its coins
-# are counted into his gold. Nobody at home sees it: the law files a report of the theft, due later (the
-# probe's law: its reports).
+# the morning goes on, until its household is out at work after the midday meal (the chest's house empty past
+# noon: at most eight game hours); then he goes in by its door and shuts it behind him; its chest (the probe's
+# nearest household container) is walked up to until its prompt shows; E searches it and shows what it holds, E
+# again within 8 s takes it, and its coins are counted into his gold. Nobody at home sees it: the law files a
+# report of the theft, due later (the probe's law: its reports).
 gold_x=-50.5
 gold_front=72
 # dawn_world: the third world, Dawnmoor, opened from the pause page of the world in play; 1 when it is not in play.
@@ -35,14 +35,16 @@ step_gold() {
     fail gold "could not stand him before the house at $gold_x $gold_front: $put_refused"
     return
   fi
-  # Waits before the house while the day moves, reading who is at home, until nobody is (six game hours of the
-  # short days are three minutes of play).
+  # Waits before the house while the day moves, reading who is at home, until nobody is after noon (day phase
+  # 0.24): the household is out a short while in the morning and some come home for the midday meal, about two
+  # game hours later, when a thief still inside is seen; from the afternoon's going out they stay out until
+  # evening. Eight game hours of the short days are four minutes of play.
   start=$(game_tick)
   while :; do
     fresh_probe || break
     chest=$(field chest)
-    [[ "$chest" == *" home 0" ]] && break
-    [ $(($(game_tick) - start)) -ge 5400 ] && break
+    [[ "$chest" == *" home 0" ]] && above "$(field day)" 0.24 && break
+    [ $(($(game_tick) - start)) -ge 7200 ] && break
   done
   waited=$(awk -v a="$start" -v b="$(game_tick)" 'BEGIN { printf "%.0f", (b - a) / 30 }')
   if [[ "$chest" != *" home 0" ]]; then
