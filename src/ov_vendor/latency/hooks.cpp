@@ -6,13 +6,13 @@
 
 #include <dlfcn.h>
 
-#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <utility>
 
 namespace ov_vendor::latency::hooks {
 namespace {
@@ -151,63 +151,6 @@ VKAPI_ATTR void VKAPI_CALL hooked_destroy_swapchain(VkDevice device, VkSwapchain
   t.destroy_swapchain(device, swapchain, allocator);
 }
 
-// The pacer's timeline signal added to a batch's own signals: the signal operation waits for the same work
-// (everything earlier in submission order) as it would in a batch after it, and the driver handles one batch
-// instead of two. The batch's chain must leave room: either no timeline values in it (its semaphores are
-// binary, their values ignored) or the values at its head, as the GPU layer submits; and at most
-// `kMergedSignals` − 1 signals of its own. Otherwise the signal goes into a second batch.
-constexpr std::size_t kMergedSignals = 8;
-
-struct MergedSignal {
-  std::array<VkSemaphore, kMergedSignals> semaphores{};
-  std::array<std::uint64_t, kMergedSignals> values{};
-  VkTimelineSemaphoreSubmitInfo timeline{VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO};
-};
-
-bool merge_signal(VkSubmitInfo& info, MergedSignal& merged, VkSemaphore semaphore, std::uint64_t value) {
-  const std::uint32_t own = info.signalSemaphoreCount;
-  if (own + 1 > kMergedSignals) return false;
-  const auto* head = static_cast<const VkBaseInStructure*>(info.pNext);
-  for (const VkBaseInStructure* s = head; s != nullptr; s = s->pNext) {
-    if (s->sType == VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO && s != head) return false;
-  }
-  if (head != nullptr && head->sType == VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO) {
-    const auto* values = reinterpret_cast<const VkTimelineSemaphoreSubmitInfo*>(head);
-    if (values->signalSemaphoreValueCount != own && values->signalSemaphoreValueCount != 0) return false;
-    merged.timeline = *values;
-    if (values->signalSemaphoreValueCount != 0) {
-      std::copy_n(values->pSignalSemaphoreValues, own, merged.values.begin());
-    }
-  } else {
-    merged.timeline.pNext = info.pNext;
-  }
-  std::copy_n(info.pSignalSemaphores, own, merged.semaphores.begin());
-  merged.semaphores[own] = semaphore;
-  merged.values[own] = value;
-  merged.timeline.signalSemaphoreValueCount = own + 1;
-  merged.timeline.pSignalSemaphoreValues = merged.values.data();
-  info.pNext = &merged.timeline;
-  info.signalSemaphoreCount = own + 1;
-  info.pSignalSemaphores = merged.semaphores.data();
-  return true;
-}
-
-// The value the batch signals on the GPU layer's own timeline, when it signals it with its values at the
-// head of its chain (the layer's form).
-std::optional<std::uint64_t> layer_signal(const VkSubmitInfo& info, VkSemaphore layer) {
-  if (layer == VK_NULL_HANDLE || info.pNext == nullptr) return std::nullopt;
-  const auto* head = static_cast<const VkBaseInStructure*>(info.pNext);
-  if (head->sType != VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO) return std::nullopt;
-  const auto* values = reinterpret_cast<const VkTimelineSemaphoreSubmitInfo*>(head);
-  if (values->signalSemaphoreValueCount != info.signalSemaphoreCount) return std::nullopt;
-  for (std::uint32_t i = 0; i < info.signalSemaphoreCount; ++i) {
-    if (info.pSignalSemaphores[i] == layer && values->pSignalSemaphoreValues[i] < kLayerPoint) {
-      return values->pSignalSemaphoreValues[i];
-    }
-  }
-  return std::nullopt;
-}
-
 // The first submission after `RenderSubmitStart` stamps its time; a plain load first spares the others a
 // locked exchange.
 void take_stamp_request(LatencyContext& c) {
@@ -221,62 +164,30 @@ VKAPI_ATTR VkResult VKAPI_CALL hooked_queue_submit(VkQueue queue, std::uint32_t 
   const DeviceTable& t = device_table();
   std::shared_lock lock(slot_lock);
   LatencyContext* c = slot.get();
-  if (c == nullptr || c->queue != queue || count != 1) {
-    if (c != nullptr && c->queue == queue && count > 1) c->uncovered.store(true);
-    return t.queue_submit(queue, count, submits, fence);
-  }
-  std::array<VkSubmitInfo, 2> infos{submits[0], VkSubmitInfo{}};
+  if (c == nullptr || c->queue != queue || count != 1) return t.queue_submit(queue, count, submits, fence);
+  // The caller's batch goes as it was made (with NVIDIA's present id in front of its chain), and the pacer's
+  // signal in a batch of its own after it: a signal operation waits for all the work submitted before it, so
+  // the timeline marks where this batch ends whatever the batch itself waits for, runs or signals.
+  std::array<VkSubmitInfo, 2> infos{submits[0], VkSubmitInfo{VK_STRUCTURE_TYPE_SUBMIT_INFO}};
   vk_vendor::LatencySubmissionPresentIdNV present_id{};
-  const std::uint64_t frame = c->submit_present_id.load();
-  // The layer's own timeline already marks where this batch ends: the batch goes as it is. So does a batch
-  // that waits for, runs and signals nothing, once the last point covers the queue's work: a signal operation
-  // waits for everything earlier in submission order, so that point is where this batch ends too, and the
-  // driver is spared a signal (on lavapipe about the cost of the submission itself). Neither takes the submit
-  // lock: it guards the pacer's signalled value, which they leave (the queue itself is the caller's to keep to
-  // one thread at a time).
-  const std::optional<std::uint64_t> layer = layer_signal(infos[0], c->layer_timeline);
-  const bool idle = infos[0].waitSemaphoreCount == 0 && infos[0].commandBufferCount == 0 &&
-                    infos[0].signalSemaphoreCount == 0;
-  if (layer || (idle && !c->uncovered.load())) {
-    if (frame != 0 && c->nv_latency) {
-      present_id.pNext = infos[0].pNext;
-      present_id.presentID = frame;
-      infos[0].pNext = &present_id;
-    }
-    take_stamp_request(*c);
-    const VkResult r = t.queue_submit(queue, 1, infos.data(), fence);
-    if (r == VK_SUCCESS && layer) {
-      c->completion.store(kLayerPoint | *layer);
-      c->uncovered.store(false);
-    }
-    return r;
-  }
-  std::lock_guard submit(c->submit_lock);
-  const std::uint64_t next = c->signalled + 1;
-  MergedSignal merged;
-  VkTimelineSemaphoreSubmitInfo values{VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO};
-  std::uint32_t batches = 1;
-  if (!merge_signal(infos[0], merged, c->timeline, next)) {
-    values.signalSemaphoreValueCount = 1;
-    values.pSignalSemaphoreValues = &next;
-    infos[1].sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
-    infos[1].pNext = &values;
-    infos[1].signalSemaphoreCount = 1;
-    infos[1].pSignalSemaphores = &c->timeline;
-    batches = 2;
-  }
-  if (frame != 0 && c->nv_latency) {
+  if (const std::uint64_t frame = c->submit_present_id.load(); frame != 0 && c->nv_latency) {
     present_id.pNext = infos[0].pNext;
     present_id.presentID = frame;
     infos[0].pNext = &present_id;
   }
+  std::lock_guard submit(c->submit_lock);
+  const std::uint64_t next = c->signalled + 1;
+  VkTimelineSemaphoreSubmitInfo values{VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO};
+  values.signalSemaphoreValueCount = 1;
+  values.pSignalSemaphoreValues = &next;
+  infos[1].pNext = &values;
+  infos[1].signalSemaphoreCount = 1;
+  infos[1].pSignalSemaphores = &c->timeline;
   take_stamp_request(*c);
-  const VkResult r = t.queue_submit(queue, batches, infos.data(), fence);
+  const VkResult r = t.queue_submit(queue, 2, infos.data(), fence);
   if (r == VK_SUCCESS) {
     c->signalled = next;
     c->submitted.store(next);
-    c->completion.store(next);
-    c->uncovered.store(false);
   }
   return r;
 }
@@ -395,6 +306,11 @@ void remove_if_current(const LatencyContext* context) {
 std::shared_ptr<LatencyContext> current() {
   std::shared_lock lock(slot_lock);
   return slot;
+}
+
+PFN_vkQueueSubmit replace_real_queue_submit(PFN_vkQueueSubmit submit) {
+  (void)device_table();
+  return std::exchange(table.queue_submit, submit);
 }
 
 void set_extra_core_features(const VkPhysicalDeviceFeatures& features) {
