@@ -8,6 +8,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <shared_mutex>
@@ -83,37 +84,70 @@ void resolve_table(VkInstance instance) {
   });
 }
 
+// The size of a structure that may stand ahead of a features-2 block in a device's chain: the vendor add-ons'
+// feature structures, which the device-creation callback links at the head, and Vulkan's own per-version
+// blocks. 0 for any other: a structure of unknown size cannot be copied.
+std::size_t known_link_size(VkStructureType type) {
+  if (type == vk_vendor::kAntiLagFeatures) return sizeof(vk_vendor::PhysicalDeviceAntiLagFeaturesAMD);
+  switch (type) {
+    case VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PRESENT_ID_FEATURES_KHR: return sizeof(VkPhysicalDevicePresentIdFeaturesKHR);
+    case VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_MUTABLE_DESCRIPTOR_TYPE_FEATURES_EXT:
+      return sizeof(VkPhysicalDeviceMutableDescriptorTypeFeaturesEXT);
+    case VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_1_FEATURES: return sizeof(VkPhysicalDeviceVulkan11Features);
+    case VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES: return sizeof(VkPhysicalDeviceVulkan12Features);
+    case VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES: return sizeof(VkPhysicalDeviceVulkan13Features);
+    default: return 0;
+  }
+}
+
+// A copy of one structure of a chain; the largest `known_link_size` fits.
+struct alignas(8) LinkCopy {
+  std::array<std::byte, 256> bytes;
+};
+static_assert(sizeof(VkPhysicalDeviceVulkan12Features) <= sizeof(LinkCopy) &&
+              sizeof(VkPhysicalDeviceVulkan11Features) <= sizeof(LinkCopy) &&
+              sizeof(VkPhysicalDeviceVulkan13Features) <= sizeof(LinkCopy));
+// Structures ahead of the features-2 block that are copied: one per requester with some to spare.
+constexpr std::size_t kChainCopies = 8;
+
 VKAPI_ATTR VkResult VKAPI_CALL hooked_create_device(VkPhysicalDevice physical, const VkDeviceCreateInfo* info,
                                                     const VkAllocationCallbacks* allocator, VkDevice* device) {
   const DeviceTable& t = device_table();
   const ExtraFeatures taken = std::exchange(extra, ExtraFeatures{});
   if (!taken.present) return t.create_device(physical, info, allocator, device);
-  // The core features are either the create info's own block or a features-2 structure in its chain.
+  // The device's enabled features are either the create info's own block or a features-2 structure in its
+  // chain (the Vulkan 1.1 form of the same block); the caller's structures are never written.
   VkDeviceCreateInfo copy = *info;
-  VkPhysicalDeviceFeatures block{};
   auto add = [&](VkPhysicalDeviceFeatures& into) {
     auto* to = reinterpret_cast<VkBool32*>(&into);
     const auto* from = reinterpret_cast<const VkBool32*>(&taken.features);
     for (std::size_t i = 0; i < kCoreFeatureCount; ++i) to[i] = (to[i] != VK_FALSE || from[i] != VK_FALSE) ? VK_TRUE : VK_FALSE;
   };
   if (info->pEnabledFeatures != nullptr) {
-    block = *info->pEnabledFeatures;
+    VkPhysicalDeviceFeatures block = *info->pEnabledFeatures;
     add(block);
     copy.pEnabledFeatures = &block;
     return t.create_device(physical, &copy, allocator, device);
   }
-  // The GPU layer names its core features through a features-2 structure at the head of the chain (the
-  // Vulkan 1.1 form of the same block): copy that one structure and OR into it.
-  const auto* head = static_cast<const VkBaseInStructure*>(info->pNext);
-  for (const VkBaseInStructure* s = head; s != nullptr; s = s->pNext) {
-    if (s->sType != VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2) continue;
-    VkPhysicalDeviceFeatures2 features2 = *reinterpret_cast<const VkPhysicalDeviceFeatures2*>(s);
-    add(features2.features);
-    if (s == head) {
-      copy.pNext = &features2;
+  // The GPU layer's features-2 block stands behind the vendors' feature structures: those ahead of it are
+  // copied, in order, so that the copied chain reaches the copy of the block; the rest of the chain is shared.
+  std::array<LinkCopy, kChainCopies> ahead;
+  std::size_t copied = 0;
+  for (const auto* s = static_cast<const VkBaseInStructure*>(info->pNext); s != nullptr; s = s->pNext) {
+    if (s->sType == VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2) {
+      VkPhysicalDeviceFeatures2 features2 = *reinterpret_cast<const VkPhysicalDeviceFeatures2*>(s);
+      add(features2.features);
+      void* next = &features2;
+      for (std::size_t i = copied; i-- > 0;) {
+        reinterpret_cast<VkBaseOutStructure*>(ahead[i].bytes.data())->pNext = static_cast<VkBaseOutStructure*>(next);
+        next = ahead[i].bytes.data();
+      }
+      copy.pNext = next;
       return t.create_device(physical, &copy, allocator, device);
     }
-    break;
+    const std::size_t size = known_link_size(s->sType);
+    if (size == 0 || copied == kChainCopies) break;
+    std::memcpy(ahead[copied++].bytes.data(), s, size);
   }
   ov_base::log(ov_base::LogLevel::Warn, kTarget, "vendor: a device without core features: the vendors' extra ones not added");
   return t.create_device(physical, info, allocator, device);
@@ -306,6 +340,11 @@ void remove_if_current(const LatencyContext* context) {
 std::shared_ptr<LatencyContext> current() {
   std::shared_lock lock(slot_lock);
   return slot;
+}
+
+PFN_vkCreateDevice replace_real_create_device(PFN_vkCreateDevice create) {
+  (void)device_table();
+  return std::exchange(table.create_device, create);
 }
 
 PFN_vkQueueSubmit replace_real_queue_submit(PFN_vkQueueSubmit submit) {

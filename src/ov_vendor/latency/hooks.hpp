@@ -3,6 +3,7 @@
 // layer gets hooked versions of six entry points while everything else passes straight to the library:
 //
 //   vkCreateDevice         ORs the thread's extra core features (`set_extra_core_features`) into the device's
+//                          enabled features: the create info's block or a features-2 block in its chain
 //   vkCreate/DestroySwapchainKHR  records the paced device's current swapchain (latency mode for NVIDIA's)
 //   vkQueueSubmit          a single-batch submission on the paced queue is followed, in the same call, by a
 //                          batch that signals the pacer's timeline with the next value
@@ -70,8 +71,10 @@ std::shared_ptr<LatencyContext> current();
 // The calling thread's extra core features for its next vkCreateDevice; a block with no feature on is none.
 void set_extra_core_features(const VkPhysicalDeviceFeatures& features);
 
-// Makes `submit` the vkQueueSubmit the hook hands its batches to and returns the one it replaced: tests put a
-// recorder in front of the driver's. Only once the hooked device table exists, and while no hook runs.
+// Make `create` (`submit`) the vkCreateDevice (vkQueueSubmit) the hook hands its calls to, and return the one
+// replaced: tests put a recorder in front of the driver's. Only once the hooked device table exists, and while
+// no hook runs.
+PFN_vkCreateDevice replace_real_create_device(PFN_vkCreateDevice create);
 PFN_vkQueueSubmit replace_real_queue_submit(PFN_vkQueueSubmit submit);
 
 }  // namespace ov_vendor::latency::hooks

@@ -135,6 +135,48 @@ class RecordedSubmissions {
 
 RecordedSubmissions* RecordedSubmissions::active_ = nullptr;
 
+// A recorder in front of the driver's vkCreateDevice while it lives: keeps what the hook hands over of the
+// device's features and passes the call on.
+class RecordedDeviceCreations {
+ public:
+  struct Creation {
+    const VkDeviceCreateInfo* info = nullptr;  // as handed over (compared, never read after)
+    std::optional<VkPhysicalDeviceFeatures> block;      // the create info's own
+    std::optional<VkPhysicalDeviceFeatures> features2;  // a features-2 block's in the chain
+    std::vector<VkStructureType> chain;
+  };
+
+  RecordedDeviceCreations() : driver_(hooks::replace_real_create_device(&record)) { active_ = this; }
+  ~RecordedDeviceCreations() {
+    hooks::replace_real_create_device(driver_);
+    active_ = nullptr;
+  }
+  RecordedDeviceCreations(const RecordedDeviceCreations&) = delete;
+  RecordedDeviceCreations& operator=(const RecordedDeviceCreations&) = delete;
+
+  std::vector<Creation> creations;
+
+ private:
+  static VKAPI_ATTR VkResult VKAPI_CALL record(VkPhysicalDevice physical, const VkDeviceCreateInfo* info,
+                                               const VkAllocationCallbacks* allocator, VkDevice* device) {
+    Creation& c = active_->creations.emplace_back();
+    c.info = info;
+    if (info->pEnabledFeatures != nullptr) c.block = *info->pEnabledFeatures;
+    for (const auto* s = static_cast<const VkBaseInStructure*>(info->pNext); s != nullptr; s = s->pNext) {
+      c.chain.push_back(s->sType);
+      if (s->sType == VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2) {
+        c.features2 = reinterpret_cast<const VkPhysicalDeviceFeatures2*>(s)->features;
+      }
+    }
+    return active_->driver_(physical, info, allocator, device);
+  }
+
+  PFN_vkCreateDevice driver_ = nullptr;
+  static RecordedDeviceCreations* active_;
+};
+
+RecordedDeviceCreations* RecordedDeviceCreations::active_ = nullptr;
+
 class PacerOnLavapipe : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -576,6 +618,106 @@ TEST_F(PacerOnLavapipe, TheHookedCreateDeviceAddsTheThreadsExtraCoreFeatures) {
   auto device = gpu_->adapter.request_device({"extra", ov_gpu::Features::None, ov_gpu::Limits::defaults()});
   ASSERT_TRUE(device.has_value()) << device.error();
   EXPECT_THAT(log.lines(), IsEmpty());
+  EXPECT_THAT(gpu_->errors(), IsEmpty());
+}
+
+// The extra core features go into the device's enabled features wherever the create info holds them: its own
+// block, or a features-2 block at the head of its chain or behind the vendors' feature structures, which the
+// device-creation callback links in front of the GPU layer's. The caller's structures are left as they were.
+TEST_F(PacerOnLavapipe, TheHookedCreateDeviceAddsTheExtraCoreFeaturesWhereverTheCreateInfoEnablesFeatures) {
+  const std::optional<ov_gpu::RawDevice> raw = ov_gpu::raw_device(gpu_->device);
+  ASSERT_TRUE(raw.has_value());
+  enum class Form { OwnBlock, Features2AtHead, Features2BehindTwo, Features2BehindAnUnknownOne, NoFeatures };
+  struct Case {
+    const char* name;
+    bool extra;  // extra core features set for the creation
+    Form form;
+    bool added;  // the extra feature is enabled in what the driver is handed
+  };
+  const Case cases[] = {
+      {"no extra features: created exactly as asked", false, Form::Features2AtHead, false},
+      {"the create info's own block", true, Form::OwnBlock, true},
+      {"a features-2 block at the head of the chain", true, Form::Features2AtHead, true},
+      {"a features-2 block behind two feature structures", true, Form::Features2BehindTwo, true},
+      {"a features-2 block behind a structure the hook cannot copy", true, Form::Features2BehindAnUnknownOne, false},
+      {"no enabled features at all", true, Form::NoFeatures, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VkPhysicalDeviceFeatures asked{};
+    asked.samplerAnisotropy = VK_TRUE;
+    VkPhysicalDeviceVulkan13Features v13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
+    v13.synchronization2 = VK_TRUE;
+    VkPhysicalDeviceVulkan12Features v12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
+    v12.timelineSemaphore = VK_TRUE;
+    VkPhysicalDeviceShaderDrawParametersFeatures unknown{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SHADER_DRAW_PARAMETERS_FEATURES};
+    VkPhysicalDeviceFeatures2 features2{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
+    features2.features = asked;
+    std::vector<VkStructureType> chain;
+    const void* head = nullptr;
+    switch (c.form) {
+      case Form::OwnBlock:
+      case Form::NoFeatures: break;
+      case Form::Features2AtHead:
+        head = &features2;
+        chain = {VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
+        break;
+      case Form::Features2BehindTwo:
+        v13.pNext = &v12;
+        v12.pNext = &features2;
+        head = &v13;
+        chain = {VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES, VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES,
+                 VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
+        break;
+      case Form::Features2BehindAnUnknownOne:
+        unknown.pNext = &features2;
+        head = &unknown;
+        chain = {VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SHADER_DRAW_PARAMETERS_FEATURES, VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
+        break;
+    }
+    const float priority = 1.0f;
+    VkDeviceQueueCreateInfo queue{VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO};
+    queue.queueFamilyIndex = raw->queue_family;
+    queue.queueCount = 1;
+    queue.pQueuePriorities = &priority;
+    VkDeviceCreateInfo info{VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO};
+    info.pNext = head;
+    info.queueCreateInfoCount = 1;
+    info.pQueueCreateInfos = &queue;
+    if (c.form == Form::OwnBlock) info.pEnabledFeatures = &asked;
+    VkPhysicalDeviceFeatures extra{};
+    extra.shaderInt16 = VK_TRUE;
+    if (c.extra) hooks::set_extra_core_features(extra);
+    testing::RecordedLog log;
+    RecordedDeviceCreations recorded;
+    VkDevice device = VK_NULL_HANDLE;
+    ASSERT_EQ(raw->instance_fns.CreateDevice(raw->physical, &info, nullptr, &device), VK_SUCCESS);
+    const auto destroy = reinterpret_cast<PFN_vkDestroyDevice>(raw->instance_fns.GetDeviceProcAddr(device, "vkDestroyDevice"));
+    ASSERT_NE(destroy, nullptr);
+    destroy(device, nullptr);
+
+    ASSERT_EQ(recorded.creations.size(), 1u);
+    const RecordedDeviceCreations::Creation& made = recorded.creations[0];
+    const bool has_enabled = c.form != Form::NoFeatures;
+    const bool warned = c.extra && !c.added;
+    EXPECT_EQ(made.info == &info, !c.added) << "the caller's own create info when nothing is added";
+    EXPECT_EQ(made.chain, chain) << "the chain's structures, in order";
+    ASSERT_EQ(made.block.has_value(), c.form == Form::OwnBlock);
+    ASSERT_EQ(made.features2.has_value(), has_enabled && c.form != Form::OwnBlock);
+    if (has_enabled) {
+      const VkPhysicalDeviceFeatures& enabled = made.block ? *made.block : *made.features2;
+      EXPECT_EQ(enabled.shaderInt16, c.added ? VK_TRUE : VK_FALSE);
+      EXPECT_EQ(enabled.samplerAnisotropy, VK_TRUE) << "the caller's own features stay";
+    }
+    EXPECT_EQ(asked.shaderInt16, VK_FALSE);
+    EXPECT_EQ(features2.features.shaderInt16, VK_FALSE);
+    if (warned) {
+      EXPECT_THAT(log.lines(), ElementsAre("vendor: a device without core features: the vendors' extra ones not added"));
+      EXPECT_THAT(log.targets(), ElementsAre("ov_vendor::latency::hooks"));
+    } else {
+      EXPECT_THAT(log.lines(), IsEmpty());
+    }
+  }
   EXPECT_THAT(gpu_->errors(), IsEmpty());
 }
 
