@@ -110,6 +110,29 @@ static_assert(sizeof(VkPhysicalDeviceVulkan12Features) <= sizeof(LinkCopy) &&
 // Structures ahead of the features-2 block that are copied: one per requester with some to spare.
 constexpr std::size_t kChainCopies = 8;
 
+// Stand-ins for global entry points the library lacks: each fails when called, so that the device set-up ends
+// its Vulkan road on the call's result.
+VKAPI_ATTR VkResult VKAPI_CALL failing_create_instance(const VkInstanceCreateInfo*, const VkAllocationCallbacks*,
+                                                       VkInstance*) {
+  return VK_ERROR_INITIALIZATION_FAILED;
+}
+VKAPI_ATTR VkResult VKAPI_CALL failing_enumerate_extensions(const char*, std::uint32_t*, VkExtensionProperties*) {
+  return VK_ERROR_INITIALIZATION_FAILED;
+}
+VKAPI_ATTR VkResult VKAPI_CALL failing_enumerate_layers(std::uint32_t*, VkLayerProperties*) {
+  return VK_ERROR_INITIALIZATION_FAILED;
+}
+
+template <class F>
+F resolve_global(PFN_vkGetInstanceProcAddr real, const char* name) {
+  return reinterpret_cast<F>(real(VK_NULL_HANDLE, name));
+}
+
+template <class F>
+F or_failing(F found, F failing) {
+  return found != nullptr ? found : failing;
+}
+
 VKAPI_ATTR VkResult VKAPI_CALL hooked_create_device(VkPhysicalDevice physical, const VkDeviceCreateInfo* info,
                                                     const VkAllocationCallbacks* allocator, VkDevice* device) {
   const DeviceTable& t = device_table();
@@ -306,9 +329,23 @@ std::optional<ov_gpu::vk::Entry> load_entry(std::string_view path) {
   // The library stays loaded for the process: the hooks may hand out its functions at any time.
   PFN_vkGetInstanceProcAddr none = nullptr;
   real_lookup.compare_exchange_strong(none, lookup);
-  auto entry = ov_gpu::vk::Entry::from_lookup(&hooked_get_instance_proc_addr);
-  if (!entry) return std::nullopt;
-  return *entry;
+  return entry_record(real());
+}
+
+ov_gpu::vk::Entry entry_record(PFN_vkGetInstanceProcAddr real) {
+  ov_gpu::vk::Entry entry;
+  entry.get_instance_proc_addr = &hooked_get_instance_proc_addr;
+  entry.create_instance = or_failing(resolve_global<PFN_vkCreateInstance>(real, "vkCreateInstance"), &failing_create_instance);
+  entry.enumerate_instance_extension_properties = or_failing(
+      resolve_global<PFN_vkEnumerateInstanceExtensionProperties>(real, "vkEnumerateInstanceExtensionProperties"),
+      &failing_enumerate_extensions);
+  entry.enumerate_instance_layer_properties = or_failing(
+      resolve_global<PFN_vkEnumerateInstanceLayerProperties>(real, "vkEnumerateInstanceLayerProperties"),
+      &failing_enumerate_layers);
+  // A loader without a version query is a Vulkan 1.0 loader, which the device set-up asks for 1.0: it stays
+  // without one.
+  entry.enumerate_instance_version = resolve_global<PFN_vkEnumerateInstanceVersion>(real, "vkEnumerateInstanceVersion");
+  return entry;
 }
 
 std::optional<std::unique_lock<std::mutex>> guard_enter() {

@@ -56,6 +56,10 @@ struct LatencyContext {
 // library's vkGetInstanceProcAddr stays the real one for the process; a later load resolves through it too.
 // None when the library or its lookup is missing (nothing is logged).
 std::optional<ov_gpu::vk::Entry> load_entry(std::string_view path);
+// The record `load_entry` returns: the hooked lookup, then the global entry points resolved through `real`
+// with a null instance, each one missing replaced by one that fails with VK_ERROR_INITIALIZATION_FAILED; but
+// the version query, which a Vulkan 1.0 loader lacks, stays null then.
+ov_gpu::vk::Entry entry_record(PFN_vkGetInstanceProcAddr real);
 
 // The hooks' guard: the outermost enter on a thread takes the process-wide lock and returns it; the caller
 // releases it after the matching `guard_leave`.
