@@ -10,6 +10,7 @@
 #include "ov_vendor/availability.hpp"
 #include "ov_vendor/latency/hooks.hpp"
 #include "ov_vendor/latency/vk_vendor.hpp"
+#include "ov_vendor/services.hpp"
 #include "ov_vendor/testing/fake_streamline.hpp"
 #include "ov_vendor/testing/recorded_log.hpp"
 
@@ -21,6 +22,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -602,7 +604,7 @@ TEST_F(PacerOnLavapipe, TheRequestersSettleNothingOnLavapipeAndTheDeviceStillOpe
   std::vector<ov_render::vendor::VulkanHook*> hooks;
   for (auto& r : requests.requests) hooks.push_back(r.get());
   ov_gpu::DeviceDescriptor descriptor{"requested", ov_gpu::Features::None, ov_gpu::Limits::defaults()};
-  descriptor.on_create = ov_render::device::device_steps(hooks);
+  descriptor.on_create = ov_render::device::device_steps(hooks, services());
   auto device = gpu_->adapter.request_device(descriptor);
   ASSERT_TRUE(device.has_value()) << device.error();
   EXPECT_EQ(requests.latency_outcome->load(), 0);
@@ -618,6 +620,56 @@ TEST_F(PacerOnLavapipe, TheHookedCreateDeviceAddsTheThreadsExtraCoreFeatures) {
   auto device = gpu_->adapter.request_device({"extra", ov_gpu::Features::None, ov_gpu::Limits::defaults()});
   ASSERT_TRUE(device.has_value()) << device.error();
   EXPECT_THAT(log.lines(), IsEmpty());
+  EXPECT_THAT(gpu_->errors(), IsEmpty());
+}
+
+// The device steps hand the add-ons' core features to the services inside the GPU layer's device creation;
+// the services keep them for the hooked vkCreateDevice of that thread, which takes them: a later creation,
+// and one on another thread, is made as asked.
+TEST_F(PacerOnLavapipe, TheServicesHandTheCoreFeaturesToTheNextHookedCreateDeviceOfTheirThread) {
+  const std::optional<ov_gpu::RawDevice> raw = ov_gpu::raw_device(gpu_->device);
+  ASSERT_TRUE(raw.has_value());
+  // Creates and destroys a device whose features-2 block asks for sampler anisotropy alone.
+  const auto create = [&] {
+    VkPhysicalDeviceFeatures2 features2{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
+    features2.features.samplerAnisotropy = VK_TRUE;
+    const float priority = 1.0f;
+    VkDeviceQueueCreateInfo queue{VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO};
+    queue.queueFamilyIndex = raw->queue_family;
+    queue.queueCount = 1;
+    queue.pQueuePriorities = &priority;
+    VkDeviceCreateInfo info{VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO};
+    info.pNext = &features2;
+    info.queueCreateInfoCount = 1;
+    info.pQueueCreateInfos = &queue;
+    VkDevice device = VK_NULL_HANDLE;
+    ASSERT_EQ(raw->instance_fns.CreateDevice(raw->physical, &info, nullptr, &device), VK_SUCCESS);
+    const auto destroy = reinterpret_cast<PFN_vkDestroyDevice>(raw->instance_fns.GetDeviceProcAddr(device, "vkDestroyDevice"));
+    ASSERT_NE(destroy, nullptr);
+    destroy(device, nullptr);
+  };
+  VkPhysicalDeviceFeatures extra{};
+  extra.shaderInt16 = VK_TRUE;
+  RecordedDeviceCreations recorded;
+  services().hand_core_features(extra);
+  std::thread other(create);
+  other.join();
+  create();
+  create();
+  services().hand_core_features(extra);
+  services().hand_core_features(VkPhysicalDeviceFeatures{});
+  create();
+
+  ASSERT_EQ(recorded.creations.size(), 4u);
+  const char* const names[] = {"another thread's creation", "this thread's next creation", "the one after it",
+                               "a creation after an empty block replaced the features"};
+  const VkBool32 added[] = {VK_FALSE, VK_TRUE, VK_FALSE, VK_FALSE};
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(names[i]);
+    ASSERT_TRUE(recorded.creations[i].features2.has_value());
+    EXPECT_EQ(recorded.creations[i].features2->shaderInt16, added[i]);
+    EXPECT_EQ(recorded.creations[i].features2->samplerAnisotropy, VK_TRUE);
+  }
   EXPECT_THAT(gpu_->errors(), IsEmpty());
 }
 
