@@ -2,6 +2,7 @@
 
 #include "ov_gpu/testing/lavapipe.hpp"
 #include "ov_platform/testing/helpers.hpp"
+#include "ov_render/testing/quiet_services.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -200,15 +201,8 @@ class CoreFeatureHook : public vendor::VulkanHook {
 };
 
 // Services that keep every core features block they are handed.
-class HandedFeatures : public vendor::VendorServices {
+class HandedFeatures : public testing::QuietServices {
  public:
-  void guard_enter() override {}
-  void guard_leave() override {}
-  std::vector<vendor::VulkanHook*> vulkan_hooks() override { return {}; }
-  std::expected<std::string, std::string> streamline_start() override {
-    return std::unexpected(std::string("sl.interposer.dll not found"));
-  }
-  void note_unavailable(vendor::FeatureKind, std::string) override {}
   void hand_core_features(const VkPhysicalDeviceFeatures& features) override { handed.push_back(features); }
   std::vector<VkPhysicalDeviceFeatures> handed;
 };
