@@ -1,12 +1,10 @@
 // The latency hooks and the pacer's per-frame calls on lavapipe, each beside its floor:
-// - 10,000 single-batch submissions through the hooked vkQueueSubmit (each also signalling the pacer's
-//   timeline) against the same submissions through the loader's own vkQueueSubmit. Target: within 1.1 times.
-//   Two forms: the GPU layer's own (a command buffer and its timeline's signal, `LayerSubmissions`), where
-//   the pacer waits for the layer's signal and adds none, and an empty batch (`Submissions`), which after the
-//   first goes unchanged too (the last point covers the queue). `HookedForeignTimelineSubmissions` is the
-//   layer's form with a timeline the hook does not know: the pacer's signal joins the batch's.
-//   `PlainLayerSubmissionsWithASecondSignal` hands the driver the batch the hook makes, without the hook: the
-//   hook's own cost is the hooked time over it; the rest is the driver's for the second signal.
+// - 10,000 single-batch submissions through the hooked vkQueueSubmit (each followed by a batch of the hook's
+//   that signals the pacer's timeline) against the same submissions through the loader's own vkQueueSubmit.
+//   Target: within 1.1 times. Two forms: the GPU layer's own (a command buffer and its timeline's signal,
+//   `LayerSubmissions`) and an empty batch (`Submissions`). `PlainLayerSubmissionsWithASecondBatch` hands
+//   the driver the two batches the hook makes, without the hook: the hook's own cost is the hooked time over
+//   it; the rest is the driver's for the second batch.
 // - `marker` (RenderSubmitEnd) plus `frame_done` of an own-pacing pacer against one write of a frame's times
 //   into a 64-entry ring under a lock. Target: within 2 times. Each of the two calls also wakes one of the
 //   pacer's threads, which the ring write does not: `LockedRingWriteAndTwoWakes` is the write with those
@@ -80,13 +78,11 @@ void BM_HookedSubmissions(benchmark::State& state) {
   slot.reset();
 }
 
-// Submissions as the GPU layer makes them: one recorded command buffer and a signal of the layer's own
-// timeline with the next value in the batch's chain. With `second_signal` the batch also signals another
-// timeline, as the hook makes it: what the driver is then given, without the hook.
-// With `as_layer` the running pacer takes the batch's timeline as the GPU layer's own, as it takes the
-// device's (the layer's real timeline is not signalled here: its values are the layer's to count).
-void submit_layer_form(PFN_vkQueueSubmit submit, benchmark::State& state, bool second_signal = false,
-                       bool as_layer = false) {
+// Submissions as the GPU layer makes them: one recorded command buffer and a signal of a timeline with the
+// next value in the batch's chain (the layer's real timeline is not signalled here: its values are the
+// layer's to count). With `second_batch` each is followed by a batch that signals another timeline, as the
+// hook makes it: what the driver is then given, without the hook.
+void submit_layer_form(PFN_vkQueueSubmit submit, benchmark::State& state, bool second_batch = false) {
   Gpu& g = gpu();
   const ov_gpu::vk::DeviceFns& fns = g.raw.fns;
   VkCommandPoolCreateInfo pool_info{};
@@ -116,52 +112,43 @@ void submit_layer_form(PFN_vkQueueSubmit submit, benchmark::State& state, bool s
   for (VkSemaphore& t : timelines) {
     if (fns.CreateSemaphore(g.raw.device, &semaphore_info, nullptr, &t) != VK_SUCCESS) std::abort();
   }
-  const std::shared_ptr<hooks::LatencyContext> context = hooks::current();
-  const VkSemaphore layer_before = context != nullptr ? context->layer_timeline : VK_NULL_HANDLE;
-  if (context != nullptr && as_layer) context->layer_timeline = timelines[0];
   std::array<std::uint64_t, 2> value{};
-  VkTimelineSemaphoreSubmitInfo values{};
-  values.sType = VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO;
-  values.signalSemaphoreValueCount = second_signal ? 2 : 1;
-  values.pSignalSemaphoreValues = value.data();
-  VkSubmitInfo info{};
-  info.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
-  info.pNext = &values;
-  info.commandBufferCount = 1;
-  info.pCommandBuffers = &commands;
-  info.signalSemaphoreCount = second_signal ? 2 : 1;
-  info.pSignalSemaphores = timelines.data();
+  std::array<VkTimelineSemaphoreSubmitInfo, 2> values{};
+  std::array<VkSubmitInfo, 2> infos{};
+  for (std::size_t i = 0; i < 2; ++i) {
+    values[i].sType = VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO;
+    values[i].signalSemaphoreValueCount = 1;
+    values[i].pSignalSemaphoreValues = &value[i];
+    infos[i].sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    infos[i].pNext = &values[i];
+    infos[i].signalSemaphoreCount = 1;
+    infos[i].pSignalSemaphores = &timelines[i];
+  }
+  infos[0].commandBufferCount = 1;
+  infos[0].pCommandBuffers = &commands;
+  const std::uint32_t batches = second_batch ? 2 : 1;
   for (auto _ : state) {
     for (int i = 0; i < kSubmissions; ++i) {
       ++value[0];
       ++value[1];
-      if (submit(g.raw.queue, 1, &info, VK_NULL_HANDLE) != VK_SUCCESS) std::abort();
+      if (submit(g.raw.queue, batches, infos.data(), VK_NULL_HANDLE) != VK_SUCCESS) std::abort();
     }
     state.PauseTiming();
     (void)fns.QueueWaitIdle(g.raw.queue);
     state.ResumeTiming();
   }
   (void)fns.QueueWaitIdle(g.raw.queue);
-  if (context != nullptr) context->layer_timeline = layer_before;
   for (VkSemaphore t : timelines) fns.DestroySemaphore(g.raw.device, t, nullptr);
   fns.DestroyCommandPool(g.raw.device, pool, nullptr);
 }
 
 void BM_PlainLayerSubmissions(benchmark::State& state) { submit_layer_form(gpu().plain_submit, state); }
 
-void BM_PlainLayerSubmissionsWithASecondSignal(benchmark::State& state) {
+void BM_PlainLayerSubmissionsWithASecondBatch(benchmark::State& state) {
   submit_layer_form(gpu().plain_submit, state, true);
 }
 
 void BM_HookedLayerSubmissions(benchmark::State& state) {
-  std::shared_ptr<pacer::LatencyPacer> slot;
-  pacer::start(slot, {gpu().lavapipe.device, false, false}, pacer::LatencyVendor::Neither, [](std::uint64_t) {});
-  submit_layer_form(gpu().raw.fns.QueueSubmit, state, false, true);
-  slot.reset();
-}
-
-// The same batch with a timeline the hook does not know as the layer's: its signal joins the batch's.
-void BM_HookedForeignTimelineSubmissions(benchmark::State& state) {
   std::shared_ptr<pacer::LatencyPacer> slot;
   pacer::start(slot, {gpu().lavapipe.device, false, false}, pacer::LatencyVendor::Neither, [](std::uint64_t) {});
   submit_layer_form(gpu().raw.fns.QueueSubmit, state);
@@ -254,9 +241,8 @@ void BM_MarkerAndFrameDone(benchmark::State& state) {
 BENCHMARK(BM_PlainSubmissions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HookedSubmissions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainLayerSubmissions)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainLayerSubmissionsWithASecondSignal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLayerSubmissionsWithASecondBatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HookedLayerSubmissions)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HookedForeignTimelineSubmissions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LockedRingWrite);
 BENCHMARK(BM_LockedRingWriteAndTwoWakes);
 BENCHMARK(BM_PacerTime);

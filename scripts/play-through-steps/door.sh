@@ -16,13 +16,12 @@ step_door() {
   read -r ix iz <<<"$(along "$dx" "$dz" "$nx" "$nz" -2.5)"
   stop_at_prompt='OpenDoor' go_to "$ox" "$oz" 0.5 90
   turn_to "$dx" "$dz"
-  fresh_probe
-  prompt=$(field prompt)
-  if [[ "$prompt" != OpenDoor* ]]; then
-    fail door "at the door $id at $dx $dz the prompt is \"${prompt:-none}\", not OpenDoor (the knight at $(knight_at))"
+  # A townsman before the door takes the use key (TalkTo): he turns from him as a player would.
+  if ! press_fixture OpenDoor; then
+    fail door "at the door $id at $dx $dz the prompt is \"$(field prompt)\", not OpenDoor, whichever way he turned (the knight at $(knight_at))"
     return
   fi
-  keys e
+  prompt=OpenDoor
   if ! door_state_is "$id" open; then
     fail door "E at \"$prompt\" left the door $id at $dx $dz shut (the probe's door: $(field door))"
     return

@@ -6,10 +6,10 @@
 # min", half a minute of play a game hour) and "Easy": a world whose days move opens at dawn (day phase 0,
 # 6.29 o'clock), its folk at home. The knight stands before the smith's and the priest's house at the west end of
 # the row (the sample town's building 4, its door at -50.5 72: a start spot) and waits, as a player may, while
-# the morning goes on, until its household is out at work (the chest's house empty: at most six game hours); then
-# he goes in by its door; its chest (the probe's nearest household container) is walked up to until its prompt
-# shows; E searches it and shows what it holds, E again within 8 s takes it, and its coins are counted into his
-# gold. Nobody at home sees it: the law files a report of the theft, due later (the probe's law: its reports).
+# the morning goes on, until its household is out at work (the chest's house empty: at most eight game hours);
+# then he goes in by its door and is stood at its chest (the probe's nearest household container); E searches
+# it and shows what it holds, E again within 8 s takes it, and its coins are counted into his gold. Nobody at
+# home sees it: the law files a report of the theft, due later (the probe's law: its reports).
 gold_x=-50.5
 gold_front=72
 # dawn_world: the third world, Dawnmoor, opened from the pause page of the world in play; 1 when it is not in play.
@@ -34,45 +34,49 @@ step_gold() {
     fail gold "could not stand him before the house at $gold_x $gold_front: $put_refused"
     return
   fi
-  # Waits before the house while the day moves, reading who is at home, until nobody is (six game hours of the
-  # short days are three minutes of play).
+  # Waits before the house while the day moves, reading who is at home, until nobody is (eight game hours of
+  # the short days are four minutes of play); then goes in by the door and, stood at the chest (the probe's
+  # nearest household container, known from the street), searches it at once. Its folk come and go through the
+  # day, one of them back within a game hour or two of the rest going out, so a thief who finds one back in the
+  # house when he stands at the chest (the probe's chest: its household at home) goes out again and waits for
+  # the next going out, up to three times.
+  local attempt entered="" ox oz
   start=$(game_tick)
-  while :; do
-    fresh_probe || break
-    chest=$(field chest)
-    [[ "$chest" == *" home 0" ]] && break
-    [ $(($(game_tick) - start)) -ge 5400 ] && break
+  for attempt in 1 2 3; do
+    while :; do
+      fresh_probe || break
+      chest=$(field chest)
+      [[ "$chest" == *" home 0" ]] && break
+      [ $(($(game_tick) - start)) -ge 7200 ] && break
+    done
+    waited=$(awk -v a="$start" -v b="$(game_tick)" 'BEGIN { printf "%.0f", (b - a) / 30 }')
+    if [[ "$chest" != *" home 0" ]]; then
+      fail gold "in Dawnmoor (time of day: ${dawn_rules:-?}), opened at day phase $dawn, he waited ${waited} s of play before the house at $gold_x $gold_front to day $(field day), and its folk never went out${entered:+ while he was out of the house} (the probe's chest: ${chest:-none}${entered:+; $entered})"
+      return
+    fi
+    read -r kind cx cz code _ <<<"$chest"
+    gold_how="in Dawnmoor (time of day: $dawn_rules), which opened at day phase $dawn ($(awk -v d="$dawn" 'BEGIN { h = (d - 0.73) * 24 + 24; if (h >= 24) h -= 24; printf "%d.%02d", int(h), (h - int(h)) * 60 }') o'clock), he waited ${waited} s of play before the house at $gold_x $gold_front until day $(field day), when its household had gone out"
+    if ! go_in_at "$gold_x" "$gold_front"; then
+      fail gold "into the house at $gold_x $gold_front: $go_in_failed"
+      return
+    fi
+    # 0.9 m from the chest on the door's side, facing it (a start spot: on a slow machine the walk across the
+    # room and the turn take longer than some of the household stays out).
+    read -r ux uz <<<"$(awk -v x="$cx" -v z="$cz" -v dx="$gold_x" -v dz="$gold_front" 'BEGIN { d = sqrt((dx - x)^2 + (dz - z)^2);
+      if (d < 0.01) d = 0.01; printf "%.4f %.4f", (dx - x) / d, (dz - z) / d }')"
+    read -r ox oz <<<"$(along "$cx" "$cz" "$ux" "$uz" 0.9)"
+    put_at "$ox" "$oz" "$(awk -v x="$ux" -v z="$uz" 'BEGIN { printf "%.3f", atan2(x, z) }')" || true
+    [[ "$(field chest)" == *" home 0" ]] && break
+    entered="${entered:+$entered; }in at day $(field day), $(field chest | awk '{ print $NF }') of the household at home"
+    [ "$attempt" = 3 ] && break
+    leave_house
+    put_at "$gold_x" "$(awk -v z="$gold_front" 'BEGIN { print z - 2 }')" 3.1416 || true
   done
-  waited=$(awk -v a="$start" -v b="$(game_tick)" 'BEGIN { printf "%.0f", (b - a) / 30 }')
-  if [[ "$chest" != *" home 0" ]]; then
-    fail gold "in Dawnmoor (time of day: ${dawn_rules:-?}), opened at day phase $dawn, he waited ${waited} s of play before the house at $gold_x $gold_front to day $(field day), and its folk never went out (the probe's chest: ${chest:-none})"
+  if [[ "$(field chest)" != *" home 0" ]]; then
+    fail gold "in the house at $gold_x $gold_front, three times some of its household was home again by the time he stood at its chest ($entered)"
     return
   fi
-  gold_how="in Dawnmoor (time of day: $dawn_rules), which opened at day phase $dawn ($(awk -v d="$dawn" 'BEGIN { h = (d - 0.73) * 24 + 24; if (h >= 24) h -= 24; printf "%d.%02d", int(h), (h - int(h)) * 60 }') o'clock), he waited ${waited} s of play before the house at $gold_x $gold_front until day $(field day), when its household had gone out"
-  if ! go_in_at "$gold_x" "$gold_front"; then
-    fail gold "into the house at $gold_x $gold_front: $go_in_failed"
-    return
-  fi
-  fresh_probe
-  chest=$(field chest)
-  if [ -z "$chest" ] || [ "$chest" = none ]; then
-    fail gold "no household container within 30 m of the knight at $(knight_at) (the probe's chest: ${chest:-none})"
-    return
-  fi
-  read -r kind cx cz code _ <<<"$chest"
-  stop_at_prompt='LookIn' go_to "$cx" "$cz" 1.0 60
-  turn_to "$cx" "$cz"
-  # A thief waits for the street to be clear: the nearest person the probe sees (a watchman on his round
-  # passing the house looks in at its open door) more than 12 m from the chest, up to a minute of lines; then
-  # the search and the taking, one E after the other: a minute between them, and the second E took nothing.
-  local px pz waited_clear=""
-  for _ in $(seq 30); do
-    read -r px pz _ <<<"$(field person)"
-    { [ -z "${px:-}" ] || [ "$px" = none ] ||
-      above "$(awk -v a="$px" -v b="$pz" -v x="$cx" -v z="$cz" 'BEGIN { printf "%.2f", sqrt((a - x)^2 + (b - z)^2) }')" 12; } && break
-    waited_clear=" (after waiting for a passer-by to go)"
-    fresh_probe
-  done
+  gold_how="$gold_how${entered:+ (before, he had gone in and found some of them back: $entered)}"
   gold0=$(field gold)
   if ! press_fixture LookIn; then
     fail gold "at the $kind at $cx $cz (building $code) the prompt is \"$(field prompt)\", not LookIn (the knight at $(knight_at))"
@@ -100,7 +104,7 @@ step_gold() {
   if above "$gold1" "$gold0" && [[ "$(field law)" == "reports 0 "* ]]; then
     fail gold "E twice at the $kind at $cx $cz (building $code) took its coins (gold $gold0 -> $gold1), but somebody saw it: no report waits with the law ($(field law))"
   elif above "$gold1" "$gold0"; then
-    ok gold "$gold_how, and went in by the door of building $code; its $kind at $cx $cz searched with E (\"$seen\") and emptied with E again$waited_clear: gold $gold0 -> $gold1, pack $(field pack); the law: $(field law)"
+    ok gold "$gold_how, and went in by the door of building $code; its $kind at $cx $cz searched with E (\"$seen\") and emptied with E again: gold $gold0 -> $gold1, pack $(field pack); the law: $(field law)"
   else
     fail gold "E twice at the $kind at $cx $cz (building $code) left his gold at $gold0 (feed \"$(field feed)\")"
   fi

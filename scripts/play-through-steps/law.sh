@@ -18,6 +18,9 @@ step_law() {
     fail law "no deed of his is with the law ($law): nothing he did was reported"
     return
   fi
+  # A deed somebody saw names him wanted at once, with no report to wait for: the line says which it was.
+  local known="the theft's report settled when due"
+  [ "${reports:-0}" = 0 ] && known="the theft was seen and the town named him wanted at once"
   # The report falls due and is settled, read line by line (two game hours are two minutes of play).
   for _ in $(seq 400); do
     [[ "$(field law)" == "reports 0 "* ]] && break
@@ -78,7 +81,7 @@ step_law() {
   said=$(field said)
   shot law
   if [[ "$law" == *"demand none"* ]]; then
-    fail law "the report settled ($settled), but no guard came to name a fine ($law; the nearest guard $(field guard); the last words to him: $said)"
+    fail law "$known ($settled), but no guard came to name a fine ($law; the nearest guard $(field guard); the last words to him: $said)"
     return
   fi
   fine=$(echo "$law" | sed 's/.*demand //' | awk '{ print $1 }')
@@ -101,7 +104,7 @@ step_law() {
       [[ "$(field law)" == *"demand none"* ]] && break
     done
     if awk -v a="$gold1" -v b="$gold0" 'BEGIN { exit !(a < b) }'; then
-      ok law "the theft's report settled when due ($settled); the guard $guard said \"$said\" and named a fine of $fine gold$went_in; 1 (\"Pay $fine gold\") paid it (press $press): gold $gold0 -> $gold1, the law now $(field law)"
+      ok law "$known ($settled); the guard $guard said \"$said\" and named a fine of $fine gold$went_in; 1 (\"Pay $fine gold\") paid it (press $press): gold $gold0 -> $gold1, the law now $(field law)"
     else
       fail law "1 (\"Pay $fine gold\") to the guard $guard left his gold at $gold0 ($(field law))"
     fi
@@ -135,7 +138,7 @@ step_law() {
       done
     fi
     if [ "$answered" = 1 ] && [ -n "$released" ]; then
-      ok law "the theft's report settled when due ($settled); the guard $guard said \"$said\" and named a fine of $fine gold$went_in, more than his $gold0 gold; 2 (\"Go to the cell\") answered it: the demand ended and the bounty with it (the law now $(field law)), the guard's words \"$cell_words\", the knight in $room; he slept the sentence out on the straw (key 1) and was $released"
+      ok law "$known ($settled); the guard $guard said \"$said\" and named a fine of $fine gold$went_in, more than his $gold0 gold; 2 (\"Go to the cell\") answered it: the demand ended and the bounty with it (the law now $(field law)), the guard's words \"$cell_words\", the knight in $room; he slept the sentence out on the straw (key 1) and was $released"
     elif [ "$answered" = 1 ]; then
       fail law "2 (\"Go to the cell\") to the guard $guard's fine of $fine gold ended the demand and the bounty, but the cell did not let him out (the law $(field law), the knight at $(knight_at) in $(field indoors))"
     else

@@ -54,6 +54,10 @@ std::expected<std::string, std::string> Services::streamline_start() {
   return (*started)->path;
 }
 
+void Services::hand_core_features(const VkPhysicalDeviceFeatures& features) {
+  latency::hooks::set_extra_core_features(features);
+}
+
 void Services::note_unavailable(ov_render::vendor::FeatureKind kind, std::string text) {
   set_unavailable(kind == ov_render::vendor::FeatureKind::DlssFrameGeneration ? VendorFeature::DlssFrameGeneration
                                                                                : VendorFeature::Dlss,

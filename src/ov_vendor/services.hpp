@@ -42,6 +42,9 @@ class Services final : public ov_render::vendor::VendorServices {
                                                        const ov_gpu::Queue& queue) override;
   // DLSS frame generation over the process's Streamline (`sl_dlssg::frame_generation`).
   ov_render::vendor::VendorFrameGeneration* frame_generation() override;
+  // Keeps the features as the calling thread's extra core features, which its next hooked vkCreateDevice
+  // takes (`latency::hooks::set_extra_core_features`).
+  void hand_core_features(const VkPhysicalDeviceFeatures& features) override;
   // The builds settled so far.
   std::size_t builds() const;
 

@@ -148,8 +148,9 @@ DeviceInstance create_instance(vendor::VendorServices& vendor, const LoaderSourc
   return DeviceInstance{ov_gpu::Instance::without_backend(), std::nullopt};
 }
 
-std::function<void(ov_gpu::DeviceCreation&)> device_steps(std::vector<vendor::VulkanHook*> hooks) {
-  return [hooks = std::move(hooks)](ov_gpu::DeviceCreation& creation) {
+std::function<void(ov_gpu::DeviceCreation&)> device_steps(std::vector<vendor::VulkanHook*> hooks,
+                                                          vendor::VendorServices& vendor) {
+  return [hooks = std::move(hooks), vendor = &vendor](ov_gpu::DeviceCreation& creation) {
     vendor::AdapterDescription adapter{creation.instance, creation.fns, creation.physical, creation.supported};
     VkPhysicalDeviceFeatures core{};
     for (vendor::VulkanHook* hook : hooks) {
@@ -160,6 +161,11 @@ std::function<void(ov_gpu::DeviceCreation&)> device_steps(std::vector<vendor::Vu
       }
       hook->core_features(core);
     }
+    // Handed over even when all false, so that no earlier creation's features linger for this one. The GPU
+    // layer's block gets them as well: a device made on an entry whose vkCreateDevice is not hooked (the
+    // stand-in's plain loader, or hooks that found no device table) would go without them otherwise, and the
+    // hook's OR over a block that has them already changes nothing.
+    vendor->hand_core_features(core);
     auto* into = reinterpret_cast<VkBool32*>(&creation.core_features);
     const auto* from = reinterpret_cast<const VkBool32*>(&core);
     for (std::size_t i = 0; i < sizeof(VkPhysicalDeviceFeatures) / sizeof(VkBool32); ++i) {

@@ -39,8 +39,10 @@ DeviceInstance create_instance(vendor::VendorServices& vendor, const LoaderSourc
 
 // The device step of the vendor add-ons, run inside device creation: for each hook in order its device
 // extensions, its feature structure linked at the head of the chain, and its core features on a block that
-// starts all false and is added to the device's.
-std::function<void(ov_gpu::DeviceCreation&)> device_steps(std::vector<vendor::VulkanHook*> hooks);
+// starts all false, handed to `vendor` on the creating thread and added to the device's. `vendor` is
+// borrowed for the life of the step.
+std::function<void(ov_gpu::DeviceCreation&)> device_steps(std::vector<vendor::VulkanHook*> hooks,
+                                                          vendor::VendorServices& vendor);
 
 // The API version asked for: 1.3.0 from a loader of 1.1.0 or newer, else 1.0.0 (a loader without the
 // version query counts as 1.0.0).

@@ -2,6 +2,7 @@
 
 #include "ov_gpu/testing/lavapipe.hpp"
 #include "ov_platform/testing/helpers.hpp"
+#include "ov_render/testing/quiet_services.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -184,6 +185,73 @@ TEST(CreateInstance, OnLavapipeKeepsTheRawInstanceAndListsItsAdapter) {
   EXPECT_NE(made.vulkan->instance, VK_NULL_HANDLE);
   ASSERT_FALSE(made.instance.enumerate_adapters().empty());
   EXPECT_EQ(made.instance.enumerate_adapters()[0].info().device_type, ov_gpu::DeviceType::Cpu);
+}
+
+// An add-on that switches on the given core features.
+class CoreFeatureHook : public vendor::VulkanHook {
+ public:
+  explicit CoreFeatureHook(std::vector<VkBool32 VkPhysicalDeviceFeatures::*> features) : features_(std::move(features)) {}
+  void add_instance_extensions(const ov_gpu::vk::Entry&, std::vector<std::string>&) override {}
+  void core_features(VkPhysicalDeviceFeatures& features) override {
+    for (VkBool32 VkPhysicalDeviceFeatures::*f : features_) features.*f = VK_TRUE;
+  }
+
+ private:
+  std::vector<VkBool32 VkPhysicalDeviceFeatures::*> features_;
+};
+
+// Services that keep every core features block they are handed.
+class HandedFeatures : public testing::QuietServices {
+ public:
+  void hand_core_features(const VkPhysicalDeviceFeatures& features) override { handed.push_back(features); }
+  std::vector<VkPhysicalDeviceFeatures> handed;
+};
+
+// The positions of the features switched on in a block.
+std::vector<std::size_t> switched_on(const VkPhysicalDeviceFeatures& features) {
+  const auto* bits = reinterpret_cast<const VkBool32*>(&features);
+  std::vector<std::size_t> on;
+  for (std::size_t i = 0; i < sizeof(VkPhysicalDeviceFeatures) / sizeof(VkBool32); ++i) {
+    if (bits[i] != VK_FALSE) on.push_back(i);
+  }
+  return on;
+}
+
+TEST(DeviceSteps, HandTheServicesTheAddOnsCoreFeaturesOredOnceAndAddThemToTheDevicesOwn) {
+  using Features = std::vector<VkBool32 VkPhysicalDeviceFeatures::*>;
+  struct Case {
+    const char* name;
+    std::vector<Features> hooks;  // each add-on's features
+    Features expected;
+  };
+  const std::vector<Case> cases = {
+      {"no add-on: an empty block, so that none lingers", {}, {}},
+      {"add-ons asking nothing: an empty block", {{}, {}}, {}},
+      {"two add-ons: the OR of both",
+       {{&VkPhysicalDeviceFeatures::shaderInt16}, {&VkPhysicalDeviceFeatures::geometryShader}},
+       {&VkPhysicalDeviceFeatures::geometryShader, &VkPhysicalDeviceFeatures::shaderInt16}},
+      {"two add-ons asking the same and one more",
+       {{&VkPhysicalDeviceFeatures::shaderInt16},
+        {&VkPhysicalDeviceFeatures::shaderInt16, &VkPhysicalDeviceFeatures::robustBufferAccess}},
+       {&VkPhysicalDeviceFeatures::robustBufferAccess, &VkPhysicalDeviceFeatures::shaderInt16}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<CoreFeatureHook> hooks;
+    for (const Features& f : c.hooks) hooks.emplace_back(f);
+    std::vector<vendor::VulkanHook*> pointers;
+    for (CoreFeatureHook& h : hooks) pointers.push_back(&h);
+    HandedFeatures services;
+    ov_gpu::DeviceCreation creation;
+    device_steps(pointers, services)(creation);
+
+    VkPhysicalDeviceFeatures expected{};
+    for (VkBool32 VkPhysicalDeviceFeatures::*f : c.expected) expected.*f = VK_TRUE;
+    ASSERT_EQ(services.handed.size(), 1u);
+    EXPECT_EQ(switched_on(services.handed[0]), switched_on(expected));
+    EXPECT_EQ(switched_on(creation.core_features), switched_on(expected))
+        << "the GPU layer's block gets them too, for a vkCreateDevice without the hooks";
+  }
 }
 
 TEST(CreateInstance, DuplicatesGoKeepingTheFirstOfEach) {

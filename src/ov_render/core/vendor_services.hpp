@@ -78,6 +78,9 @@ class VendorServices {
   // The frame generation a DLSS mode is run through, borrowed for the process: the stand-in's, which never
   // runs, unless the add-ons say otherwise.
   virtual VendorFrameGeneration* frame_generation() { return &stand_in_frame_generation(); }
+  // Takes the core features the add-ons switched on for the device this thread is about to create (all
+  // false when none), for the latency hooks' vkCreateDevice to add. The stand-in has no hooks and drops them.
+  virtual void hand_core_features(const VkPhysicalDeviceFeatures& features) { (void)features; }
 };
 
 class StandInVendor final : public VendorServices {

@@ -6,13 +6,14 @@
 
 #include <dlfcn.h>
 
-#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <utility>
 
 namespace ov_vendor::latency::hooks {
 namespace {
@@ -83,37 +84,93 @@ void resolve_table(VkInstance instance) {
   });
 }
 
+// The size of a structure that may stand ahead of a features-2 block in a device's chain: the vendor add-ons'
+// feature structures, which the device-creation callback links at the head, and Vulkan's own per-version
+// blocks. 0 for any other: a structure of unknown size cannot be copied.
+std::size_t known_link_size(VkStructureType type) {
+  if (type == vk_vendor::kAntiLagFeatures) return sizeof(vk_vendor::PhysicalDeviceAntiLagFeaturesAMD);
+  switch (type) {
+    case VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PRESENT_ID_FEATURES_KHR: return sizeof(VkPhysicalDevicePresentIdFeaturesKHR);
+    case VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_MUTABLE_DESCRIPTOR_TYPE_FEATURES_EXT:
+      return sizeof(VkPhysicalDeviceMutableDescriptorTypeFeaturesEXT);
+    case VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_1_FEATURES: return sizeof(VkPhysicalDeviceVulkan11Features);
+    case VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES: return sizeof(VkPhysicalDeviceVulkan12Features);
+    case VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES: return sizeof(VkPhysicalDeviceVulkan13Features);
+    default: return 0;
+  }
+}
+
+// A copy of one structure of a chain; the largest `known_link_size` fits.
+struct alignas(8) LinkCopy {
+  std::array<std::byte, 256> bytes;
+};
+static_assert(sizeof(VkPhysicalDeviceVulkan12Features) <= sizeof(LinkCopy) &&
+              sizeof(VkPhysicalDeviceVulkan11Features) <= sizeof(LinkCopy) &&
+              sizeof(VkPhysicalDeviceVulkan13Features) <= sizeof(LinkCopy));
+// Structures ahead of the features-2 block that are copied: one per requester with some to spare.
+constexpr std::size_t kChainCopies = 8;
+
+// Stand-ins for global entry points the library lacks: each fails when called, so that the device set-up ends
+// its Vulkan road on the call's result.
+VKAPI_ATTR VkResult VKAPI_CALL failing_create_instance(const VkInstanceCreateInfo*, const VkAllocationCallbacks*,
+                                                       VkInstance*) {
+  return VK_ERROR_INITIALIZATION_FAILED;
+}
+VKAPI_ATTR VkResult VKAPI_CALL failing_enumerate_extensions(const char*, std::uint32_t*, VkExtensionProperties*) {
+  return VK_ERROR_INITIALIZATION_FAILED;
+}
+VKAPI_ATTR VkResult VKAPI_CALL failing_enumerate_layers(std::uint32_t*, VkLayerProperties*) {
+  return VK_ERROR_INITIALIZATION_FAILED;
+}
+
+template <class F>
+F resolve_global(PFN_vkGetInstanceProcAddr real, const char* name) {
+  return reinterpret_cast<F>(real(VK_NULL_HANDLE, name));
+}
+
+template <class F>
+F or_failing(F found, F failing) {
+  return found != nullptr ? found : failing;
+}
+
 VKAPI_ATTR VkResult VKAPI_CALL hooked_create_device(VkPhysicalDevice physical, const VkDeviceCreateInfo* info,
                                                     const VkAllocationCallbacks* allocator, VkDevice* device) {
   const DeviceTable& t = device_table();
   const ExtraFeatures taken = std::exchange(extra, ExtraFeatures{});
   if (!taken.present) return t.create_device(physical, info, allocator, device);
-  // The core features are either the create info's own block or a features-2 structure in its chain.
+  // The device's enabled features are either the create info's own block or a features-2 structure in its
+  // chain (the Vulkan 1.1 form of the same block); the caller's structures are never written.
   VkDeviceCreateInfo copy = *info;
-  VkPhysicalDeviceFeatures block{};
   auto add = [&](VkPhysicalDeviceFeatures& into) {
     auto* to = reinterpret_cast<VkBool32*>(&into);
     const auto* from = reinterpret_cast<const VkBool32*>(&taken.features);
     for (std::size_t i = 0; i < kCoreFeatureCount; ++i) to[i] = (to[i] != VK_FALSE || from[i] != VK_FALSE) ? VK_TRUE : VK_FALSE;
   };
   if (info->pEnabledFeatures != nullptr) {
-    block = *info->pEnabledFeatures;
+    VkPhysicalDeviceFeatures block = *info->pEnabledFeatures;
     add(block);
     copy.pEnabledFeatures = &block;
     return t.create_device(physical, &copy, allocator, device);
   }
-  // The GPU layer names its core features through a features-2 structure at the head of the chain (the
-  // Vulkan 1.1 form of the same block): copy that one structure and OR into it.
-  const auto* head = static_cast<const VkBaseInStructure*>(info->pNext);
-  for (const VkBaseInStructure* s = head; s != nullptr; s = s->pNext) {
-    if (s->sType != VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2) continue;
-    VkPhysicalDeviceFeatures2 features2 = *reinterpret_cast<const VkPhysicalDeviceFeatures2*>(s);
-    add(features2.features);
-    if (s == head) {
-      copy.pNext = &features2;
+  // The GPU layer's features-2 block stands behind the vendors' feature structures: those ahead of it are
+  // copied, in order, so that the copied chain reaches the copy of the block; the rest of the chain is shared.
+  std::array<LinkCopy, kChainCopies> ahead;
+  std::size_t copied = 0;
+  for (const auto* s = static_cast<const VkBaseInStructure*>(info->pNext); s != nullptr; s = s->pNext) {
+    if (s->sType == VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2) {
+      VkPhysicalDeviceFeatures2 features2 = *reinterpret_cast<const VkPhysicalDeviceFeatures2*>(s);
+      add(features2.features);
+      void* next = &features2;
+      for (std::size_t i = copied; i-- > 0;) {
+        reinterpret_cast<VkBaseOutStructure*>(ahead[i].bytes.data())->pNext = static_cast<VkBaseOutStructure*>(next);
+        next = ahead[i].bytes.data();
+      }
+      copy.pNext = next;
       return t.create_device(physical, &copy, allocator, device);
     }
-    break;
+    const std::size_t size = known_link_size(s->sType);
+    if (size == 0 || copied == kChainCopies) break;
+    std::memcpy(ahead[copied++].bytes.data(), s, size);
   }
   ov_base::log(ov_base::LogLevel::Warn, kTarget, "vendor: a device without core features: the vendors' extra ones not added");
   return t.create_device(physical, info, allocator, device);
@@ -151,63 +208,6 @@ VKAPI_ATTR void VKAPI_CALL hooked_destroy_swapchain(VkDevice device, VkSwapchain
   t.destroy_swapchain(device, swapchain, allocator);
 }
 
-// The pacer's timeline signal added to a batch's own signals: the signal operation waits for the same work
-// (everything earlier in submission order) as it would in a batch after it, and the driver handles one batch
-// instead of two. The batch's chain must leave room: either no timeline values in it (its semaphores are
-// binary, their values ignored) or the values at its head, as the GPU layer submits; and at most
-// `kMergedSignals` − 1 signals of its own. Otherwise the signal goes into a second batch.
-constexpr std::size_t kMergedSignals = 8;
-
-struct MergedSignal {
-  std::array<VkSemaphore, kMergedSignals> semaphores{};
-  std::array<std::uint64_t, kMergedSignals> values{};
-  VkTimelineSemaphoreSubmitInfo timeline{VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO};
-};
-
-bool merge_signal(VkSubmitInfo& info, MergedSignal& merged, VkSemaphore semaphore, std::uint64_t value) {
-  const std::uint32_t own = info.signalSemaphoreCount;
-  if (own + 1 > kMergedSignals) return false;
-  const auto* head = static_cast<const VkBaseInStructure*>(info.pNext);
-  for (const VkBaseInStructure* s = head; s != nullptr; s = s->pNext) {
-    if (s->sType == VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO && s != head) return false;
-  }
-  if (head != nullptr && head->sType == VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO) {
-    const auto* values = reinterpret_cast<const VkTimelineSemaphoreSubmitInfo*>(head);
-    if (values->signalSemaphoreValueCount != own && values->signalSemaphoreValueCount != 0) return false;
-    merged.timeline = *values;
-    if (values->signalSemaphoreValueCount != 0) {
-      std::copy_n(values->pSignalSemaphoreValues, own, merged.values.begin());
-    }
-  } else {
-    merged.timeline.pNext = info.pNext;
-  }
-  std::copy_n(info.pSignalSemaphores, own, merged.semaphores.begin());
-  merged.semaphores[own] = semaphore;
-  merged.values[own] = value;
-  merged.timeline.signalSemaphoreValueCount = own + 1;
-  merged.timeline.pSignalSemaphoreValues = merged.values.data();
-  info.pNext = &merged.timeline;
-  info.signalSemaphoreCount = own + 1;
-  info.pSignalSemaphores = merged.semaphores.data();
-  return true;
-}
-
-// The value the batch signals on the GPU layer's own timeline, when it signals it with its values at the
-// head of its chain (the layer's form).
-std::optional<std::uint64_t> layer_signal(const VkSubmitInfo& info, VkSemaphore layer) {
-  if (layer == VK_NULL_HANDLE || info.pNext == nullptr) return std::nullopt;
-  const auto* head = static_cast<const VkBaseInStructure*>(info.pNext);
-  if (head->sType != VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO) return std::nullopt;
-  const auto* values = reinterpret_cast<const VkTimelineSemaphoreSubmitInfo*>(head);
-  if (values->signalSemaphoreValueCount != info.signalSemaphoreCount) return std::nullopt;
-  for (std::uint32_t i = 0; i < info.signalSemaphoreCount; ++i) {
-    if (info.pSignalSemaphores[i] == layer && values->pSignalSemaphoreValues[i] < kLayerPoint) {
-      return values->pSignalSemaphoreValues[i];
-    }
-  }
-  return std::nullopt;
-}
-
 // The first submission after `RenderSubmitStart` stamps its time; a plain load first spares the others a
 // locked exchange.
 void take_stamp_request(LatencyContext& c) {
@@ -221,62 +221,30 @@ VKAPI_ATTR VkResult VKAPI_CALL hooked_queue_submit(VkQueue queue, std::uint32_t 
   const DeviceTable& t = device_table();
   std::shared_lock lock(slot_lock);
   LatencyContext* c = slot.get();
-  if (c == nullptr || c->queue != queue || count != 1) {
-    if (c != nullptr && c->queue == queue && count > 1) c->uncovered.store(true);
-    return t.queue_submit(queue, count, submits, fence);
-  }
-  std::array<VkSubmitInfo, 2> infos{submits[0], VkSubmitInfo{}};
+  if (c == nullptr || c->queue != queue || count != 1) return t.queue_submit(queue, count, submits, fence);
+  // The caller's batch goes as it was made (with NVIDIA's present id in front of its chain), and the pacer's
+  // signal in a batch of its own after it: a signal operation waits for all the work submitted before it, so
+  // the timeline marks where this batch ends whatever the batch itself waits for, runs or signals.
+  std::array<VkSubmitInfo, 2> infos{submits[0], VkSubmitInfo{VK_STRUCTURE_TYPE_SUBMIT_INFO}};
   vk_vendor::LatencySubmissionPresentIdNV present_id{};
-  const std::uint64_t frame = c->submit_present_id.load();
-  // The layer's own timeline already marks where this batch ends: the batch goes as it is. So does a batch
-  // that waits for, runs and signals nothing, once the last point covers the queue's work: a signal operation
-  // waits for everything earlier in submission order, so that point is where this batch ends too, and the
-  // driver is spared a signal (on lavapipe about the cost of the submission itself). Neither takes the submit
-  // lock: it guards the pacer's signalled value, which they leave (the queue itself is the caller's to keep to
-  // one thread at a time).
-  const std::optional<std::uint64_t> layer = layer_signal(infos[0], c->layer_timeline);
-  const bool idle = infos[0].waitSemaphoreCount == 0 && infos[0].commandBufferCount == 0 &&
-                    infos[0].signalSemaphoreCount == 0;
-  if (layer || (idle && !c->uncovered.load())) {
-    if (frame != 0 && c->nv_latency) {
-      present_id.pNext = infos[0].pNext;
-      present_id.presentID = frame;
-      infos[0].pNext = &present_id;
-    }
-    take_stamp_request(*c);
-    const VkResult r = t.queue_submit(queue, 1, infos.data(), fence);
-    if (r == VK_SUCCESS && layer) {
-      c->completion.store(kLayerPoint | *layer);
-      c->uncovered.store(false);
-    }
-    return r;
-  }
-  std::lock_guard submit(c->submit_lock);
-  const std::uint64_t next = c->signalled + 1;
-  MergedSignal merged;
-  VkTimelineSemaphoreSubmitInfo values{VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO};
-  std::uint32_t batches = 1;
-  if (!merge_signal(infos[0], merged, c->timeline, next)) {
-    values.signalSemaphoreValueCount = 1;
-    values.pSignalSemaphoreValues = &next;
-    infos[1].sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
-    infos[1].pNext = &values;
-    infos[1].signalSemaphoreCount = 1;
-    infos[1].pSignalSemaphores = &c->timeline;
-    batches = 2;
-  }
-  if (frame != 0 && c->nv_latency) {
+  if (const std::uint64_t frame = c->submit_present_id.load(); frame != 0 && c->nv_latency) {
     present_id.pNext = infos[0].pNext;
     present_id.presentID = frame;
     infos[0].pNext = &present_id;
   }
+  std::lock_guard submit(c->submit_lock);
+  const std::uint64_t next = c->signalled + 1;
+  VkTimelineSemaphoreSubmitInfo values{VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO};
+  values.signalSemaphoreValueCount = 1;
+  values.pSignalSemaphoreValues = &next;
+  infos[1].pNext = &values;
+  infos[1].signalSemaphoreCount = 1;
+  infos[1].pSignalSemaphores = &c->timeline;
   take_stamp_request(*c);
-  const VkResult r = t.queue_submit(queue, batches, infos.data(), fence);
+  const VkResult r = t.queue_submit(queue, 2, infos.data(), fence);
   if (r == VK_SUCCESS) {
     c->signalled = next;
     c->submitted.store(next);
-    c->completion.store(next);
-    c->uncovered.store(false);
   }
   return r;
 }
@@ -361,9 +329,23 @@ std::optional<ov_gpu::vk::Entry> load_entry(std::string_view path) {
   // The library stays loaded for the process: the hooks may hand out its functions at any time.
   PFN_vkGetInstanceProcAddr none = nullptr;
   real_lookup.compare_exchange_strong(none, lookup);
-  auto entry = ov_gpu::vk::Entry::from_lookup(&hooked_get_instance_proc_addr);
-  if (!entry) return std::nullopt;
-  return *entry;
+  return entry_record(real());
+}
+
+ov_gpu::vk::Entry entry_record(PFN_vkGetInstanceProcAddr real) {
+  ov_gpu::vk::Entry entry;
+  entry.get_instance_proc_addr = &hooked_get_instance_proc_addr;
+  entry.create_instance = or_failing(resolve_global<PFN_vkCreateInstance>(real, "vkCreateInstance"), &failing_create_instance);
+  entry.enumerate_instance_extension_properties = or_failing(
+      resolve_global<PFN_vkEnumerateInstanceExtensionProperties>(real, "vkEnumerateInstanceExtensionProperties"),
+      &failing_enumerate_extensions);
+  entry.enumerate_instance_layer_properties = or_failing(
+      resolve_global<PFN_vkEnumerateInstanceLayerProperties>(real, "vkEnumerateInstanceLayerProperties"),
+      &failing_enumerate_layers);
+  // A loader without a version query is a Vulkan 1.0 loader, which the device set-up asks for 1.0: it stays
+  // without one.
+  entry.enumerate_instance_version = resolve_global<PFN_vkEnumerateInstanceVersion>(real, "vkEnumerateInstanceVersion");
+  return entry;
 }
 
 std::optional<std::unique_lock<std::mutex>> guard_enter() {
@@ -395,6 +377,16 @@ void remove_if_current(const LatencyContext* context) {
 std::shared_ptr<LatencyContext> current() {
   std::shared_lock lock(slot_lock);
   return slot;
+}
+
+PFN_vkCreateDevice replace_real_create_device(PFN_vkCreateDevice create) {
+  (void)device_table();
+  return std::exchange(table.create_device, create);
+}
+
+PFN_vkQueueSubmit replace_real_queue_submit(PFN_vkQueueSubmit submit) {
+  (void)device_table();
+  return std::exchange(table.queue_submit, submit);
 }
 
 void set_extra_core_features(const VkPhysicalDeviceFeatures& features) {

@@ -3,12 +3,10 @@
 // layer gets hooked versions of six entry points while everything else passes straight to the library:
 //
 //   vkCreateDevice         ORs the thread's extra core features (`set_extra_core_features`) into the device's
+//                          enabled features: the create info's block or a features-2 block in its chain
 //   vkCreate/DestroySwapchainKHR  records the paced device's current swapchain (latency mode for NVIDIA's)
-//   vkQueueSubmit          a single-batch submission on the paced queue also signals the pacer's timeline
-//                          (among the batch's own signals, or in a batch after it when its chain has no room),
-//                          unless it signals the GPU layer's own timeline: then the pacer waits for that
-//                          value and the batch goes unchanged; so does a batch with nothing to wait for, run
-//                          or signal while the last point already covers the queue's work
+//   vkQueueSubmit          a single-batch submission on the paced queue is followed, in the same call, by a
+//                          batch that signals the pacer's timeline with the next value
 //   vkQueuePresentKHR      carries the frame number as a present id for VK_NV_low_latency2
 //   vkGetDeviceProcAddr    hands out the hooks for the hooked names
 //
@@ -40,17 +38,7 @@ struct LatencyContext {
   VkDevice device = VK_NULL_HANDLE;
   VkQueue queue = VK_NULL_HANDLE;
   VkSemaphore timeline = VK_NULL_HANDLE;
-  std::atomic<std::uint64_t> submitted{0};          // value of the pacer's timeline last signalled
-  // The GPU layer's own timeline (`ov_gpu::RawDevice::timeline`): a batch that signals it gets no signal of
-  // the pacer's, and the pacer waits for the layer's value instead.
-  VkSemaphore layer_timeline = VK_NULL_HANDLE;
-  // Where the last successful hooked submission ends: a value of the pacer's timeline, or with
-  // `kLayerPoint` set a value of the layer's (`completion_point`).
-  std::atomic<std::uint64_t> completion{0};
-  // Queue work that `completion` may not cover: set by a submission on the queue that passes without a
-  // signal (two batches or more), cleared by each hooked submission that sets `completion`. A batch with no
-  // work of its own goes unchanged while this is clear. Set at first: work from before the context.
-  std::atomic<bool> uncovered{true};
+  std::atomic<std::uint64_t> submitted{0};          // value of the last successful hooked submission
   std::atomic<std::uint64_t> submit_present_id{0};  // frame of the last RenderSubmitStart; 0 none
   std::atomic<std::uint64_t> present_id{0};         // frame for the next present; taken by the present hook
   std::atomic<std::uint64_t> swapchain{0};          // last swapchain created through the hook; 0 none
@@ -64,21 +52,14 @@ struct LatencyContext {
   ~LatencyContext();
 };
 
-// A completion point on the layer's timeline carries this bit; values of either timeline stay below it.
-inline constexpr std::uint64_t kLayerPoint = std::uint64_t{1} << 63;
-struct CompletionPoint {
-  VkSemaphore semaphore = VK_NULL_HANDLE;
-  std::uint64_t value = 0;
-};
-inline CompletionPoint completion_point(const LatencyContext& context, std::uint64_t point) {
-  if ((point & kLayerPoint) != 0) return {context.layer_timeline, point & ~kLayerPoint};
-  return {context.timeline, point};
-}
-
 // Opens the Vulkan library at `path` and returns the entry record with the hooked lookup first. The first
 // library's vkGetInstanceProcAddr stays the real one for the process; a later load resolves through it too.
 // None when the library or its lookup is missing (nothing is logged).
 std::optional<ov_gpu::vk::Entry> load_entry(std::string_view path);
+// The record `load_entry` returns: the hooked lookup, then the global entry points resolved through `real`
+// with a null instance, each one missing replaced by one that fails with VK_ERROR_INITIALIZATION_FAILED; but
+// the version query, which a Vulkan 1.0 loader lacks, stays null then.
+ov_gpu::vk::Entry entry_record(PFN_vkGetInstanceProcAddr real);
 
 // The hooks' guard: the outermost enter on a thread takes the process-wide lock and returns it; the caller
 // releases it after the matching `guard_leave`.
@@ -93,5 +74,11 @@ std::shared_ptr<LatencyContext> current();
 
 // The calling thread's extra core features for its next vkCreateDevice; a block with no feature on is none.
 void set_extra_core_features(const VkPhysicalDeviceFeatures& features);
+
+// Make `create` (`submit`) the vkCreateDevice (vkQueueSubmit) the hook hands its calls to, and return the one
+// replaced: tests put a recorder in front of the driver's. Only once the hooked device table exists, and while
+// no hook runs.
+PFN_vkCreateDevice replace_real_create_device(PFN_vkCreateDevice create);
+PFN_vkQueueSubmit replace_real_queue_submit(PFN_vkQueueSubmit submit);
 
 }  // namespace ov_vendor::latency::hooks

@@ -130,10 +130,10 @@ void gpu_thread(const std::shared_ptr<PacerShared>& s) {
     s->submitted_signal.wait(lock, [&] { return s->count > 0 || s->stop; });
     if (s->stop) return;
     const std::uint64_t n = s->in_flight[s->head];
-    const hooks::CompletionPoint point = hooks::completion_point(*context, s->frames[n & (kRing - 1)].timeline_value);
+    const std::uint64_t v = s->frames[n & (kRing - 1)].timeline_value;
     lock.unlock();
     for (;;) {
-      const VkResult r = wait_for(*context, point.semaphore, point.value, kGpuWaitSlice);
+      const VkResult r = wait_for(*context, context->timeline, v, kGpuWaitSlice);
       if (r != VK_TIMEOUT) break;
       std::lock_guard check(s->mutex);
       if (s->stop) return;
@@ -428,7 +428,7 @@ void LatencyPacer::marker(std::uint64_t frame, LatencyMarker marker) {
     case LatencyMarker::InputSample: t.input_sample = now; break;
     default: {
       t.submit_end = now;
-      t.timeline_value = c->completion.load();
+      t.timeline_value = c->submitted.load();
       const std::uint64_t stamp = c->submit_stamp.load();
       t.submit = stamp != 0 ? stamp : now;
       if (s.count == kRing) {
@@ -601,7 +601,6 @@ void start(std::shared_ptr<LatencyPacer>& slot, const PacerHost& host, LatencyVe
     context->device = raw->device;
     context->queue = raw->queue;
     context->timeline = timeline;
-    context->layer_timeline = raw->timeline;
     context->nv_latency = nv_latency;
     hooks::install(context);
     shared->context = std::move(context);

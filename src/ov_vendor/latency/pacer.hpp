@@ -69,7 +69,7 @@ struct FrameTimes {
   std::uint64_t input_sample = 0;
   std::uint64_t submit = 0;
   std::uint64_t submit_end = 0;
-  std::uint64_t timeline_value = 0;  // where its last submission ends (`hooks::completion_point`)
+  std::uint64_t timeline_value = 0;  // the context's last submitted value: where its submissions end
 };
 
 inline constexpr std::size_t kRing = 64;

@@ -9,6 +9,8 @@
 #include "ov_render/core/device.hpp"
 #include "ov_vendor/availability.hpp"
 #include "ov_vendor/latency/hooks.hpp"
+#include "ov_vendor/latency/vk_vendor.hpp"
+#include "ov_vendor/services.hpp"
 #include "ov_vendor/testing/fake_streamline.hpp"
 #include "ov_vendor/testing/recorded_log.hpp"
 
@@ -20,6 +22,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -63,6 +66,119 @@ struct Wakes {
   }
 };
 
+// A recorder in front of the driver's vkQueueSubmit while it lives: keeps each call's batches as the hook
+// hands them over and passes them on (without NVIDIA's present id, which lavapipe's device must not be
+// given), or fails the call with `result` without reaching the driver.
+class RecordedSubmissions {
+ public:
+  struct Batch {
+    std::vector<VkSemaphore> waits;
+    std::uint32_t command_buffers = 0;
+    std::vector<VkSemaphore> signals;
+    const void* chain = nullptr;              // the batch's pNext as handed over (compared, never read after)
+    VkStructureType head = VK_STRUCTURE_TYPE_MAX_ENUM;  // the type of the chain's first record
+    std::uint64_t present_id = 0;             // of NVIDIA's present-id record at the chain's head; 0 none
+    const void* behind_present_id = nullptr;  // that record's pNext
+    bool timeline_values = false;             // a VkTimelineSemaphoreSubmitInfo in the chain
+    std::uint32_t wait_values = 0;
+    std::vector<std::uint64_t> signal_values;
+    const void* behind_values = nullptr;  // that record's pNext
+  };
+
+  RecordedSubmissions() : driver_(hooks::replace_real_queue_submit(&record)) { active_ = this; }
+  ~RecordedSubmissions() {
+    hooks::replace_real_queue_submit(driver_);
+    active_ = nullptr;
+  }
+  RecordedSubmissions(const RecordedSubmissions&) = delete;
+  RecordedSubmissions& operator=(const RecordedSubmissions&) = delete;
+
+  std::vector<std::vector<Batch>> calls;
+  VkResult result = VK_SUCCESS;
+
+ private:
+  static VKAPI_ATTR VkResult VKAPI_CALL record(VkQueue queue, std::uint32_t count, const VkSubmitInfo* submits,
+                                               VkFence fence) {
+    RecordedSubmissions& r = *active_;
+    std::vector<Batch>& call = r.calls.emplace_back();
+    std::vector<VkSubmitInfo> passed(submits, submits + count);
+    for (VkSubmitInfo& info : passed) {
+      Batch& b = call.emplace_back();
+      b.waits.assign(info.pWaitSemaphores, info.pWaitSemaphores + info.waitSemaphoreCount);
+      b.command_buffers = info.commandBufferCount;
+      b.signals.assign(info.pSignalSemaphores, info.pSignalSemaphores + info.signalSemaphoreCount);
+      b.chain = info.pNext;
+      const auto* head = static_cast<const VkBaseInStructure*>(info.pNext);
+      if (head != nullptr) b.head = head->sType;
+      if (head != nullptr && head->sType == vk_vendor::kLatencySubmissionPresentId) {
+        const auto* id = reinterpret_cast<const vk_vendor::LatencySubmissionPresentIdNV*>(head);
+        b.present_id = id->presentID;
+        b.behind_present_id = id->pNext;
+        info.pNext = id->pNext;
+      }
+      for (const auto* s = static_cast<const VkBaseInStructure*>(info.pNext); s != nullptr; s = s->pNext) {
+        if (s->sType != VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO) continue;
+        const auto* values = reinterpret_cast<const VkTimelineSemaphoreSubmitInfo*>(s);
+        b.timeline_values = true;
+        b.wait_values = values->waitSemaphoreValueCount;
+        b.signal_values.assign(values->pSignalSemaphoreValues,
+                               values->pSignalSemaphoreValues + values->signalSemaphoreValueCount);
+        b.behind_values = values->pNext;
+        break;
+      }
+    }
+    if (r.result != VK_SUCCESS) return r.result;
+    return r.driver_(queue, count, passed.data(), fence);
+  }
+
+  PFN_vkQueueSubmit driver_ = nullptr;
+  static RecordedSubmissions* active_;
+};
+
+RecordedSubmissions* RecordedSubmissions::active_ = nullptr;
+
+// A recorder in front of the driver's vkCreateDevice while it lives: keeps what the hook hands over of the
+// device's features and passes the call on.
+class RecordedDeviceCreations {
+ public:
+  struct Creation {
+    const VkDeviceCreateInfo* info = nullptr;  // as handed over (compared, never read after)
+    std::optional<VkPhysicalDeviceFeatures> block;      // the create info's own
+    std::optional<VkPhysicalDeviceFeatures> features2;  // a features-2 block's in the chain
+    std::vector<VkStructureType> chain;
+  };
+
+  RecordedDeviceCreations() : driver_(hooks::replace_real_create_device(&record)) { active_ = this; }
+  ~RecordedDeviceCreations() {
+    hooks::replace_real_create_device(driver_);
+    active_ = nullptr;
+  }
+  RecordedDeviceCreations(const RecordedDeviceCreations&) = delete;
+  RecordedDeviceCreations& operator=(const RecordedDeviceCreations&) = delete;
+
+  std::vector<Creation> creations;
+
+ private:
+  static VKAPI_ATTR VkResult VKAPI_CALL record(VkPhysicalDevice physical, const VkDeviceCreateInfo* info,
+                                               const VkAllocationCallbacks* allocator, VkDevice* device) {
+    Creation& c = active_->creations.emplace_back();
+    c.info = info;
+    if (info->pEnabledFeatures != nullptr) c.block = *info->pEnabledFeatures;
+    for (const auto* s = static_cast<const VkBaseInStructure*>(info->pNext); s != nullptr; s = s->pNext) {
+      c.chain.push_back(s->sType);
+      if (s->sType == VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2) {
+        c.features2 = reinterpret_cast<const VkPhysicalDeviceFeatures2*>(s)->features;
+      }
+    }
+    return active_->driver_(physical, info, allocator, device);
+  }
+
+  PFN_vkCreateDevice driver_ = nullptr;
+  static RecordedDeviceCreations* active_;
+};
+
+RecordedDeviceCreations* RecordedDeviceCreations::active_ = nullptr;
+
 class PacerOnLavapipe : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -98,7 +214,8 @@ class PacerOnLavapipe : public ::testing::Test {
   }
 
   // An own-pacing state on lavapipe whose frames end at `completion` of a fresh timeline of the pacer's (1 and
-  // above are never reached), with a GPU estimate of `gpu_estimate` µs; its threads not started yet.
+  // above are reached only by `reach_submitted`), with a GPU estimate of `gpu_estimate` µs; its threads not
+  // started yet.
   static std::shared_ptr<PacerShared> own_pacing_state(Wakes& wakes, std::uint64_t completion, double gpu_estimate) {
     const std::optional<ov_gpu::RawDevice> raw = ov_gpu::raw_device(gpu_->device);
     EXPECT_TRUE(raw.has_value());
@@ -108,15 +225,60 @@ class PacerOnLavapipe : public ::testing::Test {
     context->fns = raw->fns;
     context->device = raw->device;
     context->queue = raw->queue;
-    VkSemaphoreTypeCreateInfo type{VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO};
-    type.semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE;
-    VkSemaphoreCreateInfo info{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
-    info.pNext = &type;
-    EXPECT_EQ(raw->fns.CreateSemaphore(raw->device, &info, nullptr, &context->timeline), VK_SUCCESS);
-    context->completion.store(completion);
+    context->timeline = make_semaphore(VK_SEMAPHORE_TYPE_TIMELINE);
+    context->submitted.store(completion);
     shared->context = std::move(context);
     shared->gpu_estimate = gpu_estimate;
     return shared;
+  }
+  // Signals the context's timeline up to its submitted value from the queue, so that the context's end does
+  // not wait its whole second for a value no work was to signal.
+  static void reach_submitted(const hooks::LatencyContext& context) {
+    const std::optional<ov_gpu::RawDevice> raw = ov_gpu::raw_device(gpu_->device);
+    ASSERT_TRUE(raw.has_value());
+    const std::uint64_t value = context.submitted.load();
+    if (counter(context.timeline) >= value) return;  // a timeline's signal must raise it
+    VkTimelineSemaphoreSubmitInfo values{VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO};
+    values.signalSemaphoreValueCount = 1;
+    values.pSignalSemaphoreValues = &value;
+    VkSubmitInfo info{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+    info.pNext = &values;
+    info.signalSemaphoreCount = 1;
+    info.pSignalSemaphores = &context.timeline;
+    ASSERT_EQ(raw->fns.QueueSubmit(raw->queue, 1, &info, VK_NULL_HANDLE), VK_SUCCESS);
+    ASSERT_EQ(raw->fns.QueueWaitIdle(raw->queue), VK_SUCCESS);
+  }
+  static VkSemaphore make_semaphore(VkSemaphoreType kind) {
+    const std::optional<ov_gpu::RawDevice> raw = ov_gpu::raw_device(gpu_->device);
+    EXPECT_TRUE(raw.has_value());
+    VkSemaphoreTypeCreateInfo type{VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO};
+    type.semaphoreType = kind;
+    VkSemaphoreCreateInfo info{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
+    info.pNext = &type;
+    VkSemaphore made = VK_NULL_HANDLE;
+    EXPECT_EQ(raw->fns.CreateSemaphore(raw->device, &info, nullptr, &made), VK_SUCCESS);
+    return made;
+  }
+  static std::uint64_t counter(VkSemaphore semaphore) {
+    const std::optional<ov_gpu::RawDevice> raw = ov_gpu::raw_device(gpu_->device);
+    std::uint64_t value = 0;
+    EXPECT_EQ(raw->fns.GetSemaphoreCounterValue(raw->device, semaphore, &value), VK_SUCCESS);
+    return value;
+  }
+  static std::uint64_t signalled(hooks::LatencyContext& context) {
+    std::lock_guard lock(context.submit_lock);
+    return context.signalled;
+  }
+  // Takes a binary semaphore's signal again, so that it may be signalled once more.
+  static void consume(VkSemaphore binary) {
+    const std::optional<ov_gpu::RawDevice> raw = ov_gpu::raw_device(gpu_->device);
+    const VkPipelineStageFlags stage = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
+    VkSubmitInfo wait{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+    wait.waitSemaphoreCount = 1;
+    wait.pWaitSemaphores = &binary;
+    wait.pWaitDstStageMask = &stage;
+    ASSERT_EQ(raw->fns.QueueSubmit(raw->queue, 1, &wait, VK_NULL_HANDLE), VK_SUCCESS);
+    ASSERT_EQ(raw->fns.QueueWaitIdle(raw->queue), VK_SUCCESS);
   }
   // Waits up to 2 s until the wake thread waits for a request (or, with `pacing`, in own pacing's wait).
   static bool wake_thread_idle(PacerShared& shared, bool pacing = false) {
@@ -165,18 +327,10 @@ TEST_F(PacerOnLavapipe, OwnPacingWakesEachOfThreeHundredFramesAfterItsGpuWork) {
   for (std::uint64_t n = 2; n <= 301; ++n) expected.push_back(n);
   EXPECT_EQ(wakes.seen(), expected);
 
-  // Every frame's one submission went through the hook: the GPU layer's batch signals the layer's own
-  // timeline, so the pacer waited for that value and signalled nothing of its own.
-  const std::optional<ov_gpu::RawDevice> raw = ov_gpu::raw_device(gpu_->device);
-  ASSERT_TRUE(raw.has_value());
-  EXPECT_EQ(context->layer_timeline, raw->timeline);
-  EXPECT_EQ(context->submitted.load(), 0u);
-  const std::uint64_t point = context->completion.load();
-  ASSERT_NE(point & hooks::kLayerPoint, 0u);
-  std::uint64_t reached = 0;
-  ASSERT_EQ(raw->fns.GetSemaphoreCounterValue(raw->device, raw->timeline, &reached), VK_SUCCESS);
-  EXPECT_GE(point & ~hooks::kLayerPoint, 300u);
-  EXPECT_LE(reached, point & ~hooks::kLayerPoint);
+  // Every frame's one submission went through the hook, which signalled the pacer's timeline after it with
+  // the next value, though the GPU layer's batch signals the layer's own timeline.
+  EXPECT_EQ(context->submitted.load(), 300u);
+  EXPECT_EQ(signalled(*context), 300u);
 
   // The last frame's completion is measured shortly after: own pacing may wake before the GPU is done.
   std::vector<FrameLatency> stats;
@@ -186,6 +340,7 @@ TEST_F(PacerOnLavapipe, OwnPacingWakesEachOfThreeHundredFramesAfterItsGpuWork) {
   } while ((stats.empty() || stats.back().frame != 300u) && std::chrono::steady_clock::now() < until);
   ASSERT_EQ(stats.size(), 64u);
   EXPECT_EQ(stats.back().frame, 300u);
+  EXPECT_EQ(counter(context->timeline), 300u) << "the last frame measured where the pacer's timeline reached it";
   bool gpu_time = false;
   for (const FrameLatency& s : stats) {
     gpu_time = gpu_time || s.gpu > 0.0f;
@@ -205,7 +360,7 @@ TEST_F(PacerOnLavapipe, ADueFrameIsWokenByFrameDoneItselfAndALaterOneByTheWakeTh
   struct Case {
     const char* name;
     double gpu_estimate;       // µs
-    std::uint64_t completion;  // the frame's point on the pacer's timeline: 1 is never reached here
+    std::uint64_t completion;  // the frame's point on the pacer's timeline: 1 is reached only at the end
     bool woken_by_frame_done;
   };
   const Case cases[] = {
@@ -224,6 +379,7 @@ TEST_F(PacerOnLavapipe, ADueFrameIsWokenByFrameDoneItselfAndALaterOneByTheWakeTh
     ASSERT_TRUE(wakes.wait_for(2));
     ASSERT_EQ(wakes.posters().size(), 1u);
     EXPECT_EQ(wakes.posters()[0] == std::this_thread::get_id(), c.woken_by_frame_done);
+    reach_submitted(*shared->context);
   }
 }
 
@@ -240,6 +396,7 @@ TEST_F(PacerOnLavapipe, ARequestNotYetTakenIsReplacedAndOnlyTheNewestFrameIsWoke
   pacer.frame_done(3);
   ASSERT_TRUE(wakes.wait_for(4));
   EXPECT_THAT(wakes.seen(), ElementsAre(2u, 4u));
+  reach_submitted(*shared->context);
 }
 
 TEST_F(PacerOnLavapipe, MoreThanSixtyFourFramesInFlightDropTheOldest) {
@@ -248,11 +405,14 @@ TEST_F(PacerOnLavapipe, MoreThanSixtyFourFramesInFlightDropTheOldest) {
   LatencyPacer pacer(shared, gpu_->device);
   ASSERT_EQ(pacer.start_threads(), 2);
   for (std::uint64_t n = 1; n <= 65; ++n) pacer.marker(n, LatencyMarker::RenderSubmitEnd);
-  std::lock_guard lock(shared->mutex);
-  EXPECT_EQ(shared->count, kRing);
-  EXPECT_EQ(shared->in_flight[shared->head], 2u);
-  EXPECT_EQ(shared->in_flight[(shared->head + kRing - 1) & (kRing - 1)], 65u);
-  EXPECT_EQ(shared->stats_count, 0u) << "none of them ended";
+  {
+    std::lock_guard lock(shared->mutex);
+    EXPECT_EQ(shared->count, kRing);
+    EXPECT_EQ(shared->in_flight[shared->head], 2u);
+    EXPECT_EQ(shared->in_flight[(shared->head + kRing - 1) & (kRing - 1)], 65u);
+    EXPECT_EQ(shared->stats_count, 0u) << "none of them ended";
+  }
+  reach_submitted(*shared->context);
 }
 
 TEST_F(PacerOnLavapipe, WithoutAContextMarkersRecordNothingAndFrameDoneWakesBeforeItReturns) {
@@ -444,7 +604,7 @@ TEST_F(PacerOnLavapipe, TheRequestersSettleNothingOnLavapipeAndTheDeviceStillOpe
   std::vector<ov_render::vendor::VulkanHook*> hooks;
   for (auto& r : requests.requests) hooks.push_back(r.get());
   ov_gpu::DeviceDescriptor descriptor{"requested", ov_gpu::Features::None, ov_gpu::Limits::defaults()};
-  descriptor.on_create = ov_render::device::device_steps(hooks);
+  descriptor.on_create = ov_render::device::device_steps(hooks, services());
   auto device = gpu_->adapter.request_device(descriptor);
   ASSERT_TRUE(device.has_value()) << device.error();
   EXPECT_EQ(requests.latency_outcome->load(), 0);
@@ -460,6 +620,156 @@ TEST_F(PacerOnLavapipe, TheHookedCreateDeviceAddsTheThreadsExtraCoreFeatures) {
   auto device = gpu_->adapter.request_device({"extra", ov_gpu::Features::None, ov_gpu::Limits::defaults()});
   ASSERT_TRUE(device.has_value()) << device.error();
   EXPECT_THAT(log.lines(), IsEmpty());
+  EXPECT_THAT(gpu_->errors(), IsEmpty());
+}
+
+// The device steps hand the add-ons' core features to the services inside the GPU layer's device creation;
+// the services keep them for the hooked vkCreateDevice of that thread, which takes them: a later creation,
+// and one on another thread, is made as asked.
+TEST_F(PacerOnLavapipe, TheServicesHandTheCoreFeaturesToTheNextHookedCreateDeviceOfTheirThread) {
+  const std::optional<ov_gpu::RawDevice> raw = ov_gpu::raw_device(gpu_->device);
+  ASSERT_TRUE(raw.has_value());
+  // Creates and destroys a device whose features-2 block asks for sampler anisotropy alone.
+  const auto create = [&] {
+    VkPhysicalDeviceFeatures2 features2{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
+    features2.features.samplerAnisotropy = VK_TRUE;
+    const float priority = 1.0f;
+    VkDeviceQueueCreateInfo queue{VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO};
+    queue.queueFamilyIndex = raw->queue_family;
+    queue.queueCount = 1;
+    queue.pQueuePriorities = &priority;
+    VkDeviceCreateInfo info{VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO};
+    info.pNext = &features2;
+    info.queueCreateInfoCount = 1;
+    info.pQueueCreateInfos = &queue;
+    VkDevice device = VK_NULL_HANDLE;
+    ASSERT_EQ(raw->instance_fns.CreateDevice(raw->physical, &info, nullptr, &device), VK_SUCCESS);
+    const auto destroy = reinterpret_cast<PFN_vkDestroyDevice>(raw->instance_fns.GetDeviceProcAddr(device, "vkDestroyDevice"));
+    ASSERT_NE(destroy, nullptr);
+    destroy(device, nullptr);
+  };
+  VkPhysicalDeviceFeatures extra{};
+  extra.shaderInt16 = VK_TRUE;
+  RecordedDeviceCreations recorded;
+  services().hand_core_features(extra);
+  std::thread other(create);
+  other.join();
+  create();
+  create();
+  services().hand_core_features(extra);
+  services().hand_core_features(VkPhysicalDeviceFeatures{});
+  create();
+
+  ASSERT_EQ(recorded.creations.size(), 4u);
+  const char* const names[] = {"another thread's creation", "this thread's next creation", "the one after it",
+                               "a creation after an empty block replaced the features"};
+  const VkBool32 added[] = {VK_FALSE, VK_TRUE, VK_FALSE, VK_FALSE};
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(names[i]);
+    ASSERT_TRUE(recorded.creations[i].features2.has_value());
+    EXPECT_EQ(recorded.creations[i].features2->shaderInt16, added[i]);
+    EXPECT_EQ(recorded.creations[i].features2->samplerAnisotropy, VK_TRUE);
+  }
+  EXPECT_THAT(gpu_->errors(), IsEmpty());
+}
+
+// The extra core features go into the device's enabled features wherever the create info holds them: its own
+// block, or a features-2 block at the head of its chain or behind the vendors' feature structures, which the
+// device-creation callback links in front of the GPU layer's. The caller's structures are left as they were.
+TEST_F(PacerOnLavapipe, TheHookedCreateDeviceAddsTheExtraCoreFeaturesWhereverTheCreateInfoEnablesFeatures) {
+  const std::optional<ov_gpu::RawDevice> raw = ov_gpu::raw_device(gpu_->device);
+  ASSERT_TRUE(raw.has_value());
+  enum class Form { OwnBlock, Features2AtHead, Features2BehindTwo, Features2BehindAnUnknownOne, NoFeatures };
+  struct Case {
+    const char* name;
+    bool extra;  // extra core features set for the creation
+    Form form;
+    bool added;  // the extra feature is enabled in what the driver is handed
+  };
+  const Case cases[] = {
+      {"no extra features: created exactly as asked", false, Form::Features2AtHead, false},
+      {"the create info's own block", true, Form::OwnBlock, true},
+      {"a features-2 block at the head of the chain", true, Form::Features2AtHead, true},
+      {"a features-2 block behind two feature structures", true, Form::Features2BehindTwo, true},
+      {"a features-2 block behind a structure the hook cannot copy", true, Form::Features2BehindAnUnknownOne, false},
+      {"no enabled features at all", true, Form::NoFeatures, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VkPhysicalDeviceFeatures asked{};
+    asked.samplerAnisotropy = VK_TRUE;
+    VkPhysicalDeviceVulkan13Features v13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
+    v13.synchronization2 = VK_TRUE;
+    VkPhysicalDeviceVulkan12Features v12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
+    v12.timelineSemaphore = VK_TRUE;
+    VkPhysicalDeviceShaderDrawParametersFeatures unknown{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SHADER_DRAW_PARAMETERS_FEATURES};
+    VkPhysicalDeviceFeatures2 features2{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
+    features2.features = asked;
+    std::vector<VkStructureType> chain;
+    const void* head = nullptr;
+    switch (c.form) {
+      case Form::OwnBlock:
+      case Form::NoFeatures: break;
+      case Form::Features2AtHead:
+        head = &features2;
+        chain = {VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
+        break;
+      case Form::Features2BehindTwo:
+        v13.pNext = &v12;
+        v12.pNext = &features2;
+        head = &v13;
+        chain = {VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES, VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES,
+                 VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
+        break;
+      case Form::Features2BehindAnUnknownOne:
+        unknown.pNext = &features2;
+        head = &unknown;
+        chain = {VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SHADER_DRAW_PARAMETERS_FEATURES, VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
+        break;
+    }
+    const float priority = 1.0f;
+    VkDeviceQueueCreateInfo queue{VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO};
+    queue.queueFamilyIndex = raw->queue_family;
+    queue.queueCount = 1;
+    queue.pQueuePriorities = &priority;
+    VkDeviceCreateInfo info{VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO};
+    info.pNext = head;
+    info.queueCreateInfoCount = 1;
+    info.pQueueCreateInfos = &queue;
+    if (c.form == Form::OwnBlock) info.pEnabledFeatures = &asked;
+    VkPhysicalDeviceFeatures extra{};
+    extra.shaderInt16 = VK_TRUE;
+    if (c.extra) hooks::set_extra_core_features(extra);
+    testing::RecordedLog log;
+    RecordedDeviceCreations recorded;
+    VkDevice device = VK_NULL_HANDLE;
+    ASSERT_EQ(raw->instance_fns.CreateDevice(raw->physical, &info, nullptr, &device), VK_SUCCESS);
+    const auto destroy = reinterpret_cast<PFN_vkDestroyDevice>(raw->instance_fns.GetDeviceProcAddr(device, "vkDestroyDevice"));
+    ASSERT_NE(destroy, nullptr);
+    destroy(device, nullptr);
+
+    ASSERT_EQ(recorded.creations.size(), 1u);
+    const RecordedDeviceCreations::Creation& made = recorded.creations[0];
+    const bool has_enabled = c.form != Form::NoFeatures;
+    const bool warned = c.extra && !c.added;
+    EXPECT_EQ(made.info == &info, !c.added) << "the caller's own create info when nothing is added";
+    EXPECT_EQ(made.chain, chain) << "the chain's structures, in order";
+    ASSERT_EQ(made.block.has_value(), c.form == Form::OwnBlock);
+    ASSERT_EQ(made.features2.has_value(), has_enabled && c.form != Form::OwnBlock);
+    if (has_enabled) {
+      const VkPhysicalDeviceFeatures& enabled = made.block ? *made.block : *made.features2;
+      EXPECT_EQ(enabled.shaderInt16, c.added ? VK_TRUE : VK_FALSE);
+      EXPECT_EQ(enabled.samplerAnisotropy, VK_TRUE) << "the caller's own features stay";
+    }
+    EXPECT_EQ(asked.shaderInt16, VK_FALSE);
+    EXPECT_EQ(features2.features.shaderInt16, VK_FALSE);
+    if (warned) {
+      EXPECT_THAT(log.lines(), ElementsAre("vendor: a device without core features: the vendors' extra ones not added"));
+      EXPECT_THAT(log.targets(), ElementsAre("ov_vendor::latency::hooks"));
+    } else {
+      EXPECT_THAT(log.lines(), IsEmpty());
+    }
+  }
   EXPECT_THAT(gpu_->errors(), IsEmpty());
 }
 
@@ -485,7 +795,7 @@ TEST_F(PacerOnLavapipe, ASubmissionOfTwoBatchesPassesWithoutATimelineSignal) {
   (void)raw->fns.QueueWaitIdle(raw->queue);
 }
 
-TEST_F(PacerOnLavapipe, ABatchWithNothingToDoGoesUnsignalledOnceTheLastPointCoversTheQueue) {
+TEST_F(PacerOnLavapipe, AnEmptyBatchSignalsTheNextValueWhateverWentBeforeIt) {
   Wakes wakes;
   std::shared_ptr<LatencyPacer> slot;
   start(slot, {gpu_->device, false, false}, LatencyVendor::Neither, wakes.callback());
@@ -499,15 +809,14 @@ TEST_F(PacerOnLavapipe, ABatchWithNothingToDoGoesUnsignalledOnceTheLastPointCove
   struct Case {
     const char* name;
     Before before;
-    bool signalled;  // the empty batch signals the pacer's timeline
   };
   // In order: each case follows the ones above it on the same queue.
   const Case cases[] = {
-      {"the first after the start: the work before the pacer is not covered", Before::Nothing, true},
-      {"then covered", Before::Nothing, false},
-      {"again", Before::Nothing, false},
-      {"after two batches that passed unsignalled", Before::TwoBatches, true},
-      {"after the layer's own form of batch", Before::LayersForm, false},
+      {"the first after the start", Before::Nothing},
+      {"another right after it", Before::Nothing},
+      {"again", Before::Nothing},
+      {"after two batches that passed unsignalled", Before::TwoBatches},
+      {"after the layer's own form of batch", Before::LayersForm},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -515,19 +824,21 @@ TEST_F(PacerOnLavapipe, ABatchWithNothingToDoGoesUnsignalledOnceTheLastPointCove
       ASSERT_EQ(raw->fns.QueueSubmit(raw->queue, 2, empty.data(), VK_NULL_HANDLE), VK_SUCCESS);
     } else if (c.before == Before::LayersForm) {
       submit_frame();
-      ASSERT_NE(context->completion.load() & hooks::kLayerPoint, 0u);
     }
     const std::uint64_t submitted = context->submitted.load();
-    const std::uint64_t point = context->completion.load();
     ASSERT_EQ(raw->fns.QueueSubmit(raw->queue, 1, empty.data(), VK_NULL_HANDLE), VK_SUCCESS);
-    EXPECT_EQ(context->submitted.load(), submitted + (c.signalled ? 1 : 0));
-    EXPECT_EQ(context->completion.load(), c.signalled ? submitted + 1 : point);
+    EXPECT_EQ(context->submitted.load(), submitted + 1);
+    EXPECT_EQ(signalled(*context), submitted + 1);
   }
   ASSERT_EQ(raw->fns.QueueWaitIdle(raw->queue), VK_SUCCESS);
+  EXPECT_EQ(counter(context->timeline), context->submitted.load());
   EXPECT_THAT(gpu_->errors(), IsEmpty());
 }
 
-TEST_F(PacerOnLavapipe, TheTimelineSignalJoinsTheBatchsOwnSignalsOrFollowsThemInASecondBatch) {
+// What the driver is handed for one batch on the paced queue: the batch as its caller made it, then a batch
+// that waits for nothing, runs nothing and signals the pacer's timeline with the next value, whatever the
+// caller's batch signals itself.
+TEST_F(PacerOnLavapipe, EachBatchOnThePacedQueueIsFollowedByOneThatSignalsTheTimelinesNextValue) {
   Wakes wakes;
   std::shared_ptr<LatencyPacer> slot;
   start(slot, {gpu_->device, false, false}, LatencyVendor::Neither, wakes.callback());
@@ -535,78 +846,172 @@ TEST_F(PacerOnLavapipe, TheTimelineSignalJoinsTheBatchsOwnSignalsOrFollowsThemIn
   ASSERT_NE(context, nullptr);
   const std::optional<ov_gpu::RawDevice> raw = ov_gpu::raw_device(gpu_->device);
   ASSERT_TRUE(raw.has_value());
-  const auto semaphore = [&](bool timeline) {
-    VkSemaphoreTypeCreateInfo type{VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO};
-    type.semaphoreType = timeline ? VK_SEMAPHORE_TYPE_TIMELINE : VK_SEMAPHORE_TYPE_BINARY;
-    VkSemaphoreCreateInfo info{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
-    info.pNext = &type;
-    VkSemaphore made = VK_NULL_HANDLE;
-    EXPECT_EQ(raw->fns.CreateSemaphore(raw->device, &info, nullptr, &made), VK_SUCCESS);
-    return made;
+  const VkSemaphore own = make_semaphore(VK_SEMAPHORE_TYPE_TIMELINE);
+  const VkSemaphore binary = make_semaphore(VK_SEMAPHORE_TYPE_BINARY);
+  const auto expect_pacers_batch = [&](const RecordedSubmissions::Batch& b, std::uint64_t value) {
+    EXPECT_THAT(b.waits, IsEmpty());
+    EXPECT_EQ(b.command_buffers, 0u);
+    EXPECT_THAT(b.signals, ElementsAre(context->timeline));
+    EXPECT_EQ(b.present_id, 0u);
+    ASSERT_TRUE(b.timeline_values);
+    EXPECT_EQ(b.head, VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO);
+    EXPECT_EQ(b.wait_values, 0u);
+    EXPECT_THAT(b.signal_values, ElementsAre(value));
+    EXPECT_EQ(b.behind_values, nullptr);
   };
-  const auto counter = [&](VkSemaphore s) {
-    std::uint64_t value = 0;
-    EXPECT_EQ(raw->fns.GetSemaphoreCounterValue(raw->device, s, &value), VK_SUCCESS);
-    return value;
-  };
-  const VkSemaphore own = semaphore(true);
-  const VkSemaphore binary = semaphore(false);
+  enum class Shape { Empty, TimelineAtHead, BinaryAndTimeline, ValuesBehindAnotherRecord, BinaryWithoutChain };
   struct Case {
-    const char* shape;
-    bool protected_info_first;  // another record ahead of the timeline values: a second batch
-    bool with_binary;           // a binary signal beside the timeline one
+    const char* name;
+    Shape shape;
+  };
+  const Case cases[] = {
+      {"an empty batch", Shape::Empty},
+      {"another right after it", Shape::Empty},
+      {"a timeline signal with its values at the head of the chain, as the GPU layer makes it", Shape::TimelineAtHead},
+      {"a binary signal beside the timeline one", Shape::BinaryAndTimeline},
+      {"the timeline values behind another record", Shape::ValuesBehindAnotherRecord},
+      {"a binary signal and no chain", Shape::BinaryWithoutChain},
   };
   std::uint64_t own_value = 0;
-  for (const Case& c :
-       {Case{"the layer's form: timeline values at the head", false, false}, Case{"a binary signal too", false, true},
-        Case{"the values behind another record", true, false}}) {
-    SCOPED_TRACE(c.shape);
-    ++own_value;
-    const std::array<VkSemaphore, 2> signals{binary, own};
-    const std::array<std::uint64_t, 2> values{0, own_value};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool with_binary = c.shape == Shape::BinaryAndTimeline || c.shape == Shape::BinaryWithoutChain;
+    const bool with_own = c.shape != Shape::Empty && c.shape != Shape::BinaryWithoutChain;
+    std::vector<VkSemaphore> signals;
+    std::vector<std::uint64_t> values;
+    if (with_binary) {
+      signals.push_back(binary);
+      values.push_back(0);
+    }
+    if (with_own) {
+      signals.push_back(own);
+      values.push_back(++own_value);
+    }
     VkTimelineSemaphoreSubmitInfo timeline{VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO};
-    timeline.signalSemaphoreValueCount = c.with_binary ? 2 : 1;
-    timeline.pSignalSemaphoreValues = c.with_binary ? values.data() : values.data() + 1;
+    timeline.signalSemaphoreValueCount = static_cast<std::uint32_t>(values.size());
+    timeline.pSignalSemaphoreValues = values.data();
     VkProtectedSubmitInfo unprotected{VK_STRUCTURE_TYPE_PROTECTED_SUBMIT_INFO};
     unprotected.pNext = &timeline;
     VkSubmitInfo info{VK_STRUCTURE_TYPE_SUBMIT_INFO};
-    info.pNext = c.protected_info_first ? static_cast<const void*>(&unprotected) : &timeline;
-    info.signalSemaphoreCount = c.with_binary ? 2 : 1;
-    info.pSignalSemaphores = c.with_binary ? signals.data() : signals.data() + 1;
+    if (with_own) {
+      info.pNext = c.shape == Shape::ValuesBehindAnotherRecord ? static_cast<const void*>(&unprotected) : &timeline;
+    }
+    info.signalSemaphoreCount = static_cast<std::uint32_t>(signals.size());
+    info.pSignalSemaphores = signals.data();
     const std::uint64_t before = context->submitted.load();
-    ASSERT_EQ(raw->fns.QueueSubmit(raw->queue, 1, &info, VK_NULL_HANDLE), VK_SUCCESS);
-    ASSERT_EQ(raw->fns.QueueWaitIdle(raw->queue), VK_SUCCESS);
+    ASSERT_EQ(signalled(*context), before);
+    {
+      RecordedSubmissions recorded;
+      ASSERT_EQ(raw->fns.QueueSubmit(raw->queue, 1, &info, VK_NULL_HANDLE), VK_SUCCESS);
+      ASSERT_EQ(recorded.calls.size(), 1u);
+      const std::vector<RecordedSubmissions::Batch>& batches = recorded.calls[0];
+      ASSERT_EQ(batches.size(), 2u);
+      EXPECT_EQ(batches[0].chain, info.pNext) << "the caller's chain as it was made";
+      EXPECT_EQ(batches[0].signals, signals);
+      EXPECT_EQ(batches[0].signal_values, with_own ? values : std::vector<std::uint64_t>{});
+      expect_pacers_batch(batches[1], before + 1);
+    }
     EXPECT_EQ(context->submitted.load(), before + 1);
-    EXPECT_EQ(context->completion.load(), before + 1);  // the pacer waits on its own timeline
+    EXPECT_EQ(signalled(*context), before + 1);
+    ASSERT_EQ(raw->fns.QueueWaitIdle(raw->queue), VK_SUCCESS);
     EXPECT_EQ(counter(context->timeline), before + 1);
     EXPECT_EQ(counter(own), own_value);
-    if (c.with_binary) {  // the binary signal is consumed again
-      const VkPipelineStageFlags stage = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
-      VkSubmitInfo wait{VK_STRUCTURE_TYPE_SUBMIT_INFO};
-      wait.waitSemaphoreCount = 1;
-      wait.pWaitSemaphores = &binary;
-      wait.pWaitDstStageMask = &stage;
-      ASSERT_EQ(raw->fns.QueueSubmit(raw->queue, 1, &wait, VK_NULL_HANDLE), VK_SUCCESS);
-      ASSERT_EQ(raw->fns.QueueWaitIdle(raw->queue), VK_SUCCESS);
-    }
+    if (with_binary) consume(binary);
   }
-  // A plain batch with no chain of its own (its binary signal consumed again).
-  VkSubmitInfo plain{VK_STRUCTURE_TYPE_SUBMIT_INFO};
-  plain.signalSemaphoreCount = 1;
-  plain.pSignalSemaphores = &binary;
-  const std::uint64_t before = context->submitted.load();
-  ASSERT_EQ(raw->fns.QueueSubmit(raw->queue, 1, &plain, VK_NULL_HANDLE), VK_SUCCESS);
-  ASSERT_EQ(raw->fns.QueueWaitIdle(raw->queue), VK_SUCCESS);
-  EXPECT_EQ(counter(context->timeline), before + 1);
-  const VkPipelineStageFlags stage = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
-  VkSubmitInfo consume{VK_STRUCTURE_TYPE_SUBMIT_INFO};
-  consume.waitSemaphoreCount = 1;
-  consume.pWaitSemaphores = &binary;
-  consume.pWaitDstStageMask = &stage;
-  ASSERT_EQ(raw->fns.QueueSubmit(raw->queue, 1, &consume, VK_NULL_HANDLE), VK_SUCCESS);
+  {
+    SCOPED_TRACE("the GPU layer's own batch, which signals the layer's timeline");
+    const std::uint64_t before = context->submitted.load();
+    RecordedSubmissions recorded;
+    submit_frame();
+    ASSERT_EQ(recorded.calls.size(), 1u);
+    ASSERT_EQ(recorded.calls[0].size(), 2u);
+    EXPECT_THAT(recorded.calls[0][0].signals, ElementsAre(raw->timeline));
+    EXPECT_GE(recorded.calls[0][0].command_buffers, 1u);
+    expect_pacers_batch(recorded.calls[0][1], before + 1);
+  }
   ASSERT_EQ(raw->fns.QueueWaitIdle(raw->queue), VK_SUCCESS);
   raw->fns.DestroySemaphore(raw->device, own, nullptr);
   raw->fns.DestroySemaphore(raw->device, binary, nullptr);
+  EXPECT_THAT(gpu_->errors(), IsEmpty());
+}
+
+TEST_F(PacerOnLavapipe, AFailedSubmissionCountsNothingAndTheNextSignalsTheSameValue) {
+  Wakes wakes;
+  std::shared_ptr<LatencyPacer> slot;
+  start(slot, {gpu_->device, false, false}, LatencyVendor::Neither, wakes.callback());
+  const std::shared_ptr<hooks::LatencyContext> context = hooks::current();
+  ASSERT_NE(context, nullptr);
+  const std::optional<ov_gpu::RawDevice> raw = ov_gpu::raw_device(gpu_->device);
+  ASSERT_TRUE(raw.has_value());
+  const VkSubmitInfo empty{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+  const std::uint64_t before = context->submitted.load();
+  RecordedSubmissions recorded;
+  recorded.result = VK_ERROR_DEVICE_LOST;
+  EXPECT_EQ(raw->fns.QueueSubmit(raw->queue, 1, &empty, VK_NULL_HANDLE), VK_ERROR_DEVICE_LOST);
+  EXPECT_EQ(context->submitted.load(), before);
+  EXPECT_EQ(signalled(*context), before);
+  recorded.result = VK_SUCCESS;
+  ASSERT_EQ(raw->fns.QueueSubmit(raw->queue, 1, &empty, VK_NULL_HANDLE), VK_SUCCESS);
+  EXPECT_EQ(context->submitted.load(), before + 1);
+  ASSERT_EQ(recorded.calls.size(), 2u);
+  for (const std::vector<RecordedSubmissions::Batch>& call : recorded.calls) {
+    ASSERT_EQ(call.size(), 2u);
+    EXPECT_THAT(call[1].signal_values, ElementsAre(before + 1));
+  }
+  ASSERT_EQ(raw->fns.QueueWaitIdle(raw->queue), VK_SUCCESS);
+}
+
+// NVIDIA's present id goes in front of the caller's own chain, only on a device that paces with
+// VK_NV_low_latency2 and once a frame started its submissions; the first submission after the stamp request
+// stamps its time, and the next leaves the stamp.
+TEST_F(PacerOnLavapipe, TheCallersBatchCarriesTheFramesPresentIdAndTheFirstAfterTheRequestIsStamped) {
+  const std::optional<ov_gpu::RawDevice> raw = ov_gpu::raw_device(gpu_->device);
+  ASSERT_TRUE(raw.has_value());
+  struct Case {
+    const char* name;
+    bool nv_latency;
+    std::uint64_t frame;       // the last RenderSubmitStart's
+    std::uint64_t present_id;  // chained: 0 none
+  };
+  const Case cases[] = {
+      {"VK_NV_low_latency2 in frame 7", true, 7, 7},
+      {"VK_NV_low_latency2 before any frame", true, 0, 0},
+      {"another pacing in frame 7", false, 7, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto context = std::make_shared<hooks::LatencyContext>();
+    context->fns = raw->fns;
+    context->device = raw->device;
+    context->queue = raw->queue;
+    context->timeline = make_semaphore(VK_SEMAPHORE_TYPE_TIMELINE);
+    context->nv_latency = c.nv_latency;
+    context->submit_present_id.store(c.frame);
+    context->stamp_request.store(true);
+    hooks::install(context);
+    VkProtectedSubmitInfo own_chain{VK_STRUCTURE_TYPE_PROTECTED_SUBMIT_INFO};
+    VkSubmitInfo info{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+    info.pNext = &own_chain;
+    RecordedSubmissions recorded;
+    const std::uint64_t earliest = hooks::pacer_now();
+    ASSERT_EQ(raw->fns.QueueSubmit(raw->queue, 1, &info, VK_NULL_HANDLE), VK_SUCCESS);
+    const std::uint64_t latest = hooks::pacer_now();
+    const std::uint64_t stamp = context->submit_stamp.load();
+    EXPECT_FALSE(context->stamp_request.load());
+    EXPECT_GE(stamp, earliest);
+    EXPECT_LE(stamp, latest);
+    ASSERT_EQ(raw->fns.QueueSubmit(raw->queue, 1, &info, VK_NULL_HANDLE), VK_SUCCESS);
+    EXPECT_EQ(context->submit_stamp.load(), stamp);
+    ASSERT_EQ(recorded.calls.size(), 2u);
+    for (const std::vector<RecordedSubmissions::Batch>& call : recorded.calls) {
+      ASSERT_EQ(call.size(), 2u);
+      EXPECT_EQ(call[0].present_id, c.present_id);
+      EXPECT_EQ(c.present_id != 0 ? call[0].behind_present_id : call[0].chain, &own_chain);
+      EXPECT_EQ(call[1].present_id, 0u);
+    }
+    ASSERT_EQ(raw->fns.QueueWaitIdle(raw->queue), VK_SUCCESS);
+    hooks::remove_if_current(context.get());
+  }
   EXPECT_THAT(gpu_->errors(), IsEmpty());
 }
 

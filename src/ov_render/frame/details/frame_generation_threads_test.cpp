@@ -9,6 +9,7 @@
 #include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/passes/post/temporal/jitter.hpp"
 #include "ov_render/testing/fake_framegen.hpp"
+#include "ov_render/testing/quiet_services.hpp"
 
 #include <gtest/gtest.h>
 
@@ -205,16 +206,9 @@ TEST(FrameGenerationFrames, AWorkerThatEndsBeforeItsPipelinesGivesTheSurfaceBack
 }
 
 // The stand-in's answers, with a frame generation of the test's own.
-class FrameGenerationServices final : public vendor::VendorServices {
+class FrameGenerationServices final : public testing::QuietServices {
  public:
   explicit FrameGenerationServices(vendor::VendorFrameGeneration& generation) : generation_(generation) {}
-  void guard_enter() override {}
-  void guard_leave() override {}
-  std::vector<vendor::VulkanHook*> vulkan_hooks() override { return {}; }
-  std::expected<std::string, std::string> streamline_start() override {
-    return std::unexpected(std::string("sl.interposer.dll not found"));
-  }
-  void note_unavailable(vendor::FeatureKind, std::string) override {}
   vendor::VendorFrameGeneration* frame_generation() override { return &generation_; }
 
  private:

@@ -207,7 +207,7 @@ std::expected<void, std::string> open_gpu(Renderer& renderer, const device::Devi
   const bool guarded = made.vulkan.has_value() && construction.vendor != nullptr;
   if (guarded) construction.vendor->guard_enter();
   ov_gpu::DeviceDescriptor request = device_request(*adapter, renderer.compression);
-  if (guarded) request.on_create = device::device_steps(construction.vendor->vulkan_hooks());
+  if (guarded) request.on_create = device::device_steps(construction.vendor->vulkan_hooks(), *construction.vendor);
   auto device = adapter->request_device(request);
   if (guarded) construction.vendor->guard_leave();
   if (!device) return std::unexpected(fmt::format("device: {}", device.error()));

@@ -5,6 +5,7 @@
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_render/core/graphics_values.hpp"
 #include "ov_render/core/vendor_services.hpp"
+#include "ov_render/testing/quiet_services.hpp"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -233,16 +234,11 @@ TEST(RendererNew, ALaterAttemptAsksForALowPowerAdapter) {
 }
 
 // The stand-in's answers, with the guard's use counted.
-class CountingVendor : public vendor::VendorServices {
+class CountingVendor : public testing::QuietServices {
  public:
   int enters = 0, leaves = 0;
   void guard_enter() override { ++enters; }
   void guard_leave() override { ++leaves; }
-  std::vector<vendor::VulkanHook*> vulkan_hooks() override { return {}; }
-  std::expected<std::string, std::string> streamline_start() override {
-    return std::unexpected(std::string("sl.interposer.dll not found"));
-  }
-  void note_unavailable(vendor::FeatureKind, std::string) override {}
 };
 
 TEST(RendererNew, HoldsTheLatencyGuardWhileTheVulkanDeviceOpens) {
