@@ -38,9 +38,9 @@ step_gold() {
   # the short days are four minutes of play); then goes in by the door and, stood at the chest (the probe's
   # nearest household container, known from the street), searches it at once. Its folk come and go through the
   # day, one of them back within a game hour or two of the rest going out, so a thief who finds one back in the
-  # house when he stands at the chest (the probe's chest: its household at home) goes out again and waits for
-  # the next going out, up to three times.
-  local attempt entered="" ox oz
+  # house when he stands at the chest, or after he searched it (the probe's chest: its household at home),
+  # goes out again and waits for the next going out, up to three times.
+  local attempt entered="" ox oz taken=0
   start=$(game_tick)
   for attempt in 1 2 3; do
     while :; do
@@ -66,25 +66,33 @@ step_gold() {
       if (d < 0.01) d = 0.01; printf "%.4f %.4f", (dx - x) / d, (dz - z) / d }')"
     read -r ox oz <<<"$(along "$cx" "$cz" "$ux" "$uz" 0.9)"
     put_at "$ox" "$oz" "$(awk -v x="$ux" -v z="$uz" 'BEGIN { printf "%.3f", atan2(x, z) }')" || true
-    [[ "$(field chest)" == *" home 0" ]] && break
-    entered="${entered:+$entered; }in at day $(field day), $(field chest | awk '{ print $NF }') of the household at home"
+    # The search, and the taking only while the house is still empty: one back between the two E presses
+    # would see it, so he leaves the chest as it is and goes out again.
+    if [[ "$(field chest)" == *" home 0" ]]; then
+      gold0=$(field gold)
+      if ! press_fixture LookIn; then
+        fail gold "at the $kind at $cx $cz (building $code) the prompt is \"$(field prompt)\", not LookIn (the knight at $(knight_at))"
+        return
+      fi
+      fresh_probe
+      seen=$(field feed)
+      if [[ "$(field chest)" == *" home 0" ]]; then
+        keys e
+        taken=1
+        break
+      fi
+    fi
+    entered="${entered:+$entered; }in at day $(field day), $(field chest | awk '{ print $NF }') of the household at home${seen:+ once he had searched the chest}"
+    seen=""
     [ "$attempt" = 3 ] && break
     leave_house
     put_at "$gold_x" "$(awk -v z="$gold_front" 'BEGIN { print z - 2 }')" 3.1416 || true
   done
-  if [[ "$(field chest)" != *" home 0" ]]; then
-    fail gold "in the house at $gold_x $gold_front, three times some of its household was home again by the time he stood at its chest ($entered)"
+  if [ "$taken" != 1 ]; then
+    fail gold "in the house at $gold_x $gold_front, three times some of its household was home again before he could take from its chest ($entered)"
     return
   fi
   gold_how="$gold_how${entered:+ (before, he had gone in and found some of them back: $entered)}"
-  gold0=$(field gold)
-  if ! press_fixture LookIn; then
-    fail gold "at the $kind at $cx $cz (building $code) the prompt is \"$(field prompt)\", not LookIn (the knight at $(knight_at))"
-    return
-  fi
-  fresh_probe
-  seen=$(field feed)
-  keys e
   gold1=$gold0
   for _ in $(seq 15); do
     fresh_probe

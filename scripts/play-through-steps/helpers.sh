@@ -189,6 +189,9 @@ walk_to() {
     if [ -n "${stop_at_talk:-}" ] && [[ "$(field prompt)" == TalkTo* ]]; then break; fi
     # The prompt asked for, a pattern (a horse to mount, a door to open): what he walked up to is his.
     if [ -n "${stop_at_prompt:-}" ] && [[ "$(field prompt)" =~ ^($stop_at_prompt) ]]; then break; fi
+    # Fallen, or a foe come within stop_at_foe metres when asked to stop for it (to meet it with the sword).
+    [ "$(field life)" = alive ] || break
+    if [ -n "${stop_at_foe:-}" ] && foe_within "$stop_at_foe"; then break; fi
     # Past the point (walked through what should have stopped him): no nearer by walking on.
     awk -v d="$d" -v l="$walk_least" 'BEGIN { exit !(d > l + 3) }' && break
     walk_least=$(awk -v d="$d" -v l="$walk_least" 'BEGIN { print (d < l ? d : l) }')
@@ -330,7 +333,8 @@ distance_to() {  # X Z: the knight's distance to (X, Z), m
   awk -v p="$(knight_at)" -v x="$1" -v z="$2" 'BEGIN { split(p, a, " "); printf "%.2f", sqrt((x - a[1])^2 + (z - a[2])^2) }'
 }
 # go_to X Z NEAR SECONDS: walks to within NEAR m of (X, Z) in legs of a few seconds; a leg that ends with the
-# knight held backs him off and steps him aside, to the right and the left by turns.
+# knight held backs him off and steps him aside, to the right and the left by turns. 1 at once when he falls;
+# with stop_at_foe set, 2 when a foe has come within that many metres of him.
 go_to() {
   local x=$1 z=$2 near=$3 most=$4 side=d go_tick go_clock now
   go_tick=$(game_tick)
@@ -340,6 +344,8 @@ go_to() {
     awk -v d="$(distance_to "$x" "$z")" -v n="$near" 'BEGIN { exit !(d <= n + 0.3) }' && return 0
     if [ -n "${stop_at_talk:-}" ] && [[ "$(field prompt)" == TalkTo* ]]; then return 0; fi
     if [ -n "${stop_at_prompt:-}" ] && [[ "$(field prompt)" =~ ^($stop_at_prompt) ]]; then return 0; fi
+    [ "$(field life)" = alive ] || return 1
+    if [ -n "${stop_at_foe:-}" ] && foe_within "$stop_at_foe"; then return 2; fi
     now=$(game_tick)
     [ $(( ${now:-0} - ${go_tick:-0} )) -ge $((most * 30)) ] && return 1
     [ $(($(date +%s) - go_clock)) -ge $((most * 10)) ] && return 1
@@ -466,6 +472,11 @@ foe_to_strike() {
     { d = sqrt(($3 - k[1])^2 + ($4 - k[2])^2); if (near == "" || d < low) { near = $0; low = d }
       if (d <= 2.4 && (hurt == "" || $5 + 0 < least)) { hurt = $0; least = $5 + 0 } }
     END { print (hurt != "" ? hurt : near) }'
+}
+# foe_within R: whether a foe the probe lists stands within R m of the knight.
+foe_within() {
+  field foes | tr ',' '\n' | grep -v '^ *none' | awk -v p="$(knight_at)" -v r="$1" 'BEGIN { split(p, k, " ") }
+    { if (sqrt(($3 - k[1])^2 + ($4 - k[2])^2) <= r) near = 1 } END { exit !near }'
 }
 # within_reach: of the foes the probe lists, the one to strike (foe_to_strike: kind, id, fx, fz) faced at once
 # (one turn of the mouse: a wolf does not wait for a careful aim); 0 when he stands within the sword's reach of it,
@@ -640,6 +651,24 @@ fight_foes() {
     swing
   done
   return 1
+}
+# fend_off SECONDS: the sword drawn, he meets the foes that have closed on him (within_reach: the one to strike
+# faced, stepped up to, struck with a charged blow) until none stands within 10 m of him, he falls, or SECONDS of
+# play pass; fended counts the foes he fells.
+fend_off() {
+  local start kills0
+  draw
+  start=$(game_tick)
+  kills0=$(field kills)
+  while [ $(($(game_tick) - start)) -lt $(($1 * 30)) ]; do
+    fresh_probe || break
+    [ "$(field life)" = alive ] || break
+    foe_within 10 || break
+    within_reach || continue
+    heavy_swing
+  done
+  fresh_probe
+  fended=$((${fended:-0} + $(field kills) - kills0))
 }
 # face X Z: one turn of the mouse towards (X, Z) from where the newest probe line has him face, without waiting
 # on the lines after it (turn_to's care costs a fight its blows).

@@ -202,6 +202,9 @@ TEST(LiveHostRelay, AFloodOfVoiceAndChatIsRelayedAtTheirRatesAndTheRestIsDropped
                now.voice_dropped + (now.voice - 2 * spoken) / 2 >= flooded;
       },
       std::chrono::seconds(5)));
+  // The host decides on the flood's last messages only once it reads them, on a loaded machine after the
+  // sending ended: its rates refill over the time up to then, which bounds what it may relay.
+  const double decided = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ann.read_for(std::chrono::milliseconds(200));
   const std::size_t eve_voice = voice_heard(ann, eve.id());
   const std::size_t eve_lines = lines_heard(ann).size();
@@ -213,9 +216,10 @@ TEST(LiveHostRelay, AFloodOfVoiceAndChatIsRelayedAtTheirRatesAndTheRestIsDropped
   RecordProperty("voice_relayed_per_second", std::to_string(static_cast<double>(eve_voice) / seconds));
   RecordProperty("chat_relayed_per_second", std::to_string(static_cast<double>(eve_lines) / seconds));
   EXPECT_EQ(voice_heard(ann, bea.id()), spoken);
-  EXPECT_LE(static_cast<double>(eve_voice), 50.0 * seconds + 50.0 + 2.0) << "of " << flooded << " in " << seconds << " s";
+  EXPECT_LE(static_cast<double>(eve_voice), 50.0 * decided + 50.0 + 2.0)
+      << "of " << flooded << " in " << seconds << " s, all decided in " << decided << " s";
   EXPECT_GE(static_cast<double>(eve_voice), 0.8 * 50.0 * seconds) << "of " << flooded << " in " << seconds << " s";
-  EXPECT_LE(static_cast<double>(eve_lines), 1.0 * seconds + 5.0 + 1.0);
+  EXPECT_LE(static_cast<double>(eve_lines), 1.0 * decided + 5.0 + 1.0);
   EXPECT_GE(eve_lines, 5u);
   // Each of Eve's frames reached the two others or was dropped once; each of her lines went or was dropped.
   const LiveHost::Relayed relayed = host.relayed();
