@@ -1,8 +1,15 @@
 # shellcheck shell=bash
 # fight: the foe camp nearest the town (the realm's, the probe's camp): the knight stands 12 m short of it on the
 # way from the start, draws, and goes at the foes the probe shows, faced afresh at every line; the left button
-# held within the sword's reach is a charged blow, the foe's health read before and after it; the kill is the game's
-# (the probe's kills and slain), and the loot markers about where it fell are read as they lie.
+# held within the sword's reach is a charged blow. Each blow of his is told as the game tells it (its play line's
+# blow: the foe it struck, its health the frame before and the least after, "felled" when it was the blow that
+# killed); the kill is the game's (the probe's kills and slain), and the loot markers about where it fell are read
+# as they lie.
+# foe_kind_of ID: the kind of foe ID as the probe's foes list it, or its slain when it was the last he slew
+# ("foe" when neither names it).
+foe_kind_of() {
+  { field foes | tr ',' '\n'; field slain; } | awk -v id="$1" '$2 == id { k = $1 } END { print (k != "" ? k : "foe") }'
+}
 # fight_again: after a fall in the fight, up again at his wake point (E on the fallen screen) and his sack taken
 # up where he fell, so that the fall the next steps play leaves what he carries; 1 when he is not up with it.
 fight_again() {
@@ -22,7 +29,7 @@ fight_again() {
   press_at 'TakeUpSack|OpenSack' && wait_field sack none 10
 }
 step_fight() {
-  local camp cx cz spot kind id fx fz h0 h1 kills0 blows="" start attempt falls=""
+  local camp cx cz spot kind id fx fz h0 h1 kills0 blows="" start attempt falls="" struck felled by target
   fresh_probe
   camp=$(field camp)
   if [ -z "$camp" ] || [ "$camp" = none ]; then
@@ -68,19 +75,25 @@ step_fight() {
       # and is whole again at its home within a second, sooner than a slow game's second blow (on the game host
       # the pack moves at the host's pace however slowly the game draws); the charged blow fells it whole.
       within_reach || continue
-      h0=$(foe_health "$id")
+      struck=$(blow_count_in "$log")
+      felled=$(felled_count_in "$log")
       heavy_swing
       fresh_probe
       fresh_probe
-      h1=$(foe_health "$id")
-      [ "$(field kills)" != "$kills0" ] && h1=0
-      [ "$h1" != "$h0" ] && blows="$blows $kind $id $h0->$h1;"
+      # The blow the game tells, when it is his: the foe it struck (the one faced as the swing was let go).
+      if [ "$(blow_count_in "$log")" != "$struck" ]; then
+        read -r by target _ h0 h1 _ <<<"$(play_field blow)"
+        if [ "$by" = "$(play_field me)" ]; then
+          [ "$(felled_count_in "$log")" != "$felled" ] && [ "$(play_field felled | cut -d' ' -f1-2)" = "$by $target" ] && h1="0 (felled)"
+          blows="$blows $(foe_kind_of "$target") $target $h0->$h1;"
+        fi
+      fi
     done
   done
   fresh_probe
   shot fight
   if [ "$(field kills)" != "$kills0" ]; then
-    ok fight "at the camp at $cx $cz${falls:+ (${falls#; })} the blows (the foe's health before->after each, - when it drew off):${blows%;}; the game counts the kill (kills $(field kills), slain $(field slain)); the loot where it fell: $(field loot)"
+    ok fight "at the camp at $cx $cz${falls:+ (${falls#; })} his blows as the game told them (the foe struck, its health the frame before -> the least after):${blows%;}; the game counts the kill (kills $(field kills), slain $(field slain)); the loot where it fell: $(field loot)"
   else
     fail fight "no foe of the camp at $cx $cz was killed${falls:+ (${falls#; })} (the blows:${blows:- none}; the knight's life $(field life), health $(field health))"
   fi

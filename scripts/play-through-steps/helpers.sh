@@ -473,6 +473,10 @@ foe_to_strike() {
       if (d <= 2.4 && (hurt == "" || $5 + 0 < least)) { hurt = $0; least = $5 + 0 } }
     END { print (hurt != "" ? hurt : near) }'
 }
+# blow_count_in LOG, felled_count_in LOG: how many blows on foes, and how many foes felled, that game's play line
+# has told (by anyone: its blow and felled fields, "ATTACKER TARGET … #COUNT").
+blow_count_in() { play_field_in "$1" blow | sed -n 's/.*#\([0-9]*\)$/\1/p'; }
+felled_count_in() { play_field_in "$1" felled | sed -n 's/.*#\([0-9]*\)$/\1/p'; }
 # foe_within R: whether a foe the probe lists stands within R m of the knight.
 foe_within() {
   field foes | tr ',' '\n' | grep -v '^ *none' | awk -v p="$(knight_at)" -v r="$1" 'BEGIN { split(p, k, " ") }

@@ -10,8 +10,6 @@
 # A blow of anyone else, or a health that falls on the joiner's screen alone, is no blow of his. The pack may have
 # the better of him before one lands: he gets up where he wakes and goes at it again, three times at most, each
 # bounded by three minutes of the clock.
-blow_count_in() { play_field_in "$1" blow | sed -n 's/.*#\([0-9]*\)$/\1/p'; }
-felled_count_in() { play_field_in "$1" felled | sed -n 's/.*#\([0-9]*\)$/\1/p'; }
 # least_health_since LOG LINES ID: the least health foe ID had in the probe lines of LOG past its first LINES
 # lines, "-" when none of them lists it.
 least_health_since() {
