@@ -28,7 +28,10 @@ TEST(GroundHandOver, TheWallsAndFarStepsEmptyThePresentersRecordsInPlace) {
   shots::ensure_world(*renderer, {.walls = true, .far = true});
   walls::HandOver walls_record;
   walls_record.chunks.reserve(8);
-  walls_record.chunks.push_back({.key = 1, .version = 1});  // built empty: no record of it is made
+  walls::ChunkSource built_empty;  // no record of it is made
+  built_empty.key = 1;
+  built_empty.version = 1;
+  walls_record.chunks.push_back(built_empty);
   walls_record.shells_dropped.reserve(8);
   walls_record.shells_dropped.push_back(2);
   const walls::ChunkSource* chunks = walls_record.chunks.data();

@@ -13,6 +13,7 @@
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/boat_scene.hpp"
 #include "ov_app/testing/stream_water.hpp"
+#include "ov_assets/boat_models.hpp"
 #include "ov_base/mat4.hpp"
 #include "ov_render/face/models.hpp"
 #include "ov_render/face/water.hpp"
@@ -38,6 +39,11 @@
 
 namespace ov_app::boats {
 namespace {
+
+using ov_assets::boat_models::BoatModel;
+using ov_assets::boat_models::kBoatModels;
+using ov_assets::boat_models::kHullModel;
+using ov_assets::boat_models::kOarModel;
 
 BoatsView ready_view() {
   BoatsView view = new_boats_view(std::nullopt);
