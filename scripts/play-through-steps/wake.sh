@@ -151,7 +151,11 @@ step_wake() {
   done
   local met=""
   [ "$fended" -gt 0 ] && met=" (on the way he felled $fended of the foes that closed on him)"
-  [ "$falls" -gt 0 ] && met="$met (the foes about the sack had the better of him $falls time(s) more; each time he woke at ${fallen_wakes:-?} and walked back)"
+  case "$falls" in
+    0) ;;
+    1) met="$met (the foes about the sack had the better of him once more: he woke at ${fallen_wakes:-?} again and walked back)" ;;
+    *) met="$met (the foes about the sack had the better of him $falls times more: each time he woke at ${fallen_wakes:-?} and walked back)" ;;
+  esac
   if [ "$taken" = 1 ]; then
     shot wake
     # What he left at the fall comes back whole: the sack's coins into his gold, its things into his pack.
