@@ -2,6 +2,7 @@
 // sections (first byte 0) of groups of mixed kinds at several ages.
 //   make_events_seeds <folder>
 #include "ov_sim/events.hpp"
+#include "ov_sim/net/replica/event_writer.hpp"
 #include "ov_host/snapshot/event_section_writer.hpp"
 #include "ov_sim/testing/sample_events.hpp"
 
@@ -30,7 +31,8 @@ int main(int argc, char** argv) {
   for (std::uint32_t kind = 0; kind < ov_sim::events::kEventKindCount; ++kind) {
     ov_net::codec::Bytes entries;
     for (std::uint32_t seed = 1; seed <= 3; ++seed) {
-      ov_host::snapshot::write_event(entries, ov_sim::testing::sample_event(static_cast<std::uint8_t>(kind), seed + kind));
+      ov_sim::net::replica::write_event(entries,
+                                        ov_sim::testing::sample_event(static_cast<std::uint8_t>(kind), seed + kind));
     }
     save(folder + "/entries_" + std::to_string(kind), 1, 0, entries);
   }

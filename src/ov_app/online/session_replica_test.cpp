@@ -11,6 +11,7 @@
 #include "ov_sim/components.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/net/replica/event_writer.hpp"
 #include "ov_sim/net/replica/replica.hpp"
 #include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/plain_world.hpp"
@@ -173,7 +174,7 @@ TEST(SessionReplica, WithThreeTicksOfJitterTheKnightShowsAtTheHostsPositionsDela
 // The events as the wire writes them, one after another.
 codec::Bytes wire_of(std::span<const sim::events::Event> events) {
   codec::Bytes out;
-  for (const sim::events::Event& e : events) ov_host::snapshot::write_event(out, e);
+  for (const sim::events::Event& e : events) ov_sim::net::replica::write_event(out, e);
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include "ov_sim/component_wire.hpp"
 #include "ov_sim/net/own.hpp"
 #include "ov_sim/net/replica/event_wire.hpp"
+#include "ov_sim/net/replica/event_writer.hpp"
 #include "ov_sim/net/replica/sections.hpp"
 #include "ov_sim/net/replica/world_lists.hpp"
 #include "ov_sim/step.hpp"
@@ -218,13 +219,14 @@ std::vector<std::pair<std::string, Bytes>> written() {
   for (std::uint32_t kind = 0; kind < ov_sim::events::kEventKindCount; ++kind) {
     for (std::uint32_t seed = 1; seed <= recorded::kEventSeeds; ++seed) {
       Bytes bytes;
-      write_event(bytes, ov_sim::testing::sample_event(static_cast<std::uint8_t>(kind), recorded::event_seed(kind, seed)));
+      ov_sim::net::replica::write_event(
+          bytes, ov_sim::testing::sample_event(static_cast<std::uint8_t>(kind), recorded::event_seed(kind, seed)));
       out.emplace_back(recorded::event_name(kind, seed), std::move(bytes));
     }
   }
   for (const recorded::SecondTypeEvent& second : recorded::second_type_events()) {
     Bytes bytes;
-    write_event(bytes, second.event);
+    ov_sim::net::replica::write_event(bytes, second.event);
     out.emplace_back(recorded::second_type_event_name(second.name), std::move(bytes));
   }
   return out;
@@ -284,7 +286,7 @@ TEST(RecordedSnapshots, TheHostWritesWhatTheReplicaReadsOfEveryKeptEventAsKept) 
       const auto read = ov_sim::net::replica::read_event(cursor);
       ASSERT_TRUE(read.has_value()) << recorded::event_name(kind, seed);
       Bytes again;
-      write_event(again, *read);
+      ov_sim::net::replica::write_event(again, *read);
       EXPECT_EQ(again, kept) << recorded::event_name(kind, seed);
     }
   }

@@ -4,10 +4,10 @@
 // sets foes in front of the swinging players, so that hits, blows and their draws are pinned too. The
 // constants were taken from the systems as they were before their speed work.
 #include "ov_net/codec/write.hpp"
+#include "ov_sim/net/replica/event_writer.hpp"
 #include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/systems/combat/projectiles.hpp"
 #include "ov_sim/systems/combat/swing.hpp"
-#include "ov_sim/testing/event_bytes.hpp"
 #include "ov_sim/testing/fight_world.hpp"
 #include "ov_sim/testing/resource_bytes.hpp"
 
@@ -72,7 +72,7 @@ Digest fight_digest(bool hitting, int ticks) {
     schedule.run(w.world());
     written.clear();
     for (const events::Event& event : w.world().resource<events::Events>().log) {
-      testing::event_bytes(written, event);
+      net::replica::write_event(written, event);
       if (const auto* hit = event.get<ProjectileHit>(); hit != nullptr && hit->code == kHitBody) ++out.body_hits;
       if (event.is<BlowLanded>()) ++out.blows;
     }

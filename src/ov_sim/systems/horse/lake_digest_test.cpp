@@ -3,8 +3,8 @@
 // constant was taken from the systems as they were before their speed work; a change that moves a single bit
 // of a body, a draw or an event changes it.
 #include "ov_net/codec/write.hpp"
+#include "ov_sim/net/replica/event_writer.hpp"
 #include "ov_sim/riding.hpp"
-#include "ov_sim/testing/event_bytes.hpp"
 #include "ov_sim/testing/horse_lake.hpp"
 #include "ov_sim/testing/resource_bytes.hpp"
 
@@ -55,7 +55,9 @@ std::uint64_t lake_digest(int ticks) {
   for (int tick = 0; tick < ticks; ++tick) {
     lake.run_systems();
     written.clear();
-    for (const events::Event& event : lake.world.resource<events::Events>().log) testing::event_bytes(written, event);
+    for (const events::Event& event : lake.world.resource<events::Events>().log) {
+      net::replica::write_event(written, event);
+    }
     mix(hash, std::uint64_t{written.size()});
     for (const std::uint8_t byte : written) mix(hash, std::uint64_t{byte});
     if (tick % 10 == 9) mix_bodies(hash, lake.world);

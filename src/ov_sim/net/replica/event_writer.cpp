@@ -1,8 +1,9 @@
-#include "ov_sim/testing/event_bytes.hpp"
+#include "ov_sim/net/replica/event_writer.hpp"
 
 #include "ov_base/fatal.hpp"
 #include "ov_sim/net/replica/event_fields.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,18 +11,17 @@
 #include <utility>
 #include <vector>
 
-namespace ov_sim::testing {
+namespace ov_sim::net::replica {
 
 namespace {
-// Named apart from the drawn events' helpers, which share this namespace in a unity build.
-namespace entry_bytes {
+// Named apart from the reader's helpers, which share this namespace in a unity build.
+namespace entry_writer {
 
 namespace codec = ov_net::codec;
-namespace fields = net::replica::event_fields;
 
 // Writes one entry's fields through the descriptions of event_fields.hpp, each value as it stands (a flag
 // byte as a bool).
-class WireWriter : public fields::Compounds<WireWriter> {
+class WireWriter : public event_fields::Compounds<WireWriter> {
  public:
   explicit WireWriter(codec::Bytes& out) : out_(out) {}
 
@@ -104,7 +104,6 @@ class WireWriter : public fields::Compounds<WireWriter> {
   codec::Bytes& out_;
 };
 
-
 // Writes `event` as the event type `E` of its kind, converting the program's second types of kinds 26 and 85.
 template <class E>
 bool write_as(codec::Bytes& out, const events::Event& event) {
@@ -126,18 +125,18 @@ bool write_as(codec::Bytes& out, const events::Event& event) {
     return false;
   }
   WireWriter writer(out);
-  fields::describe(writer, value);
+  event_fields::describe(writer, value);
   return true;
 }
 
-}  // namespace entry_bytes
+}  // namespace entry_writer
 }  // namespace
 
-void event_bytes(ov_net::codec::Bytes& out, const events::Event& event) {
+void write_event(ov_net::codec::Bytes& out, const events::Event& event) {
   ov_net::codec::write_varint_u64(out, event.kind());
-  const bool written = net::replica::event_fields::with_event_type<bool>(
-      event.kind(), [&]<class E>() { return entry_bytes::write_as<E>(out, event); });
+  const bool written = event_fields::with_event_type<bool>(
+      event.kind(), [&]<class E>() { return entry_writer::write_as<E>(out, event); });
   if (!written) ov_base::fatal("no wire form for the event of kind {}", event.kind());
 }
 
-}  // namespace ov_sim::testing
+}  // namespace ov_sim::net::replica
