@@ -2,7 +2,7 @@
 
 #include "ov_platform/net/socket/native.hpp"
 #include "ov_platform/testing/helpers.hpp"
-#include "ov_platform/testing/loopback_ca.hpp"
+#include "ov_platform/net/test_ca.hpp"
 #include "ov_platform/testing/loopback_server.hpp"
 #include "ov_platform/testing/tracked_threads.hpp"
 
@@ -30,13 +30,12 @@ void PrintTo(const LinkEvent& event, std::ostream* out) {
 namespace {
 
 using testing::CapturingLogger;
-using testing::LoopbackCa;
 using testing::LoopbackServer;
 using testing::WsPeer;
 using Bytes = std::vector<std::uint8_t>;
 
-const LoopbackCa& link_ca() {
-  static const LoopbackCa ca;
+const TestCa& link_ca() {
+  static const TestCa ca;
   return ca;
 }
 
@@ -427,7 +426,7 @@ TEST_F(SocketLinkTest, OversizedSendsAreDroppedWithAWarning) {
 }
 
 TEST_F(SocketLinkTest, ConnectionsThatNeverOpenEndWith1006) {
-  const LoopbackCa stranger;
+  const TestCa stranger;
   LoopbackServer untrusted(stranger.localhost(), {});
   LoopbackServer::Options silent_options;
   silent_options.silent_upgrade = true;

@@ -275,7 +275,7 @@ void LoopbackServer::State::accept_loop() {
   }
 }
 
-LoopbackServer::LoopbackServer(const LoopbackCert& cert, Options options)
+LoopbackServer::LoopbackServer(const ::ov_platform::net::TestCert& cert, Options options)
     : state_(std::make_shared<State>(std::move(options))) {
   State& s = *state_;
   s.tls.use_certificate_chain(asio::buffer(cert.cert_pem));

@@ -19,7 +19,7 @@
 #pragma once
 
 #include "ov_net/frame.hpp"
-#include "ov_platform/testing/loopback_ca.hpp"
+#include "ov_platform/net/test_ca.hpp"
 
 #include <chrono>
 #include <cstddef>
@@ -127,7 +127,7 @@ class LoopbackServer {
     bool silent_upgrade = false;
   };
 
-  LoopbackServer(const LoopbackCert& cert, Options options);
+  LoopbackServer(const ::ov_platform::net::TestCert& cert, Options options);
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;

@@ -4,7 +4,7 @@
 // [::1] by default, or 127.0.0.1 (as ::ffff:127.0.0.1 on the dual-stack socket); nothing beyond this machine
 // reaches it. `url()` names the address it listens on.
 //
-//   LoopbackCa ca;
+//   net::TestCa ca;
 //   LoopbackWtServer server({ca.localhost()});              // echoes every frame and datagram
 //   link = Link::open(server.url(), {}, ws_url, settings);  // settings.tls.extra_roots_pem = ca.root_pem()
 //   server.act([](WtServerSession& s) { s.close(4001, "x"); });
@@ -13,7 +13,7 @@
 // A silent server reads every packet and answers none.
 #pragma once
 
-#include "ov_platform/testing/loopback_ca.hpp"
+#include "ov_platform/net/test_ca.hpp"
 #include "ov_platform/testing/loopback_server.hpp"
 
 #include <cstddef>
@@ -51,7 +51,7 @@ class WtServerSession {
 class LoopbackWtServer {
  public:
   struct Options {
-    LoopbackCert cert;    // the server's identity
+    ::ov_platform::net::TestCert cert;  // the server's identity
     bool silent = false;  // read every packet, answer none
     bool echo = true;     // send every frame and datagram back
     // Give the client room on the reliable stream as its data arrives; without, it can send one window's
