@@ -11,8 +11,6 @@
 namespace ov_platform::net {
 namespace {
 
-using testing::HttpExchange;
-using testing::HttpReply;
 using testing::LoopbackServer;
 
 const TestCa& download_ca() {

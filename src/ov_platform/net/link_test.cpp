@@ -431,7 +431,7 @@ TEST_F(SocketLinkTest, ConnectionsThatNeverOpenEndWith1006) {
   LoopbackServer::Options silent_options;
   silent_options.silent_upgrade = true;
   LoopbackServer silent(link_ca().localhost(), silent_options);
-  LoopbackServer six(link_ca().localhost(), LoopbackServer::Options::wss({}, testing::Loopback::V6));
+  LoopbackServer six(link_ca().localhost(), LoopbackServer::Options::wss({}, Loopback::V6));
   for (const LoopbackServer* server : {&untrusted, &silent}) {
     Link link = open_to(*server);
     EXPECT_EQ(run_until_closed(link), std::vector<LinkEvent>{closed(1006, "")});

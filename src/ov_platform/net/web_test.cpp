@@ -16,9 +16,6 @@
 namespace ov_platform::net {
 namespace {
 
-using testing::HttpExchange;
-using testing::HttpReply;
-using testing::Loopback;
 using testing::LoopbackServer;
 using Kind = WebError::Kind;
 

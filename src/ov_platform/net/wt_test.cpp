@@ -1,12 +1,12 @@
 #include "ov_platform/net/wt.hpp"
 
 #include "ov_platform/net/link.hpp"
+#include "ov_platform/net/test_ca.hpp"
 #include "ov_platform/net/wt/quic.hpp"
 #include "ov_platform/testing/helpers.hpp"
-#include "ov_platform/testing/pinned_cert.hpp"
-#include "ov_platform/net/test_ca.hpp"
 #include "ov_platform/testing/loopback_server.hpp"
 #include "ov_platform/testing/loopback_wt_server.hpp"
+#include "ov_platform/testing/pinned_cert.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -23,7 +23,6 @@ namespace ov_platform::net::wt {
 namespace {
 
 using testing::CapturingLogger;
-using testing::Loopback;
 using testing::PinnedCert;
 using testing::PinnedKey;
 using testing::WtServerSession;

@@ -7,7 +7,6 @@
 #include "ov_platform/net/wt/qpack.hpp"
 #include "ov_platform/net/wt/quic.hpp"
 
-#include <fmt/format.h>
 
 #include <poll.h>
 
@@ -274,7 +273,7 @@ void LoopbackWtServer::State::run() {
 
 LoopbackWtServer::LoopbackWtServer(Options options) {
   address_ = options.address;
-  auto socket = address_ == Loopback::V6 ? quic::UdpSocket::bind(0, true) : quic::UdpSocket::bind_v4_loopback();
+  auto socket = address_ == net::Loopback::V6 ? quic::UdpSocket::bind(0, true) : quic::UdpSocket::bind_v4_loopback();
   if (!socket) ov_base::fatal("loopback WebTransport server: {}", socket.error());
   auto wakeup = ::ov_platform::net::wt::Wakeup::make();
   if (!wakeup) ov_base::fatal("loopback WebTransport server: {}", wakeup.error().message());
@@ -293,7 +292,7 @@ LoopbackWtServer::~LoopbackWtServer() {
 }
 
 std::string LoopbackWtServer::url() const {
-  return fmt::format("https://{}:{}/engine/wt", address_ == Loopback::V6 ? "[::1]" : "127.0.0.1", port_);
+  return net::loopback_url("https", address_, port_, "/engine/wt");
 }
 
 bool LoopbackWtServer::act(std::function<void(WtServerSession&)> action) {

@@ -13,8 +13,8 @@
 // A silent server reads every packet and answers none.
 #pragma once
 
+#include "ov_platform/net/http_exchange.hpp"
 #include "ov_platform/net/test_ca.hpp"
-#include "ov_platform/testing/loopback_server.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -57,7 +57,7 @@ class LoopbackWtServer {
     // Give the client room on the reliable stream as its data arrives; without, it can send one window's
     // worth and no more (a stalled server that still answers keep-alives).
     bool grant_window = true;
-    Loopback address = Loopback::V6;  // the one address it listens on
+    net::Loopback address = net::Loopback::V6;  // the one address it listens on
     // Asked for every packet of a client before it is read: true loses it on the way (a lossy path). None:
     // nothing is lost.
     std::function<bool()> lose = nullptr;
@@ -90,7 +90,7 @@ class LoopbackWtServer {
  private:
   std::shared_ptr<State> state_;
   std::uint16_t port_ = 0;
-  Loopback address_ = Loopback::V6;
+  net::Loopback address_ = net::Loopback::V6;
   std::thread thread_;
 };
 
