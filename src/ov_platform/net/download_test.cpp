@@ -1,6 +1,6 @@
 #include "ov_platform/net/download.hpp"
 
-#include "ov_platform/testing/loopback_ca.hpp"
+#include "ov_platform/net/test_ca.hpp"
 #include "ov_platform/testing/loopback_server.hpp"
 
 #include <fmt/format.h>
@@ -11,13 +11,10 @@
 namespace ov_platform::net {
 namespace {
 
-using testing::HttpExchange;
-using testing::HttpReply;
-using testing::LoopbackCa;
 using testing::LoopbackServer;
 
-const LoopbackCa& download_ca() {
-  static const LoopbackCa ca;
+const TestCa& download_ca() {
+  static const TestCa ca;
   return ca;
 }
 
@@ -146,7 +143,7 @@ TEST_F(DownloadTest, ASlowBodyRunsOutOfItsTime) {
 }
 
 TEST_F(DownloadTest, AnUntrustedCertificateFailsTheRequest) {
-  const LoopbackCa stranger;
+  const TestCa stranger;
   LoopbackServer server(stranger.localhost(), {});
   Collected got;
   const std::string url = server.url("/f");

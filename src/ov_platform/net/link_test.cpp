@@ -2,7 +2,7 @@
 
 #include "ov_platform/net/socket/native.hpp"
 #include "ov_platform/testing/helpers.hpp"
-#include "ov_platform/testing/loopback_ca.hpp"
+#include "ov_platform/net/test_ca.hpp"
 #include "ov_platform/testing/loopback_server.hpp"
 #include "ov_platform/testing/tracked_threads.hpp"
 
@@ -30,13 +30,12 @@ void PrintTo(const LinkEvent& event, std::ostream* out) {
 namespace {
 
 using testing::CapturingLogger;
-using testing::LoopbackCa;
 using testing::LoopbackServer;
 using testing::WsPeer;
 using Bytes = std::vector<std::uint8_t>;
 
-const LoopbackCa& link_ca() {
-  static const LoopbackCa ca;
+const TestCa& link_ca() {
+  static const TestCa ca;
   return ca;
 }
 
@@ -427,12 +426,12 @@ TEST_F(SocketLinkTest, OversizedSendsAreDroppedWithAWarning) {
 }
 
 TEST_F(SocketLinkTest, ConnectionsThatNeverOpenEndWith1006) {
-  const LoopbackCa stranger;
+  const TestCa stranger;
   LoopbackServer untrusted(stranger.localhost(), {});
   LoopbackServer::Options silent_options;
   silent_options.silent_upgrade = true;
   LoopbackServer silent(link_ca().localhost(), silent_options);
-  LoopbackServer six(link_ca().localhost(), LoopbackServer::Options::wss({}, testing::Loopback::V6));
+  LoopbackServer six(link_ca().localhost(), LoopbackServer::Options::wss({}, Loopback::V6));
   for (const LoopbackServer* server : {&untrusted, &silent}) {
     Link link = open_to(*server);
     EXPECT_EQ(run_until_closed(link), std::vector<LinkEvent>{closed(1006, "")});

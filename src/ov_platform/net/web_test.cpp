@@ -1,7 +1,7 @@
 #include "ov_platform/net/web.hpp"
 
 #include "ov_platform/testing/helpers.hpp"
-#include "ov_platform/testing/loopback_ca.hpp"
+#include "ov_platform/net/test_ca.hpp"
 #include "ov_platform/testing/loopback_server.hpp"
 #include "ov_platform/testing/tracked_threads.hpp"
 
@@ -16,21 +16,17 @@
 namespace ov_platform::net {
 namespace {
 
-using testing::HttpExchange;
-using testing::HttpReply;
-using testing::Loopback;
-using testing::LoopbackCa;
 using testing::LoopbackServer;
 using Kind = WebError::Kind;
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
-const LoopbackCa& test_ca() {
-  static const LoopbackCa ca;
+const TestCa& test_ca() {
+  static const TestCa ca;
   return ca;
 }
 
-WebSettings trusting(const LoopbackCa& ca) {
+WebSettings trusting(const TestCa& ca) {
   WebSettings settings;
   settings.tls.extra_roots_pem = ca.root_pem();
   return settings;
@@ -378,10 +374,10 @@ TEST_F(WebTest, ABodyKeptOnTheFirstHostIsRefusedAtALaterHopElsewhere) {
 
 using WebCertificates = WorkersEnd;
 TEST_F(WebCertificates, OnlyChainsToTrustedRootsForTheRightNameAreAccepted) {
-  const LoopbackCa stranger;
+  const TestCa stranger;
   struct Case {
     std::string_view name;
-    const testing::LoopbackCert& cert;
+    const TestCert& cert;
     bool trusted;
   };
   const Case cases[] = {

@@ -1,12 +1,12 @@
 #include "ov_platform/net/wt.hpp"
 
 #include "ov_platform/net/link.hpp"
+#include "ov_platform/net/test_ca.hpp"
 #include "ov_platform/net/wt/quic.hpp"
 #include "ov_platform/testing/helpers.hpp"
-#include "ov_platform/testing/pinned_cert.hpp"
-#include "ov_platform/testing/loopback_ca.hpp"
 #include "ov_platform/testing/loopback_server.hpp"
 #include "ov_platform/testing/loopback_wt_server.hpp"
+#include "ov_platform/testing/pinned_cert.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -23,18 +23,16 @@ namespace ov_platform::net::wt {
 namespace {
 
 using testing::CapturingLogger;
-using testing::Loopback;
 using testing::PinnedCert;
 using testing::PinnedKey;
-using testing::LoopbackCa;
 using testing::WtServerSession;
 using testing::LoopbackWtServer;
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 using Ended = TransportEvent::Ended;
 
-const LoopbackCa& wt_ca() {
-  static const LoopbackCa ca;
+const TestCa& wt_ca() {
+  static const TestCa ca;
   return ca;
 }
 
@@ -427,7 +425,7 @@ TEST(WebTransportSession, CertificatePinningFollowsTheFourRules) {
 }
 
 TEST(WebTransportSession, ARootTheClientDoesNotTrustIsRefused) {
-  const LoopbackCa stranger;
+  const TestCa stranger;
   LoopbackWtServer server({stranger.localhost()});
   auto link = webtransport(trusting_test_ca())(server.url(), {});
   const Ended end = ended(*link);
@@ -641,7 +639,7 @@ TEST(WebTransportLink, OpensOverWebTransportUnderBothPolicies) {
   const PinnedCert pinned = PinnedCert::make(PinnedKey::P256, std::chrono::days(14));
   const struct {
     const char* name;
-    testing::LoopbackCert cert;
+    TestCert cert;
     std::vector<CertHash> hashes;
   } cases[] = {{"web PKI", wt_ca().localhost(), {}}, {"pinned", pinned.cert, {pinned.hash}}};
   for (const auto& c : cases) {

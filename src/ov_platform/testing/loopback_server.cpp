@@ -1,6 +1,6 @@
 #include "ov_platform/testing/loopback_server.hpp"
 
-#include "ov_base/fatal.hpp"
+#include "ov_platform/net/https_serve.hpp"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
@@ -10,13 +10,9 @@
 #include <boost/beast/ssl/ssl_stream.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
-#include <fmt/format.h>
-#include <zlib.h>
 
 #include <sys/socket.h>
 
-#include <algorithm>
-#include <cctype>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -30,42 +26,8 @@ using tcp = asio::ip::tcp;
 using TlsSocket = boost::beast::ssl_stream<tcp::socket>;
 using WsStream = websocket::stream<TlsSocket>;
 
-namespace {
-// Named apart from the other servers' helpers, which may share this namespace in a unity build.
-namespace loopback_server {
-
-std::string gzip_text(const std::string& body) {
-  z_stream z{};
-  // 15 + 16: the largest window, with the gzip wrapper.
-  if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    ov_base::fatal("loopback server: deflateInit2 failed");
-  }
-  std::string out(deflateBound(&z, static_cast<uLong>(body.size())), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
-  z.avail_in = static_cast<uInt>(body.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  if (deflate(&z, Z_FINISH) != Z_STREAM_END) ov_base::fatal("loopback server: deflate did not finish");
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-HttpExchange exchange_of(const http::request<http::string_body>& request) {
-  HttpExchange exchange{std::string(request.method_string()), std::string(request.target()), {}, request.body()};
-  for (const auto& field : request) {
-    exchange.headers.emplace_back(lower(std::string(field.name_string())), std::string(field.value()));
-  }
-  return exchange;
-}
-
-}  // namespace loopback_server
-}  // namespace
+using net::HttpExchange;
+using net::HttpReply;
 
 struct LoopbackServer::State {
   explicit State(Options o) : options(std::move(o)) {}
@@ -108,33 +70,6 @@ struct WsPeer::Impl {
   boost::beast::flat_buffer buffer;
   std::optional<std::pair<std::uint16_t, std::string>> client_close;
 };
-
-std::vector<std::string> HttpExchange::header(std::string_view name) const {
-  std::vector<std::string> values;
-  for (const auto& [key, value] : headers) {
-    if (key == name) values.push_back(value);
-  }
-  return values;
-}
-
-HttpReply HttpReply::redirect(std::string location, unsigned status) {
-  HttpReply reply;
-  reply.status = status;
-  reply.headers.emplace_back("location", std::move(location));
-  return reply;
-}
-
-HttpReply HttpReply::with(std::string body) {
-  HttpReply reply;
-  reply.body = std::move(body);
-  return reply;
-}
-
-HttpReply HttpReply::never() {
-  HttpReply reply;
-  reply.silent = true;
-  return reply;
-}
 
 std::optional<std::vector<std::uint8_t>> WsPeer::read() {
   boost::system::error_code ec;
@@ -203,7 +138,7 @@ void LoopbackServer::State::serve(tcp::socket socket) {
       http::read(ws.next_layer(), buffer, request, ec);
       if (!ec) {
         if (websocket::is_upgrade(request)) {
-          record(loopback_server::exchange_of(request));
+          record(net::exchange_of(request, std::nullopt));
           serve_ws(ws, request);
         } else {
           serve_http(ws.next_layer(), buffer, std::move(request));
@@ -219,20 +154,12 @@ void LoopbackServer::State::serve(tcp::socket socket) {
 void LoopbackServer::State::serve_http(TlsSocket& stream, boost::beast::flat_buffer& buffer,
                                        http::request<http::string_body> request) {
   while (true) {
-    const HttpExchange exchange = loopback_server::exchange_of(request);
+    const HttpExchange exchange = net::exchange_of(request, std::nullopt);
     record(exchange);
     const HttpReply reply = options.http ? options.http(exchange) : HttpReply{};
     if (reply.silent) return wait_stop();
-    http::response<http::string_body> response{static_cast<http::status>(reply.status), 11};
-    for (const auto& [name, value] : reply.headers) response.insert(name, value);
-    if (reply.gzip) {
-      response.set(http::field::content_encoding, "gzip");
-      response.body() = loopback_server::gzip_text(reply.body);
-    } else {
-      response.body() = reply.body;
-    }
-    response.keep_alive(request.keep_alive());
-    response.prepare_payload();
+    if (reply.before_head.count() > 0 && wait_stop(reply.before_head)) return;
+    http::response<http::string_body> response = net::response_of(reply, request.keep_alive());
     http::response_serializer<http::string_body> serializer{response};
     boost::system::error_code ec;
     http::write_header(stream, serializer, ec);
@@ -275,21 +202,10 @@ void LoopbackServer::State::accept_loop() {
   }
 }
 
-LoopbackServer::LoopbackServer(const LoopbackCert& cert, Options options)
+LoopbackServer::LoopbackServer(const net::TestCert& cert, Options options)
     : state_(std::make_shared<State>(std::move(options))) {
   State& s = *state_;
-  s.tls.use_certificate_chain(asio::buffer(cert.cert_pem));
-  s.tls.use_private_key(asio::buffer(cert.key_pem), asio::ssl::context::pem);
-  const bool v6 = s.options.address == Loopback::V6;
-  const tcp::endpoint endpoint(v6 ? asio::ip::address(asio::ip::address_v6::loopback())
-                                  : asio::ip::address(asio::ip::address_v4::loopback()),
-                               0);
-  s.acceptor.open(endpoint.protocol());
-  s.acceptor.set_option(tcp::acceptor::reuse_address(true));
-  s.acceptor.bind(endpoint);
-  s.acceptor.listen();
-  port_ = s.acceptor.local_endpoint().port();
-  host_ = v6 ? "[::1]" : "127.0.0.1";
+  port_ = net::listen_on_loopback(cert, s.options.address, s.tls, s.acceptor);
   acceptor_ = std::thread([state = state_] { state->accept_loop(); });
 }
 
@@ -312,11 +228,11 @@ LoopbackServer::~LoopbackServer() {
 }
 
 std::string LoopbackServer::url(std::string_view path) const {
-  return fmt::format("https://{}:{}{}", host_, port_, path);
+  return net::loopback_url("https", state_->options.address, port_, path);
 }
 
 std::string LoopbackServer::wss_url(std::string_view path) const {
-  return fmt::format("wss://{}:{}{}", host_, port_, path);
+  return net::loopback_url("wss", state_->options.address, port_, path);
 }
 
 std::vector<HttpExchange> LoopbackServer::exchanges() const {

@@ -13,13 +13,15 @@
 //     peer.read_until_end();
 //   }));
 //
-// It serves one test's client and nobody else: it has no bound on connections and no deadlines. A script that
-// blocks (`HttpReply::never`, `WsPeer::hold`) is released when the server is destroyed, which also ends every
-// connection and joins every thread.
+// What it reads and answers, its listener and its Beast messages are the host's server's too
+// (net/http_exchange.hpp, net/https_serve.hpp). It serves one test's client and nobody else: it has no bound
+// on connections and no deadlines. A script that blocks (`HttpReply::never`, `WsPeer::hold`) is released when
+// the server is destroyed, which also ends every connection and joins every thread.
 #pragma once
 
 #include "ov_net/frame.hpp"
-#include "ov_platform/testing/loopback_ca.hpp"
+#include "ov_platform/net/http_exchange.hpp"
+#include "ov_platform/net/test_ca.hpp"
 
 #include <chrono>
 #include <cstddef>
@@ -34,37 +36,6 @@
 #include <vector>
 
 namespace ov_platform::testing {
-
-// One HTTP request as the server read it. Header names are lower case.
-struct HttpExchange {
-  std::string method;
-  std::string target;
-  std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;
-
-  // The values of every header named `name` (lower case), in the order received.
-  std::vector<std::string> header(std::string_view name) const;
-};
-
-// What the server answers one request with.
-struct HttpReply {
-  unsigned status = 200;
-  std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;
-  bool gzip = false;                        // the body goes out gzip-encoded, with its content-encoding
-  bool silent = false;                      // read the request, answer nothing until the server ends
-  std::chrono::milliseconds body_pause{0};  // between the head and the body
-
-  // A redirect to `location`.
-  static HttpReply redirect(std::string location, unsigned status = 302);
-  // A 200 answer with `body`; the calls after it change one thing each: HttpReply::with("x").gzipped().
-  static HttpReply with(std::string body);
-  HttpReply with_status(unsigned code) && { status = code; return std::move(*this); }
-  HttpReply gzipped() && { gzip = true; return std::move(*this); }
-  HttpReply paused_before_body(std::chrono::milliseconds pause) && { body_pause = pause; return std::move(*this); }
-  // Reads the request and never answers.
-  static HttpReply never();
-};
 
 // The far end of one WebSocket connection, for a script. Every call blocks its connection's thread only.
 class WsPeer {
@@ -97,37 +68,35 @@ class WsPeer {
   Impl& impl_;
 };
 
-// Where the server listens.
-enum class Loopback : std::uint8_t { V4, V6 };
-
 class LoopbackServer {
  public:
   struct Options {
     // Options that answer HTTP requests with `http`.
-    static Options https(std::function<HttpReply(const HttpExchange&)> http, Loopback address = Loopback::V4) {
+    static Options https(std::function<net::HttpReply(const net::HttpExchange&)> http,
+                         net::Loopback address = net::Loopback::V4) {
       Options options;
       options.http = std::move(http);
       options.address = address;
       return options;
     }
     // Options that run WebSocket connections with `ws`.
-    static Options wss(std::function<void(WsPeer&)> ws, Loopback address = Loopback::V4) {
+    static Options wss(std::function<void(WsPeer&)> ws, net::Loopback address = net::Loopback::V4) {
       Options options;
       options.ws = std::move(ws);
       options.address = address;
       return options;
     }
 
-    Loopback address = Loopback::V4;
+    net::Loopback address = net::Loopback::V4;
     // Answers each HTTP request; unset answers 200 with an empty body.
-    std::function<HttpReply(const HttpExchange&)> http;
+    std::function<net::HttpReply(const net::HttpExchange&)> http;
     // Runs each WebSocket connection after its upgrade; unset reads until the client's close.
     std::function<void(WsPeer&)> ws;
     // Takes WebSocket upgrade requests but never answers them.
     bool silent_upgrade = false;
   };
 
-  LoopbackServer(const LoopbackCert& cert, Options options);
+  LoopbackServer(const net::TestCert& cert, Options options);
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -138,14 +107,13 @@ class LoopbackServer {
   // "wss://127.0.0.1:{port}{path}" (or "[::1]").
   std::string wss_url(std::string_view path) const;
   // Every HTTP request read, upgrades included, in the order read.
-  std::vector<HttpExchange> exchanges() const;
+  std::vector<net::HttpExchange> exchanges() const;
 
   struct State;
 
  private:
   std::shared_ptr<State> state_;
   std::uint16_t port_ = 0;
-  std::string host_;
   std::thread acceptor_;
 };
 

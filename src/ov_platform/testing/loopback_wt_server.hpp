@@ -1,10 +1,11 @@
 // This file defines `LoopbackWtServer`, the far end of the WebTransport tests: the session's own layer
 // (net/wt/: QUIC on ngtcp2, HTTP/3 SETTINGS, the extended CONNECT, the WebTransport stream and datagrams) in
-// the server role, on one thread with one poll loop. It listens on one loopback address with a random port:
+// the server role, each client's connection the one the host's server runs too (net/wt/server.hpp), on one
+// thread with one poll loop. It listens on one loopback address with a random port:
 // [::1] by default, or 127.0.0.1 (as ::ffff:127.0.0.1 on the dual-stack socket); nothing beyond this machine
 // reaches it. `url()` names the address it listens on.
 //
-//   LoopbackCa ca;
+//   net::TestCa ca;
 //   LoopbackWtServer server({ca.localhost()});              // echoes every frame and datagram
 //   link = Link::open(server.url(), {}, ws_url, settings);  // settings.tls.extra_roots_pem = ca.root_pem()
 //   server.act([](WtServerSession& s) { s.close(4001, "x"); });
@@ -13,8 +14,9 @@
 // A silent server reads every packet and answers none.
 #pragma once
 
-#include "ov_platform/testing/loopback_ca.hpp"
-#include "ov_platform/testing/loopback_server.hpp"
+#include "ov_platform/net/http_exchange.hpp"
+#include "ov_platform/net/test_ca.hpp"
+#include "ov_platform/net/wt/server.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,36 +30,19 @@
 
 namespace ov_platform::testing {
 
-// The open session, for an action run on the server's thread.
-class WtServerSession {
- public:
-  virtual ~WtServerSession() = default;
-  // Sends one message in a frame on the reliable stream.
-  virtual void send_message(const std::vector<std::uint8_t>& message) = 0;
-  // Appends bytes as they are to the reliable stream (for frames a peer may not send).
-  virtual void send_raw(const std::vector<std::uint8_t>& bytes) = 0;
-  // Sends one datagram of the session with this payload.
-  virtual void send_datagram(const std::vector<std::uint8_t>& payload) = 0;
-  // Finishes the server's half of the reliable stream.
-  virtual void finish() = 0;
-  // Resets the server's half of the reliable stream.
-  virtual void reset(std::uint64_t code) = 0;
-  // Closes the connection with an application code and reason.
-  virtual void close(std::uint64_t code, const std::string& reason) = 0;
-  // The bytes queued on the reliable stream that the client's room has not yet let out.
-  virtual std::uint64_t unsent() const = 0;
-};
+// The open session, for an action run on the server's thread (the host's server gives its actions the same).
+using ::ov_platform::net::wt::server::WtServerSession;
 
 class LoopbackWtServer {
  public:
   struct Options {
-    LoopbackCert cert;    // the server's identity
+    ::ov_platform::net::TestCert cert;  // the server's identity
     bool silent = false;  // read every packet, answer none
     bool echo = true;     // send every frame and datagram back
     // Give the client room on the reliable stream as its data arrives; without, it can send one window's
     // worth and no more (a stalled server that still answers keep-alives).
     bool grant_window = true;
-    Loopback address = Loopback::V6;  // the one address it listens on
+    net::Loopback address = net::Loopback::V6;  // the one address it listens on
     // Asked for every packet of a client before it is read: true loses it on the way (a lossy path). None:
     // nothing is lost.
     std::function<bool()> lose = nullptr;
@@ -90,7 +75,7 @@ class LoopbackWtServer {
  private:
   std::shared_ptr<State> state_;
   std::uint16_t port_ = 0;
-  Loopback address_ = Loopback::V6;
+  net::Loopback address_ = net::Loopback::V6;
   std::thread thread_;
 };
 

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "ov_platform/net/link.hpp"
-#include "ov_platform/testing/loopback_ca.hpp"
+#include "ov_platform/net/test_ca.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -20,7 +20,7 @@ enum class PinnedKey : std::uint8_t { P256, Rsa2048 };
 
 // A self-signed certificate for localhost, 127.0.0.1 and ::1, and the digest of its DER.
 struct PinnedCert {
-  LoopbackCert cert;
+  ::ov_platform::net::TestCert cert;
   std::vector<std::uint8_t> der;
   ::ov_platform::net::CertHash hash{};
 

@@ -3,7 +3,7 @@
 #include "ov_platform/net/wt/config.hpp"
 #include "ov_platform/net/wt/quic.hpp"
 
-#include "ov_platform/testing/loopback_ca.hpp"
+#include "ov_platform/net/test_ca.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,6 @@
 namespace ov_platform::net::wt::quic {
 namespace {
 
-using ::ov_platform::testing::LoopbackCa;
 using Bytes = std::vector<std::uint8_t>;
 
 struct Recorder final : quic::Handler {
@@ -29,7 +28,7 @@ struct Recorder final : quic::Handler {
 
 // A client and a server connection on two loopback sockets; `carry` moves what each side sent to the other.
 struct Pair {
-  LoopbackCa ca;
+  TestCa ca;
   quic::UdpSocket client_socket = *quic::UdpSocket::bind(0, true);
   quic::UdpSocket server_socket = *quic::UdpSocket::bind(0, true);
   Recorder client_events;

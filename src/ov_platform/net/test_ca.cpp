@@ -1,4 +1,4 @@
-#include "ov_host/serve/test_ca.hpp"
+#include "ov_platform/net/test_ca.hpp"
 
 #include "ov_base/fatal.hpp"
 
@@ -9,8 +9,10 @@
 
 #include <memory>
 
-namespace ov_host::serve {
+namespace ov_platform::net {
 namespace {
+// Named apart from the other transport files' helpers, which share this namespace in a unity build.
+namespace authority {
 
 struct KeyFree {
   void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
@@ -96,9 +98,11 @@ std::string key_pem(EVP_PKEY* key) {
 constexpr long kDay = 24 * 60 * 60;
 constexpr const char* kLoopbackNames = "DNS:localhost,IP:127.0.0.1,IP:::1";
 
+}  // namespace authority
 }  // namespace
 
 TestCa::TestCa() {
+  using namespace authority;
   const Key root_key = new_key();
   const Cert root = make_cert(root_key.get(), "Ombrevel test root", 1, -kDay, 30 * kDay, nullptr, root_key.get(), "");
   root_pem_ = cert_pem(root.get());
@@ -113,4 +117,4 @@ TestCa::TestCa() {
   other_host_ = leaf(4, -60 * 60, kDay, "DNS:other.invalid");
 }
 
-}  // namespace ov_host::serve
+}  // namespace ov_platform::net
