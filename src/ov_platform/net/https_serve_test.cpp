@@ -66,7 +66,9 @@ TEST(HttpsServe, AReplyBecomesTheResponseItStandsFor) {
     }
     EXPECT_EQ(headers, c.headers);
     EXPECT_EQ(c.reply.gzip ? gunzip(response.body()) : response.body(), c.body);
-    if (c.reply.gzip) EXPECT_LT(response.body().size(), c.body.size());
+    if (c.reply.gzip) {
+      EXPECT_LT(response.body().size(), c.body.size());
+    }
   }
 }
 
