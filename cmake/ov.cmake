@@ -591,8 +591,8 @@ function(ov_add_test_shards name program files)
   endforeach()
 endfunction()
 
-# ov_add_library(<name> [DEPS <libraries...>] [TEST_DEPS <libraries...>] [THREAD_TESTS <files...>]
-#                [TEST_SUPPORT <files...>] [UNITY_SKIP <files...>])
+# ov_add_library(<name> [DEPS <libraries...>] [SAMPLE_DEPS <libraries...>] [SAMPLE_ALONE] [TEST_DEPS <libraries...>]
+#                [THREAD_TESTS <files...>] [TEST_SUPPORT <files...>] [UNITY_SKIP <files...>])
 # Declares the static library of the folder it is called from. Sources are every .cpp below the folder except
 # tests (*_test.cpp) and the testing/ folder, whose *_main.cpp files are mains of test programs that the
 # library's CMakeLists.txt hands out (ov_gpu's testing/gpu_test_main.cpp). When a testing/ folder exists it
@@ -602,10 +602,14 @@ endfunction()
 # start, more than most of its tests take to run), or a few shards of it when it is large (OV_SHARD_ABOVE);
 # with OV_CTEST_PER_TEST each of its tests is a CTest test of its own instead. The sample/ folder, when there
 # is one, becomes <name>_sample: the writers of the sample world's files of this library (chunks, realm files,
-# models, sound banks), which make_sample_world writes the world the program plays with and the tests write
-# their own files with. It is no test code: the testing library and the tests link it, and so does the tool.
+# models, sound banks), which make_sample_world writes the world the program plays with (make_sample_banks its
+# sound banks) and the tests write their own files with. It is no test code: the testing library and the tests
+# link it, and so do the tools.
 # - DEPS: the libraries this one links (and its users with it).
 # - SAMPLE_DEPS: the libraries the sample library links besides this one (the sample libraries below it).
+# - SAMPLE_ALONE: the sample library links SAMPLE_DEPS only, not this library: its writers use nothing of it
+#   and write files from what lies below (ov_app's, whose library would bring the renderer, the GPU layer and
+#   SDL2 into a tool that only writes files).
 # - TEST_DEPS: further libraries only the test program links, usually another library's testing or sample
 #   library (`ov_realm_sample` for tests that write realm files).
 # - THREAD_TESTS: the test files, relative to the folder, whose tests start threads or share values between
@@ -624,7 +628,7 @@ endfunction()
 #   every `std::array` subscript is a call, and one test of them took a minute. Floating-point results do not
 #   change (-ffp-contract=off, no fast maths, in every build).
 function(ov_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SAMPLE_DEPS;TEST_DEPS;THREAD_TESTS;TEST_SUPPORT;UNITY_SKIP;HOT" ${ARGN})
+  cmake_parse_arguments(ARG "SAMPLE_ALONE" "" "DEPS;SAMPLE_DEPS;TEST_DEPS;THREAD_TESTS;TEST_SUPPORT;UNITY_SKIP;HOT" ${ARGN})
   list(TRANSFORM ARG_THREAD_TESTS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
   list(TRANSFORM ARG_TEST_SUPPORT PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
   list(TRANSFORM ARG_UNITY_SKIP PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
@@ -680,7 +684,11 @@ function(ov_add_library name)
   if(sample)
     add_library(${name}_sample STATIC ${sample})
     target_compile_options(${name}_sample PRIVATE ${OV_WARNINGS})
-    target_link_libraries(${name}_sample PUBLIC ${name} ${ARG_SAMPLE_DEPS})
+    if(ARG_SAMPLE_ALONE)
+      target_link_libraries(${name}_sample PUBLIC ${ARG_SAMPLE_DEPS})
+    else()
+      target_link_libraries(${name}_sample PUBLIC ${name} ${ARG_SAMPLE_DEPS})
+    endif()
     ov_unity(${name}_sample "${ARG_UNITY_SKIP}")
   endif()
 

@@ -12,7 +12,7 @@
 #include "ov_app/screens/map/fog.hpp"
 #include "ov_app/screens/map/interaction.hpp"
 #include "ov_app/screens/map/model.hpp"
-#include "ov_render/passes/overlay/atlas.hpp"
+#include "ov_render/face/overlay/atlas.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -14,6 +14,7 @@
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/sample_town_game.hpp"
 #include "ov_host/messages/server_encoder.hpp"
+#include "ov_host/snapshot/people_capture.hpp"
 #include "ov_host/snapshot/snapshot_writer.hpp"
 #include "ov_host/snapshot/world_lists_writer.hpp"
 #include "ov_platform/testing/job_workers.hpp"
@@ -23,7 +24,6 @@
 #include "ov_sim/records/people.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
-#include "ov_sim/view/people_views.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -168,7 +168,7 @@ void BM_MemberSnapshotSplit(benchmark::State& state) {
       if (const auto* town = world.get_resource<ov_sim::systems::people::People>()) {
         const ov_ecs::Entity own = world.resource<ov_sim::ids::Ids>().map.at(game.members[i]);
         const ov_sim::components::Body& body = *world.get<ov_sim::components::Body>(own);
-        ov_sim::view::capture_people(*town, game.tick, body.x, body.z, {}, persons, points);
+        ov_host::snapshot::capture_people(*town, game.tick, body.x, body.z, {}, persons, points);
       }
       const Clock::time_point reached = Clock::now();
       const std::uint32_t base = game.writers[i]->holds(game.acked[i]) ? game.acked[i] : 0;

@@ -22,7 +22,7 @@
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_realm/decode.hpp"
 #include "ov_realm/sample/realm_writer.hpp"
-#include "ov_render/frame/overlay_hand_over.hpp"
+#include "ov_render/face/overlay.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_sim/chunks.hpp"

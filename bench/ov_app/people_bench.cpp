@@ -7,6 +7,7 @@
 // (`BM_ChooseAnimalsAndCarts`) beside a plain loop over the same views (`BM_PlainViewLoop`); the aim: within
 // 1.5×.
 #include "common/counting_new.hpp"
+#include "ov_anim/animal_kinds.hpp"
 #include "ov_app/present/figures/animals.hpp"
 #include "ov_app/present/figures/carts.hpp"
 #include "ov_app/present/people/people.hpp"
@@ -111,7 +112,7 @@ struct Herd {
       const double a = 2.3999631 * i, r = 200.0 * std::sqrt(i / 1000.0);
       ov_sim::view::BeastView v;
       v.id = i + 1;
-      v.species = i % 8 == 0 ? ov_app::animals::kCartOx : static_cast<std::uint8_t>(i % 4);
+      v.species = i % 8 == 0 ? ov_anim::animal_kinds::kCartOx : static_cast<std::uint8_t>(i % 4);
       v.pos_a = {r * std::cos(a), r * std::sin(a)};
       v.pos_b = {v.pos_a[0] + 3.0, v.pos_a[1] - 2.0};
       v.reach = 0.9;

@@ -6,17 +6,17 @@
 //   BM_RawPlaceWrites        400 plain 16-byte queue writes into the records' place buffers
 // BM_SyncTerrainUnchanged / BM_KeyWalk and BM_SyncTerrainMoved / BM_RawPlaceWrites should each stay at or
 // below 2. Every 64 iterations the staged writes are submitted, outside the timing.
+#include "common/times_reporter.hpp"
 #include "ov_app/game/sync_ground.hpp"
-#include "ov_app/present/ground/terrain_hand_over.hpp"
 #include "ov_app/present/ground/terrain.hpp"
+#include "ov_app/present/ground/terrain_hand_over.hpp"
 #include "ov_ecs/ecs.hpp"
-#include "ov_render/frame/ground_hand_over.hpp"
+#include "ov_render/face/ground.hpp"
 #include "ov_render/passes/ground/terrain.hpp"
-#include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/shots/terrain.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/streaming.hpp"
-#include "common/times_reporter.hpp"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>

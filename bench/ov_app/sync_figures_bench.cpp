@@ -13,9 +13,9 @@
 // whole program's (every thread's) time an iteration.
 #include "common/times_reporter.hpp"
 #include "ov_anim/pose_generation.hpp"
-#include "ov_app/present/people/figures_hand_over.hpp"
+#include "ov_app/present/people/sync_figures.hpp"
 #include "ov_platform/jobs.hpp"
-#include "ov_render/passes/figures/figures_frame.hpp"
+#include "ov_render/face/figures/figures_frame.hpp"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>

@@ -6,7 +6,7 @@
 #include "ov_app/ui/input.hpp"
 #include "ov_app/ui/layout.hpp"
 #include "ov_app/ui/tree.hpp"
-#include "ov_render/passes/overlay/atlas.hpp"
+#include "ov_render/face/overlay/atlas.hpp"
 
 #include "common/counting_new.hpp"
 

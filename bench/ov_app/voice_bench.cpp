@@ -8,9 +8,9 @@
 // audio processing set up the same way and `opus_encode_float` with the voice settings. `BM_CapturePath`
 // should stay within 1.2× of `BM_BareLibraries`: our gain stage and the gate are the only work of ours.
 #include "ov_app/voice/jitter.hpp"
-#include "ov_platform/voice/capture.hpp"
-#include "ov_platform/voice/opus.hpp"
-#include "ov_platform/voice/processor.hpp"
+#include "ov_devices/voice/capture.hpp"
+#include "ov_devices/voice/opus.hpp"
+#include "ov_devices/voice/processor.hpp"
 
 #include <benchmark/benchmark.h>
 #include <opus.h>

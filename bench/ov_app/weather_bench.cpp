@@ -4,7 +4,7 @@
 // time a frame.
 #include "ov_app/present/air/mist.hpp"
 #include "ov_app/present/air/rain.hpp"
-#include "ov_render/passes/weather/mist.hpp"
+#include "ov_render/face/weather/mist.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // records (the floor, measured in the same run). Per figure at most 2.5 times the copy, flat from 1,000 to
 // 10,000 figures. The machine is shared: compare with --benchmark_repetitions=9
 // --benchmark_enable_random_interleaving=true.
-#include "ov_render/passes/figures/figures_frame.hpp"
+#include "ov_render/face/figures/figures_frame.hpp"
 #include "ov_render/passes/figures/figures_sheet.hpp"
 #include "ov_render/testing/figure_twin.hpp"
 

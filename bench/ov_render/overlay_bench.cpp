@@ -2,7 +2,7 @@
 // quad list that keeps its storage, beside the floor, a plain copy of as many 72-byte quads into a list that
 // keeps its storage; target at most 3 times the floor.
 // The machine is shared: compare with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
-#include "ov_render/passes/overlay/quads.hpp"
+#include "ov_render/face/overlay/quads.hpp"
 
 #include <benchmark/benchmark.h>
 

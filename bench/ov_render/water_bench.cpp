@@ -16,6 +16,7 @@
 //                                        `mirror_ms` (the mirror's passes) and `frame_ms` (every timed pass)
 //                                        are the means of the GPU timestamps read back
 // The machine is shared: compare with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
+#include "ov_base/mat4.hpp"
 #include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/frame/details/frame.hpp"
 #include "ov_render/passes/water/mirror.hpp"
@@ -96,7 +97,7 @@ void BM_MirrorPlainLoop(benchmark::State& state) {
         out.push_back({h, 64.0f * (eye[1] - h) / (d * d * d)});
         for (const float sx : {-4.0f, 4.0f}) {
           for (const float sz : {-4.0f, 4.0f}) {
-            const Vec4 p = ov_render::mat4_apply(in.camera.view_proj, {cx + sx, h, cz + sz, 1.0f});
+            const Vec4 p = ov_base::mat4_apply(in.camera.view_proj, {cx + sx, h, cz + sz, 1.0f});
             if (p[3] >= 0.1f) {
               x0 = std::min(x0, p[0] / p[3]);
               x1 = std::max(x1, p[0] / p[3]);

@@ -10,14 +10,14 @@
 // - `sky::build_tables`, for the note.
 // The machine is shared: compare with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
 #include "ov_base/random.hpp"
-#include "ov_render/passes/weather/cave_haze.hpp"
+#include "ov_render/face/sky/tables.hpp"
 #include "ov_render/frame/details/frame_view.hpp"
-#include "ov_render/passes/weather/rain_passes.hpp"
-#include "ov_render/testing/shots/shots.hpp"
-#include "ov_render/passes/sky/sky.hpp"
 #include "ov_render/passes/sky/sky_life.hpp"
-#include "ov_render/testing/offscreen.hpp"
+#include "ov_render/passes/weather/cave_haze.hpp"
+#include "ov_render/passes/weather/rain_passes.hpp"
 #include "ov_render/passes/weather/trails.hpp"
+#include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -5,6 +5,7 @@
 #include "ov_sim/net/replica/event_wire.hpp"
 #include "ov_sim/net/replica/replica.hpp"
 #include "ov_host/snapshot/event_section_writer.hpp"
+#include "ov_sim/testing/sample_events.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +22,7 @@ ov_net::codec::Bytes mixed_section() {
   std::vector<std::vector<ov_sim::events::Event>> ticks(kGroups);
   for (std::uint32_t i = 0; i < kEvents; ++i) {
     const auto kind = static_cast<std::uint8_t>((i * 37) % ov_sim::events::kEventKindCount);
-    ticks[i % kGroups].push_back(ov_host::snapshot::sample_event(kind, 1000 + i));
+    ticks[i % kGroups].push_back(ov_sim::testing::sample_event(kind, 1000 + i));
   }
   std::vector<ov_host::snapshot::EventGroup> groups;
   for (std::uint32_t g = 0; g < kGroups; ++g) groups.push_back({kTick - g, ticks[g]});

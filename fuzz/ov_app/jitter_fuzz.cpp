@@ -4,7 +4,7 @@
 // 0 to 14 are ever taken, and no two slots hold the same speaker.
 #include "ov_app/voice/jitter.hpp"
 #include "ov_audio/voice_chat.hpp"
-#include "ov_platform/voice.hpp"
+#include "ov_devices/voice.hpp"
 
 #include <cstdint>
 #include <cstdlib>

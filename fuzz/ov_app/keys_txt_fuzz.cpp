@@ -2,7 +2,7 @@
 // and Escape and F3 are on none; the text written for it reads back to the same map.
 #include "ov_app/controls/input_map.hpp"
 #include "ov_base/utf8.hpp"
-#include "ov_platform/input/keys.hpp"
+#include "ov_devices/input/keys.hpp"
 
 #include <cstdint>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 #include "ov_app/ui/input.hpp"
 #include "ov_app/ui/text.hpp"
 #include "ov_app/ui/tree.hpp"
-#include "ov_platform/input/keys.hpp"
+#include "ov_devices/input/keys.hpp"
 
 #include <cmath>
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "ov_app/ui/draw.hpp"
 #include "ov_app/screens/items.hpp"
 #include "ov_app/screens/panels.hpp"
-#include "ov_platform/input/keys.hpp"
+#include "ov_devices/input/keys.hpp"
 
 #include <cstdint>
 #include <cstdlib>

@@ -7,8 +7,8 @@
 #include "ov_base/fatal.hpp"
 #include "ov_net/codec/read.hpp"
 #include "ov_sim/net/replica/event_wire.hpp"
+#include "ov_sim/net/replica/event_writer.hpp"
 #include "ov_sim/net/replica/replica.hpp"
-#include "ov_host/snapshot/event_section_writer.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A spoken line past the replica's cap on kept lines comes without its text: it cannot write back.
     if (event->kind() == 82) continue;
     codec::Bytes written;
-    ov_host::snapshot::write_event(written, *event);
+    replica::write_event(written, *event);
     const std::span<const std::uint8_t> read_bytes(before.ptr, static_cast<std::size_t>(before.remaining - c.remaining));
     if (!std::ranges::equal(written, read_bytes)) {
       // Longer-than-needed varints read the same value: only a difference in meaning is a fault.

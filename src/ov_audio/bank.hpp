@@ -28,6 +28,13 @@ namespace ov_audio::bank {
 // Number of bank rows; the row number is a bank's identity everywhere in the engine.
 inline constexpr std::size_t kRows = 22;
 
+// The bank files in bank order, below the data folder's "sounds/": `bank_names`. The game loads them and the
+// sample world writes them.
+inline constexpr std::array<std::string_view, kRows> kBankNames{
+    "grass.ogg", "crackle.ogg", "steel.ogg", "swing.ogg",  "creak.ogg",  "howl.ogg",    "stone.ogg", "gravel.ogg",
+    "floor.ogg", "splash.ogg",  "wade.ogg",  "hoof.ogg",   "horse.ogg",  "bear.ogg",    "thunder.ogg", "hit.ogg",
+    "bow.ogg",   "things.ogg",  "farm.ogg",  "birds.ogg",  "ice.ogg",    "body.ogg"};
+
 // One take: a run of `len` frames from frame `start` of its bank's samples.
 struct Take {
   std::uint32_t start = 0;

@@ -1,6 +1,5 @@
 #include "ov_platform/logging.hpp"
 
-#include "ov_platform/error_box.hpp"
 #include "ov_platform/testing/helpers.hpp"
 
 #include <gmock/gmock.h>
@@ -114,15 +113,6 @@ TEST(LogWriter, MakesAPrivatePlainFileAndNeverWritesThroughWhatIsPlantedUnderIts
   ASSERT_EQ(::unlink(path.c_str()), 0);
   std::filesystem::create_directory(path);
   EXPECT_FALSE(LogWriter::create(path).has_value());
-}
-
-TEST(ErrorBox, WritesTheTextToStandardErrorWithoutADisplay) {
-  ::unsetenv("DISPLAY");
-  ::unsetenv("WAYLAND_DISPLAY");
-  ::testing::internal::CaptureStderr();
-  error_box("Ombrevel cannot draw: the device was lost. Update the graphics driver and start the game again.");
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "Ombrevel cannot draw: the device was lost. Update the graphics driver and start the game again.\n");
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 #include "ov_vendor/build_upscalers.hpp"
 
 #include "ov_gpu/raw.hpp"
+#include "ov_render/face/settings.hpp"
 #include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/frame/details/upscaler.hpp"
-#include "ov_render/frame/settings_hand_over.hpp"
 #include "ov_render/passes/post/temporal/jitter.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/shots/temporal.hpp"

@@ -2,8 +2,8 @@
 // `create_renderer_blocking` over the process's services (`construction()` in `services.hpp`).
 #pragma once
 
-#include "ov_render/core/native_window.hpp"
-#include "ov_render/frame/face.hpp"
+#include "ov_render/face/renderer.hpp"
+#include "ov_render/face/renderer/native_window.hpp"
 
 #include <cstdint>
 #include <expected>

@@ -2,9 +2,15 @@
 
 #include "ov_base/numeric.hpp"
 
+#include <fmt/format.h>
+
 #include <cmath>
 
 namespace ov_world {
+
+std::string map_tile_path(std::uint32_t level, std::uint32_t i, std::uint32_t j) {
+  return fmt::format("map/{}/{}_{}.png", level, i, j);
+}
 
 std::array<std::uint32_t, 4> map_tile_range(const MapIndex& map, std::uint32_t level, double x0, double z0, double x1,
                                              double z1) {

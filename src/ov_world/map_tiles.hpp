@@ -1,11 +1,20 @@
-// This file defines `map_tile_range`, which tiles of one level of the world map's picture pyramid cover a
-// rectangle of the world. The map screen uses it to choose a level and to ask for tiles.
+// This file defines the world map's picture pyramid: where its files lie in the data folder (the index, the
+// icon sheet, `map_tile_path` of each tile), which the map screen reads and the sample world writes, and
+// `map_tile_range`, which tiles of one level cover a rectangle of the world. The map screen uses it to choose
+// a level and to ask for tiles.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace ov_world {
+
+inline constexpr std::string_view kMapIndexPath = "map/index.txt";
+inline constexpr std::string_view kMapIconsPath = "map/icons.png";
+// The file of tile (`i`, `j`) (column, row) of level `level`: "map/{level}/{i}_{j}.png".
+std::string map_tile_path(std::uint32_t level, std::uint32_t i, std::uint32_t j);
 
 // The world map pyramid as its index file describes it.
 struct MapIndex {

@@ -1,7 +1,8 @@
 // This file defines the sound places, the hand-placed sound sources the simulation does not make: point
 // emitters (frogs, an owl, a woodpecker, creaking, water, a bell, a door), still waters whose shore is heard,
 // named areas that colour the ambience and braziers whose fire crackles. `parse_sound_places` reads the
-// text of a sound places file; the loader outside the world library merges the world's two files.
+// text of a sound places file; the loader outside the world library merges the world's two files, whose places
+// in the data folder are `kChunksPath` (the open world) and `kArenaPath` (the arena).
 //
 // The file: UTF-8 (the caller replaces invalid bytes), lines at LF with one CR before it dropped, words at
 // runs of Unicode white space. A line without words, or whose first word begins with "#", is skipped. The
@@ -26,6 +27,9 @@
 #include <vector>
 
 namespace ov_world::sound_places {
+
+inline constexpr std::string_view kChunksPath = "chunks/sounds.txt";
+inline constexpr std::string_view kArenaPath = "arena/sounds.txt";
 
 // The kind code of a word the sound places file does not know.
 inline constexpr std::uint8_t kNoKind = 255;

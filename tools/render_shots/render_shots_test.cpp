@@ -1,9 +1,9 @@
 #include "ov_assets/image/png.hpp"
+#include "ov_base/mat4.hpp"
 #include "ov_base/testing/source_tree.hpp"
 #include "ov_gpu/testing/lavapipe.hpp"
-#include "ov_render/core/mat4.hpp"
-#include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ std::expected<ov_assets::image::DecodedImage, std::string> written_shot(const st
 
 // The pixel a world point of the scene falls on.
 std::pair<int, int> pixel_of(const ov_render::Mat4& view_proj, ov_render::Vec4 p, int side) {
-  const ov_render::Vec4 c = ov_render::mat4_apply(view_proj, p);
+  const ov_render::Vec4 c = ov_base::mat4_apply(view_proj, p);
   return {static_cast<int>((c[0] / c[3] * 0.5f + 0.5f) * side), static_cast<int>((0.5f - c[1] / c[3] * 0.5f) * side)};
 }
 

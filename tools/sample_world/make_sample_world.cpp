@@ -3,15 +3,14 @@
 // pictures (ov_app/sample/map_pictures.hpp), the boats' three models (ov_app/sample/boat_models.hpp), the figures'
 // knight and the people's children (ov_app/sample/sample_knight.hpp), skeleton, wolf and horse
 // (ov_app/sample/sample_beasts.hpp), the farm and wild animals and the bear (ov_app/sample/sample_animals.hpp),
-// the menus' backdrop scene (ov_app/sample/sample_menu_scene.hpp), the sound banks
-// (ov_app/sample/sample_banks.hpp) and the sound places (ov_app/sample/sample_sound_places.hpp), so that tests,
-// benchmarks and the program have real files to stream.
+// the menus' backdrop scene (ov_app/sample/sample_menu_scene.hpp) and the sound places
+// (ov_app/sample/sample_sound_places.hpp), so that tests, benchmarks and the program have real files to stream.
 // The interface pictures the build baked (ui/atlas.png with the fonts, ui/items.png) are copied in beside them:
-// without them the program's menus and HUD draw their boxes but no letters.
+// without them the program's menus and HUD draw their boxes but no letters. So are the sound banks the build
+// baked (sounds/, tools/sample_banks): they are the audio engine's cues rendered, which this program does not link.
 #include "ov_app/sample/boat_models.hpp"
 #include "ov_app/sample/map_pictures.hpp"
 #include "ov_app/sample/sample_animals.hpp"
-#include "ov_app/sample/sample_banks.hpp"
 #include "ov_app/sample/sample_beasts.hpp"
 #include "ov_app/sample/sample_cover.hpp"
 #include "ov_app/sample/sample_kit.hpp"
@@ -33,8 +32,8 @@ namespace {
 
 // The baked interface pictures into the folder's ui/; one missing is a warning (the program draws no text).
 void copy_ui_pictures(const std::filesystem::path& folder) {
-#ifdef OV_UI_DATA
-  const std::filesystem::path from = ov_tools::beside_program(OV_UI_DATA) / "ui";
+#ifdef OV_BAKED_DATA
+  const std::filesystem::path from = ov_tools::beside_program(OV_BAKED_DATA) / "ui";
   std::error_code error;
   std::filesystem::create_directories(folder / "ui", error);
   if (error) {
@@ -49,6 +48,24 @@ void copy_ui_pictures(const std::filesystem::path& folder) {
       return;
     }
   }
+#else
+  (void)folder;
+#endif
+}
+
+// The sound banks the build baked into the folder's sounds/; none there is a warning (the program synthesises
+// the sounds of a missing bank).
+void copy_sound_banks(const std::filesystem::path& folder) {
+#ifdef OV_BAKED_DATA
+  const std::filesystem::path from = ov_tools::beside_program(OV_BAKED_DATA) / "sounds";
+  std::error_code error;
+  std::filesystem::create_directories(folder / "sounds", error);
+  if (!error) {
+    std::filesystem::copy(from, folder / "sounds",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+                          error);
+  }
+  if (error) fmt::print(stderr, "make_sample_world: no sound banks: {}: {}\n", from.string(), error.message());
 #else
   (void)folder;
 #endif
@@ -73,7 +90,7 @@ int main(int argc, char** argv) {
   ov_app::sample::write_sample_children(folder);
   ov_app::sample::write_sample_animals(folder);
   ov_app::sample::write_sample_menu_scene(folder);
-  ov_app::sample::write_sample_banks(folder);
+  copy_sound_banks(folder);
   ov_app::sample::write_sample_sound_places(folder);
   if (const auto map = ov_app::sample::write_sample_map(folder); !map) {
     // The game runs without map pictures (the map shows bare parchment): a warning, not a failure.

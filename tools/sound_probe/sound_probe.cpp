@@ -24,7 +24,7 @@
 #include "ov_audio/places.hpp"
 #include "ov_audio/scape/soundscape.hpp"
 #include "ov_audio/testing/recipes.hpp"
-#include "ov_platform/audio.hpp"
+#include "ov_devices/audio.hpp"
 #include "ov_sim/empty_world.hpp"
 
 #include "support/wav_file.hpp"

@@ -3,7 +3,7 @@
 // the platform library already.
 #pragma once
 
-#include "ov_platform/audio.hpp"
+#include "ov_devices/audio.hpp"
 
 #include <cstdint>
 #include <filesystem>

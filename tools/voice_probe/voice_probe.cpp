@@ -12,7 +12,7 @@
 #include "ov_audio/cues.hpp"
 #include "ov_audio/mixer.hpp"
 #include "ov_audio/voice_chat.hpp"
-#include "ov_platform/voice.hpp"
+#include "ov_devices/voice.hpp"
 #include "support/wav_file.hpp"
 
 #include <algorithm>

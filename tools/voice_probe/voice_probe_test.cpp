@@ -1,6 +1,6 @@
 #include "ov_base/testing/source_tree.hpp"
+#include "ov_devices/testing/voice_clip.hpp"
 #include "ov_platform/testing/helpers.hpp"
-#include "ov_platform/testing/voice_clip.hpp"
 
 #include <gtest/gtest.h>
 

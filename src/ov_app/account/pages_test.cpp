@@ -6,9 +6,9 @@
 
 #include "ov_app/account/requests.hpp"
 #include "ov_app/account/rules.hpp"
+#include "ov_devices/input/keys.hpp"
+#include "ov_devices/input/text.hpp"
 #include "ov_host/account/account_service.hpp"
-#include "ov_platform/input/keys.hpp"
-#include "ov_platform/input/text.hpp"
 #include "ov_platform/testing/helpers.hpp"
 
 #include <gtest/gtest.h>

@@ -19,7 +19,7 @@
 #include "ov_app/account/knights.hpp"
 #include "ov_app/account/records.hpp"
 #include "ov_app/account/requests.hpp"
-#include "ov_platform/keychain.hpp"
+#include "ov_devices/keychain.hpp"
 #include "ov_platform/storage/native.hpp"
 #include "ov_sim/options.hpp"
 

@@ -11,7 +11,7 @@
 #include "ov_app/controls/input_map.hpp"
 #include "ov_app/controls/pad_bits.hpp"
 #include "ov_app/controls/settings.hpp"
-#include "ov_platform/input.hpp"
+#include "ov_devices/input.hpp"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "ov_base/fatal.hpp"
 #include "ov_base/utf8.hpp"
-#include "ov_platform/input/keys.hpp"
+#include "ov_devices/input/keys.hpp"
 
 #include <fmt/format.h>
 

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "ov_app/controls/key_label.hpp"
-#include "ov_platform/input.hpp"
-#include "ov_platform/input/keys.hpp"
+#include "ov_devices/input.hpp"
+#include "ov_devices/input/keys.hpp"
 
 #include <array>
 #include <cstdint>

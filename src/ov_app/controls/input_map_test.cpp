@@ -1,6 +1,6 @@
 #include "ov_app/controls/input_map.hpp"
 
-#include "ov_platform/input/keys.hpp"
+#include "ov_devices/input/keys.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ov_app/controls/key_label.hpp"
 
-#include "ov_platform/input/keys.hpp"
+#include "ov_devices/input/keys.hpp"
 
 #include <fmt/format.h>
 

@@ -6,7 +6,7 @@
 // Storing a record and writing the file is `ov_app::write_settings` (settings_files.hpp).
 #pragma once
 
-#include "ov_platform/input/display.hpp"
+#include "ov_devices/input/display.hpp"
 
 #include <cstdint>
 #include <optional>

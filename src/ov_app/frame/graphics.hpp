@@ -12,8 +12,8 @@
 #include "ov_app/frame/quality.hpp"
 #include "ov_app/frame/quality_probe.hpp"
 #include "ov_platform/storage/native.hpp"
-#include "ov_render/core/graphics_types.hpp"
-#include "ov_render/passes/post/upscaler_kind.hpp"
+#include "ov_render/face/post.hpp"
+#include "ov_render/face/renderer.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "ov_app/frame/latency_hook.hpp"
 
-#include "ov_render/frame/face.hpp"
+#include "ov_render/face/renderer.hpp"
 
 namespace ov_app {
 

@@ -3,8 +3,7 @@
 // reads the line, so both sit below either.
 #pragma once
 
-#include "ov_render/core/latency_hooks.hpp"
-#include "ov_render/frame/fwd.hpp"
+#include "ov_render/face/renderer.hpp"
 #include "ov_vendor/latency/pacing.hpp"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 // the adapter rules in quality_probe.hpp.
 #pragma once
 
-#include "ov_render/core/quality.hpp"
+#include "ov_render/face/renderer.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -4,7 +4,7 @@
 #include "ov_app/frame/quality.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/numeric.hpp"
-#include "ov_render/passes/post/upscaler_kind.hpp"
+#include "ov_render/face/post.hpp"
 
 #include <fmt/format.h>
 

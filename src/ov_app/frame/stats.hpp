@@ -14,7 +14,7 @@
 // renderer's part of a `FrameReport`.
 #pragma once
 
-#include "ov_render/core/timing_records.hpp"
+#include "ov_render/face/renderer.hpp"
 
 #include <chrono>
 #include <cstdint>

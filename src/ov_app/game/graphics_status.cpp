@@ -3,8 +3,8 @@
 #include "ov_app/frame/frame_sync.hpp"
 #include "ov_app/frame/latency_hook.hpp"
 #include "ov_base/numeric.hpp"
-#include "ov_render/frame/settings_hand_over.hpp"
-#include "ov_render/passes/post/framegen/modes.hpp"
+#include "ov_render/face/post.hpp"
+#include "ov_render/face/settings.hpp"
 
 #include <fmt/format.h>
 

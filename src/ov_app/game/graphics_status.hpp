@@ -10,8 +10,7 @@
 
 #include "ov_app/frame/graphics.hpp"
 #include "ov_app/screens/settings/view.hpp"
-#include "ov_render/core/vendor_availability.hpp"
-#include "ov_render/frame/fwd.hpp"
+#include "ov_render/face/renderer.hpp"
 
 #include <cstdint>
 #include <optional>

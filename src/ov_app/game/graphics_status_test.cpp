@@ -3,7 +3,7 @@
 #include "ov_app/game/sync_banner.hpp"
 #include "ov_app/shell/renderer.hpp"
 #include "ov_app/testing/sync_frame_game.hpp"
-#include "ov_render/passes/overlay/quads.hpp"
+#include "ov_render/face/overlay.hpp"
 #include "ov_render/testing/fake_vendor.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_vendor/services.hpp"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ov_app/present/lights/light_set.hpp"
-#include "ov_render/core/frame_input.hpp"
+#include "ov_render/face/renderer.hpp"
 
 #include <cstdint>
 

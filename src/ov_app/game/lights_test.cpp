@@ -4,7 +4,7 @@
 #include "ov_app/game/sync_view.hpp"
 #include "ov_app/present/lights/lamps.hpp"
 #include "ov_app/testing/sync_frame_game.hpp"
-#include "ov_render/frame/view_hand_over.hpp"
+#include "ov_render/face/view.hpp"
 
 #include <gtest/gtest.h>
 

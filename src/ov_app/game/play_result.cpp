@@ -1,7 +1,7 @@
 #include "ov_app/game/play_result.hpp"
 
 #include "ov_app/game/flow/controls.hpp"
-#include "ov_render/core/quality.hpp"
+#include "ov_render/face/renderer.hpp"
 
 #include <array>
 

@@ -20,7 +20,7 @@
 #include "ov_app/present/ground/paved.hpp"
 #include "ov_app/present/ground/terrain.hpp"
 #include "ov_app/present/lights/light_set.hpp"
-#include "ov_app/present/people/figures_hand_over.hpp"
+#include "ov_app/present/people/sync_figures.hpp"
 #include "ov_app/present/places/places.hpp"
 #include "ov_app/present/walls/building_walls.hpp"
 #include "ov_app/present/water/chunks.hpp"
@@ -141,7 +141,9 @@ TEST(BuildPlayWorld, SetsUpTheMixerAndAsksForTheSoundBanksWithNoDecodeJobStarted
     }
     return replies == 22;
   }));
-  for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(paths[i], "sounds/" + std::string(sound_files::kBankNames[i]));
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    EXPECT_EQ(paths[i], "sounds/" + std::string(ov_audio::bank::kBankNames[i]));
+  }
 }
 
 // Right after step 7 the moving figures have their records, before the trails of step 8: the figures with a

@@ -9,9 +9,9 @@
 #include "ov_app/game/play_world.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/menus.hpp"
-#include "ov_app/present/air/air.hpp"
 #include "ov_app/play/saves.hpp"
 #include "ov_app/play/saves_places.hpp"
+#include "ov_app/present/air/air.hpp"
 #include "ov_app/present/menu/scene.hpp"
 #include "ov_app/present/models/loading.hpp"
 #include "ov_app/present/models/models.hpp"
@@ -19,9 +19,10 @@
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/account_service_held.hpp"
 #include "ov_app/testing/stub_models.hpp"
+#include "ov_assets/menu_scene.hpp"
 #include "ov_assets/sample/glb_writer.hpp"
 #include "ov_base/math.hpp"
-#include "ov_platform/input/keys.hpp"
+#include "ov_devices/input/keys.hpp"
 #include "ov_platform/internal/thread.hpp"
 #include "ov_platform/storage/native.hpp"
 #include "ov_platform/testing/helpers.hpp"
@@ -285,14 +286,14 @@ TEST(MenuSceneGame, ASceneFileHoldsTheMenusUntilAStubLoaderBringsItsModels) {
     // The header (camera at the origin, no points) and four empty groups.
     const std::uint8_t scene[30] = {'O', 'V', 'M', 'S', 1};
     std::filesystem::create_directories(data.path() / "baked/menuscene");
-    std::ofstream(data.path() / menu_scene::kScenePath, std::ios::binary)
+    std::ofstream(data.path() / ov_assets::menu_scene::kScenePath, std::ios::binary)
         .write(reinterpret_cast<const char*>(scene), sizeof scene);
     // One triangle each, which the model loaders parse; the stub uploads what they make ready.
     ov_assets::sample::GlbWriter glb;
     glb.add_scene({glb.add_node({{"mesh", glb.add_mesh({{{{"POSITION", glb.add_floats("VEC3", {0, 0, 0, 1, 0, 0,
                                                                                          0, 1, 0})}}}})}})});
     const std::vector<std::uint8_t> triangle = glb.glb();
-    for (const std::string_view name : menu_scene::kModelNames) {
+    for (const std::string_view name : ov_assets::menu_scene::kModelNames) {
       std::ofstream(data.path() / fmt::format("baked/{}.glb", name), std::ios::binary)
           .write(reinterpret_cast<const char*>(triangle.data()), static_cast<std::streamsize>(triangle.size()));
     }
@@ -322,7 +323,7 @@ TEST(MenuSceneGame, ASceneFileHoldsTheMenusUntilAStubLoaderBringsItsModels) {
   auto& registry = game.play_world.resource_mut<models::ModelRegistry>();
   // Every model of the scene, not only the first: the game's own loaders may still hold some on the job pool.
   const auto all_loaded = [&] {
-    for (const std::string_view name : menu_scene::kModelNames) {
+    for (const std::string_view name : ov_assets::menu_scene::kModelNames) {
       const auto* entry = models::find_entry(registry, fmt::format("baked/{}.glb", name));
       if (entry == nullptr || !std::holds_alternative<models::Loaded>(entry->load)) return false;
     }

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "ov_app/ui/draw_banner.hpp"
-#include "ov_render/passes/overlay/quads.hpp"
+#include "ov_render/face/overlay.hpp"
 
 #include <cstdint>
 #include <utility>

@@ -1,68 +1,63 @@
 #include "ov_app/game/sync_frame.hpp"
 
-#include "ov_app/game/game_state.hpp"
-#include "ov_app/frame/sync_scratch.hpp"
 #include "ov_app/frame/frame_sync.hpp"
-#include "ov_app/present/air/air.hpp"
-#include "ov_app/present/air/cave_haze.hpp"
-#include "ov_app/present/ground/cliff_ledges.hpp"
-#include "ov_app/present/effects/effects.hpp"
-#include "ov_app/present/water/ice.hpp"
-#include "ov_app/present/ground/stones.hpp"
+#include "ov_app/frame/knobs.hpp"
+#include "ov_app/frame/sync_scratch.hpp"
+#include "ov_app/game/game_state.hpp"
 #include "ov_app/game/graphics_status.hpp"
-#include "ov_app/game/step.hpp"
-#include "ov_app/present/ground/near.hpp"
 #include "ov_app/game/graphics_sync.hpp"
-#include "ov_app/present/ground/cover_stones.hpp"
+#include "ov_app/game/step.hpp"
 #include "ov_app/game/sync_banner.hpp"
 #include "ov_app/game/sync_ground.hpp"
-#include "ov_app/present/ground/cover_hand_over.hpp"
-#include "ov_app/present/far/far_hand_over.hpp"
-#include "ov_app/present/far/far_buildings_hand_over.hpp"
-#include "ov_app/present/ground/ground_hand_over.hpp"
-#include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/game/sync_hud.hpp"
-#include "ov_app/frame/knobs.hpp"
-#include "ov_app/present/ground/cliffs_hand_over.hpp"
 #include "ov_app/game/sync_knobs.hpp"
 #include "ov_app/game/sync_portraits.hpp"
 #include "ov_app/game/sync_probe.hpp"
-#include "ov_app/present/far/walls_hand_over.hpp"
+#include "ov_app/present/air/air.hpp"
+#include "ov_app/present/air/cave_haze.hpp"
+#include "ov_app/present/air/mist.hpp"
+#include "ov_app/present/air/rain.hpp"
+#include "ov_app/present/air/trails.hpp"
+#include "ov_app/present/boats/boats.hpp"
+#include "ov_app/present/effects/effects.hpp"
+#include "ov_app/present/far/far_buildings_hand_over.hpp"
+#include "ov_app/present/far/sync_far.hpp"
+#include "ov_app/present/far/sync_walls.hpp"
+#include "ov_app/present/ground/cliff_ledges.hpp"
+#include "ov_app/present/ground/cliffs_hand_over.hpp"
+#include "ov_app/present/ground/cover_stones.hpp"
+#include "ov_app/present/ground/ground_hand_over.hpp"
+#include "ov_app/present/ground/near.hpp"
+#include "ov_app/present/ground/stones.hpp"
+#include "ov_app/present/ground/sync_cover.hpp"
+#include "ov_app/present/ground/terrain_light.hpp"
 #include "ov_app/present/interiors/present.hpp"
 #include "ov_app/present/menu/models_hand_over.hpp"
-#include "ov_app/present/models/gpu.hpp"
 #include "ov_app/present/menu/scene.hpp"
-#include "ov_app/present/air/mist.hpp"
+#include "ov_app/present/models/gpu.hpp"
 #include "ov_app/present/models/models.hpp"
-#include "ov_app/present/air/rain.hpp"
-#include "ov_app/present/ground/terrain_light.hpp"
-#include "ov_app/present/air/trails.hpp"
+#include "ov_app/present/people/sync_figures.hpp"
+#include "ov_app/present/props/props_hand_over.hpp"
+#include "ov_app/present/water/ice.hpp"
 #include "ov_app/present/water/pools_step.hpp"
 #include "ov_app/present/water/water_step.hpp"
-#include "ov_app/present/boats/boats.hpp"
-#include "ov_app/present/props/props_hand_over.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/thread_name.hpp"
 #include "ov_platform/logging.hpp"
-#include "ov_render/frame/foam_hand_over.hpp"
-#include "ov_render/frame/face.hpp"
-#include "ov_render/frame/figures_hand_over.hpp"
-#include "ov_render/frame/moving_hand_over.hpp"
-#include "ov_render/frame/particles_hand_over.hpp"
-#include "ov_render/frame/ground_hand_over.hpp"
-#include "ov_render/frame/land_hand_over.hpp"
-#include "ov_render/frame/interiors_hand_over.hpp"
-#include "ov_render/frame/models_hand_over.hpp"
-#include "ov_render/frame/overlay_hand_over.hpp"
-#include "ov_render/frame/settings_hand_over.hpp"
-#include "ov_render/frame/studio_hand_over.hpp"
-#include "ov_render/frame/view_hand_over.hpp"
-#include "ov_render/frame/world_start.hpp"
-#include "ov_render/core/timing_records.hpp"
-#include "ov_render/passes/post/upscaler_kind.hpp"
-#include "ov_render/frame/water_hand_over.hpp"
-#include "ov_render/frame/weather_hand_over.hpp"
+#include "ov_render/face/figures.hpp"
+#include "ov_render/face/ground.hpp"
+#include "ov_render/face/models.hpp"
+#include "ov_render/face/overlay.hpp"
+#include "ov_render/face/particles.hpp"
+#include "ov_render/face/post.hpp"
+#include "ov_render/face/renderer.hpp"
+#include "ov_render/face/settings.hpp"
+#include "ov_render/face/shadow.hpp"
+#include "ov_render/face/studio.hpp"
+#include "ov_render/face/view.hpp"
+#include "ov_render/face/water.hpp"
+#include "ov_render/face/weather.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/sky.hpp"
 
@@ -99,13 +94,19 @@ void* run_thread(void* raw) {
   return nullptr;
 }
 
-// Whether the registry held a model ready to upload, as one frame's steps found it: nothing in the frame sync
-// makes an entry `Ready` (the loaders run in the game step), so a frame that walked the registry and found none
-// finds none in its later steps either. Until the first model is ready (the whole load, or a world without model
+// The frame's model group edits (the frame sync's record, kept between frames for its storage), and whether
+// the registry held a model ready to upload, as one frame's steps found it: nothing in the frame sync makes an
+// entry `Ready` (the loaders run in the game step), so a frame that walked the registry and found none finds
+// none in its later steps either. Until the first model is ready (the whole load, or a world without model
 // files) each of the five steps that ask walked every entry again.
 struct FrameModels {
+  ov_render::models::GroupEdits& edits;
   bool none_ready = false;  // walked this frame, and no entry was `Ready`
 };
+// The edits of the model groups while the model record is made; none before.
+ov_render::models::GroupEdits* made_edits(const ov_render::Renderer& renderer, FrameModels& frame) {
+  return ov_render::models_made(renderer) ? &frame.edits : nullptr;
+}
 // The edits of the renderer's model groups, handed once the model record is made: by the first frame whose
 // registry holds a model ready to upload (a renderer that never shows a model never builds the model
 // pipelines); from then on they are always handed. Each step applies what it handed before the next one
@@ -115,7 +116,7 @@ struct FrameModels {
 // there about 2.2 times dearer than without models, with the lean one about 1.1 times.
 ov_render::models::GroupEdits* group_edits(const ov_ecs::World& world, ov_render::Renderer& renderer,
                                            FrameModels& frame) {
-  if (ov_render::models::GroupEdits* made = ov_render::model_group_edits(renderer)) return made;
+  if (ov_render::models::GroupEdits* made = made_edits(renderer, frame)) return made;
   if (frame.none_ready) return nullptr;
   const models::ModelRegistry* registry = world.get_resource<models::ModelRegistry>();
   if (registry == nullptr) return nullptr;
@@ -125,7 +126,7 @@ ov_render::models::GroupEdits* group_edits(const ov_ecs::World& world, ov_render
   frame.none_ready = !ready;
   if (!ready) return nullptr;
   ov_render::make_models(renderer);
-  return ov_render::model_group_edits(renderer);
+  return &frame.edits;
 }
 // The near cliffs' meshes and pictures (a software GPU draws them too: about a hundred triangles a steep
 // chunk), then their ledge bushes.
@@ -133,14 +134,14 @@ void sync_cliffs(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModel
   ov_render::prepare_cliffs(renderer, cliffs::hand_over_cliff_chunks(world));
   if (world.get_resource<cliffs::LedgeGroups>() == nullptr) return;
   cliffs::sync_cliffs(world, group_edits(world, renderer, frame));
-  ov_render::prepare_model_groups(renderer);
+  ov_render::prepare_model_groups(renderer, frame.edits);
 }
 // The stones lying in the streams near the focus and their foam collars, in the water step once the world
 // passes are in.
 void sync_stream_stones(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModels& frame) {
   if (world.get_resource<stones::StoneState>() == nullptr) return;
   stones::sync_stones(world, group_edits(world, renderer, frame));
-  ov_render::prepare_model_groups(renderer);
+  ov_render::prepare_model_groups(renderer, frame.edits);
   ov_render::falls::FoamHandOver foam = ov_render::foam_hand_over(renderer);
   stones::sync_stone_foam(world, foam);
   ov_render::prepare_foam(renderer, foam);
@@ -155,8 +156,8 @@ void sync_models(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModel
     interiors::sync_interiors(world, *handed);
     ov_render::prepare_interiors(renderer, *handed);
   }
-  presenters::sync_grave_groups(world, ov_render::model_group_edits(renderer));
-  ov_render::prepare_model_groups(renderer);
+  presenters::sync_grave_groups(world, made_edits(renderer, frame));
+  ov_render::prepare_model_groups(renderer, frame.edits);
   ov_render::models::MovingHandOver floes = ov_render::moving_hand_over(renderer);
   ice::ice_handover(world, floes);
   ov_render::prepare_moving(renderer, floes);
@@ -168,13 +169,14 @@ void sync_models(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModel
 }
 // The far scenery with the world passes, then the far trees' groups on either path (they are model groups,
 // which need no world pass).
-void sync_far(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready, FrameModels& frame) {
+void sync_far(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready, FrameModels& frame,
+              ov_render::far::HandOver& far_record) {
   if (ready) {
-    far::sync_far(world, ov_render::far_hand_over(renderer));
-    ov_render::prepare_far(renderer);
+    far::sync_far(world, far_record);
+    ov_render::prepare_far(renderer, far_record);
   }
   far_trees::sync_far_trees(world, group_edits(world, renderer, frame));
-  ov_render::prepare_model_groups(renderer);
+  ov_render::prepare_model_groups(renderer, frame.edits);
 }
 // The cover's plants, then the stones lying in it (the span "sync cover"), on every adapter: a software GPU
 // runs the "low" preset a processor adapter gets, whose cover reach is its lever on the cover's cost.
@@ -182,20 +184,21 @@ void sync_cover_step(ov_ecs::World& world, ov_render::Renderer& renderer, FrameM
   ov_render::prepare_cover(renderer, cover::sync_cover(world, ov_render::cover_hand_over(renderer)));
   if (world.get_resource<cover_stones::CoverStones>() != nullptr) {
     cover_stones::sync_cover_stones(world, group_edits(world, renderer, frame));
-    ov_render::prepare_model_groups(renderer);
+    ov_render::prepare_model_groups(renderer, frame.edits);
   }
 }
 // The building kit on either path (the kit is the renderer's from its construction), then with the world
 // passes the walls, the far buildings, the ground textures and the places' pools. A software GPU draws them
 // too, with the plain walls text (`ov_render::terrain::ground_detail_for`).
-void sync_walls_places(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
-  walls::hand_over_kit(world, ov_render::kit_hand_over(renderer));
-  ov_render::prepare_kit(renderer);
+void sync_walls_places(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready,
+                       ov_render::walls::HandOver& walls_record) {
+  ov_render::walls::KitHandOver kit;
+  walls::hand_over_kit(world, kit);
+  ov_render::prepare_kit(renderer, kit);
   if (ready) {
-    ov_render::walls::HandOver& walls_record = ov_render::walls_hand_over(renderer);
     walls::hand_over_walls(world, walls_record);
     far_buildings::hand_over_far_buildings(world, walls_record);
-    ov_render::prepare_walls(renderer);
+    ov_render::prepare_walls(renderer, walls_record);
     ov_render::terrain::PicturesHandOver pictures;
     terrain::hand_over_ground_textures(world, pictures);
     ov_render::prepare_ground_pictures(renderer, pictures);
@@ -244,7 +247,7 @@ void sync_land_light(ov_ecs::World& world, ov_render::Renderer& renderer, bool r
 // trails (their presenters' resources come with the play world).
 // Both steps need the air, the origin, the clock and the weather, so a world without one of them (the menus, a
 // bare test world) skips them; the two read the same frame, found here once.
-void sync_weather_near(ov_ecs::World& world, ov_render::Renderer& renderer) {
+void sync_weather_near(ov_ecs::World& world, ov_render::Renderer& renderer, ov_render::TrailWindow& trail_window) {
   const auto* air = world.get_resource<air::Air>();
   const auto* origin = world.get_resource<ov_world::origin::RenderOrigin>();
   const auto* clock = world.get_resource<Clock>();
@@ -261,7 +264,8 @@ void sync_weather_near(ov_ecs::World& world, ov_render::Renderer& renderer) {
   }
   // Looked up after the rain: its run moves the change tick on, and the trails' mark is the later one.
   if (auto* trails = world.get_resource_mut<trails::Trails>()) {
-    trails::step_trails(world, ov_render::trails_hand_over(renderer), frame, *trails);
+    trails::step_trails(world, trail_window, frame, *trails);
+    ov_render::prepare_trails(renderer, trail_window);
   }
 }
 
@@ -314,7 +318,6 @@ void hand_over_models_with_cards(ov_ecs::World& world, ov_render::Renderer& rend
     menu_scene::hand_over_models(world, handed);
     ov_render::prepare_models(renderer, handed);
   }
-  ov_render::prepare_model_groups(renderer);
 }
 
 ProbeFrame probe_inputs(const GameState& game, const ov_render::Renderer& renderer,
@@ -473,7 +476,8 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
 
   if (ready) sync_terrain_step(world, renderer);
   span(0);
-  FrameModels frame_models;
+  HandedRecords& handed = game.frame_sync.handed;
+  FrameModels frame_models{.edits = handed.group_edits};
   if (ready) sync_cliffs(world, renderer, frame_models);
   span(1);
   sync_models(world, renderer, frame_models);
@@ -485,17 +489,17 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   paint_portraits(world, studio);
   ov_render::prepare_studio(renderer, studio);
   span(3);
-  sync_far(world, renderer, ready, frame_models);
+  sync_far(world, renderer, ready, frame_models, handed.far);
   span(4);
   if (ready) sync_cover_step(world, renderer, frame_models);
   span(5);
-  sync_walls_places(world, renderer, ready);
+  sync_walls_places(world, renderer, ready, handed.walls);
   span(6);
   sync_water(game, renderer, ready, frame_models);
   span(7);
   sync_land_light(world, renderer, ready);
   span(8);
-  if (ready) sync_weather_near(world, renderer);
+  if (ready) sync_weather_near(world, renderer, handed.trails);
   fill_view(game, ov_render::view_hand_over(renderer), input);
   ov_render::overlay::HandOver overlay = ov_render::overlay_hand_over(renderer);
   sync_hud(game, overlay, input.frame);

@@ -26,7 +26,7 @@
 #include "ov_app/game/sync_state.hpp"
 #include "ov_app/game/sync_view.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/frame/fwd.hpp"
+#include "ov_render/face/renderer.hpp"
 
 #include <array>
 #include <chrono>

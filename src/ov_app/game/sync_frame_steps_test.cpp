@@ -16,6 +16,7 @@
 #include "ov_app/testing/stub_models.hpp"
 #include "ov_app/testing/sync_frame_game.hpp"
 #include "ov_app/testing/town_scene.hpp"
+#include "ov_assets/boat_models.hpp"
 #include "ov_assets/figures/folk_parts.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/models/groups.hpp"
@@ -109,7 +110,7 @@ TEST_F(SyncFrameSteps, AThirdPersonFrameDrawsNoHeadlessRower) {
   boats::BoatsView& view = world.resource_mut<boats::BoatsView>();
   view.models.slots = {boats::SlotReady{sample::rowboat_model(), {}}, boats::SlotReady{sample::oar_model(), {}},
                        boats::SlotReady{sample::man_model(), {}}};
-  const std::uint32_t man = boats::kBoatModels[boats::kManModel].key;
+  const std::uint32_t man = ov_assets::boat_models::kBoatModels[ov_assets::boat_models::kManModel].key;
   struct Case {
     const char* name;
     bool third_person;

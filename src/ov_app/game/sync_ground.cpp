@@ -1,7 +1,7 @@
 #include "ov_app/game/sync_ground.hpp"
 
 #include "ov_app/present/ground/terrain_hand_over.hpp"
-#include "ov_render/frame/ground_hand_over.hpp"
+#include "ov_render/face/ground.hpp"
 
 namespace ov_app::game {
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "ov_ecs/world.hpp"
-#include "ov_render/frame/fwd.hpp"
+#include "ov_render/face/renderer.hpp"
 
 namespace ov_app::game {
 

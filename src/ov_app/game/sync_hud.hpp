@@ -29,8 +29,8 @@
 
 #include "ov_app/hud/frame.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/core/frame_input.hpp"
-#include "ov_render/passes/overlay/hand_over.hpp"
+#include "ov_render/face/overlay.hpp"
+#include "ov_render/face/renderer.hpp"
 
 #include <array>
 #include <cstdint>

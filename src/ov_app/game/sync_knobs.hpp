@@ -5,7 +5,7 @@
 #pragma once
 
 #include "ov_app/frame/quality.hpp"
-#include "ov_render/passes/post/upscaler_kind.hpp"
+#include "ov_render/face/post.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,10 +1,11 @@
 #include "ov_app/game/sync_portraits.hpp"
 
+#include "ov_anim/box_figures.hpp"
 #include "ov_anim/palette.hpp"
 #include "ov_anim/player.hpp"
-#include "ov_app/present/people/figures_hand_over.hpp"
+#include "ov_app/present/people/sync_figures.hpp"
 #include "ov_base/fatal.hpp"
-#include "ov_render/core/mat4.hpp"
+#include "ov_base/mat4.hpp"
 #include "ov_sim/tick.hpp"
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include <numeric>
 
 namespace ov_app::game {
+
+namespace box_figures = ov_anim::box_figures;
 
 namespace {
 
@@ -58,7 +61,7 @@ float stand_in_scale(const ov_anim::Rig& rig, const std::vector<ov_render::figur
   const std::optional<std::uint16_t> at = stand_in.find("head");
   if (!bone || !at || *bone >= palette.size() || *at >= stand_in.rest.size()) return 1.0f;
   const ov_anim::Vec3& p = stand_in.rest[*at];
-  const float drawn = ov_render::mat4_apply(palette[*bone], {p.x, p.y, p.z, 1.0f})[1];
+  const float drawn = ov_base::mat4_apply(palette[*bone], {p.x, p.y, p.z, 1.0f})[1];
   const float scale = head[1] / drawn;
   return drawn > 0.0f && std::isfinite(scale) && scale > 0.0f ? scale : 1.0f;
 }
@@ -200,8 +203,8 @@ std::uint32_t worn_gear_code(const std::array<std::uint8_t, 5>& worn) {
   return tier(1) | tier(2) << 2 | tier(3) << 4 | tier(4) << 6 | tier(0) << 8;
 }
 
-std::vector<figures::PartBox> held_boxes(const ov_anim::Rig& rig, std::uint32_t grip) {
-  std::vector<figures::PartBox> boxes;
+std::vector<box_figures::PartBox> held_boxes(const ov_anim::Rig& rig, std::uint32_t grip) {
+  std::vector<box_figures::PartBox> boxes;
   const auto joint = [&](std::string_view name) -> std::optional<std::uint16_t> {
     const std::optional<std::uint16_t> at = rig.find(name);
     if (!at || *at >= rig.rest.size()) return std::nullopt;
@@ -245,7 +248,7 @@ std::vector<figures::PartBox> held_boxes(const ov_anim::Rig& rig, std::uint32_t 
 }
 
 ov_assets::model::Model held_model(const ov_anim::Rig& rig, std::uint32_t grip) {
-  return figures::box_model(rig, held_boxes(rig, grip));
+  return box_figures::box_model(rig, held_boxes(rig, grip));
 }
 
 std::uint32_t held_colour(const ui::portrait::HeldItem& item) {
@@ -358,9 +361,9 @@ std::size_t paint_portraits(ov_ecs::World& play_world, ov_render::studio::HandOv
     for (const ui::portrait::HeldItem& item : slot.held) {
       const std::uint32_t sheet = kHeldSheet + item.grip;
       if (item.grip >= ui::portrait::kGrips || drawn.sheets.contains(sheet)) continue;
-      const std::vector<figures::PartBox> boxes = held_boxes(live.knight->anim.rig, item.grip);
+      const std::vector<box_figures::PartBox> boxes = held_boxes(live.knight->anim.rig, item.grip);
       if (boxes.empty()) continue;
-      ov_render::figures::queue_sheet(studio.figures, sheet, figures::box_model(live.knight->anim.rig, boxes), {});
+      ov_render::figures::queue_sheet(studio.figures, sheet, box_figures::box_model(live.knight->anim.rig, boxes), {});
     }
     studio.records.push_back(large_record(live, slot, i, bodies));
     painter.queued += 1;

@@ -21,15 +21,14 @@
 // Main thread only, inside the frame sync.
 #pragma once
 
+#include "ov_anim/box_figures.hpp"
 #include "ov_anim/rig.hpp"
-#include "ov_app/present/figures/mannequin.hpp"
 #include "ov_app/present/figures/presenter.hpp"
 #include "ov_app/present/models/models.hpp"
 #include "ov_app/ui/portrait.hpp"
 #include "ov_assets/model/model.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/studio/hand_over.hpp"
-#include "ov_render/passes/studio/records.hpp"
+#include "ov_render/face/studio.hpp"
 #include "ov_rules/looks.hpp"
 
 #include <array>
@@ -99,7 +98,7 @@ std::uint32_t worn_gear_code(const std::array<std::uint8_t, 5>& worn);
 // The boxes a held item of `grip` is drawn with on `rig` (the knight's), skinned to its hand: a blade with
 // its cross-guard from the right hand, pointing down and forward; a shield board on the left forearm; a
 // staff or bow upright in the left hand. Look part 0 is the item's colour. None when the rig lacks the bone.
-std::vector<figures::PartBox> held_boxes(const ov_anim::Rig& rig, std::uint32_t grip);
+std::vector<ov_anim::box_figures::PartBox> held_boxes(const ov_anim::Rig& rig, std::uint32_t grip);
 ov_assets::model::Model held_model(const ov_anim::Rig& rig, std::uint32_t grip);
 
 // The colour a held item is drawn in: its glow, else the grip's plain steel or wood (0xRRGGBB).

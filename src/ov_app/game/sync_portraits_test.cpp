@@ -1,21 +1,23 @@
 #include "ov_app/game/sync_portraits.hpp"
 
+#include "ov_anim/box_figures.hpp"
 #include "ov_app/account/state.hpp"
 #include "ov_app/present/figures/presenter.hpp"
 #include "ov_app/present/models/models.hpp"
-#include "ov_app/present/people/figures_hand_over.hpp"
+#include "ov_app/present/people/sync_figures.hpp"
 #include "ov_app/sample/sample_knight.hpp"
 #include "ov_app/screens/creator/creator.hpp"
 #include "ov_app/screens/sheet/figure.hpp"
 #include "ov_app/testing/figures_step.hpp"
 #include "ov_app/testing/portrait_scene.hpp"
+#include "ov_app/testing/ready_models.hpp"
 #include "ov_assets/figures/paint.hpp"
 #include "ov_assets/paths.hpp"
-#include "ov_render/core/mat4.hpp"
+#include "ov_base/mat4.hpp"
+#include "ov_render/face/figures.hpp"
+#include "ov_render/face/studio.hpp"
 #include "ov_render/frame/details/figure_steps.hpp"
 #include "ov_render/frame/details/studio_step.hpp"
-#include "ov_render/frame/figures_hand_over.hpp"
-#include "ov_render/frame/studio_hand_over.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/testing/layer_readback.hpp"
 #include "ov_render/testing/offscreen.hpp"
@@ -37,6 +39,9 @@
 #include <vector>
 
 namespace ov_app::game {
+
+namespace box_figures = ov_anim::box_figures;
+
 namespace {
 
 using ov_rules::looks::Looks;
@@ -182,7 +187,7 @@ TEST(LiveFigures, EachGripHasItsBoxesOnTheKnightsRig) {
   animate_live(live, slot);
   const ov_anim::Rig& rig = live.knight->anim.rig;
   for (std::uint32_t grip = 0; grip < ui::portrait::kGrips; ++grip) {
-    const std::vector<figures::PartBox> boxes = held_boxes(rig, grip);
+    const std::vector<box_figures::PartBox> boxes = held_boxes(rig, grip);
     ASSERT_FALSE(boxes.empty()) << grip;
     EXPECT_FALSE(held_model(rig, grip).meshes.empty()) << grip;
   }
@@ -205,9 +210,9 @@ TEST(StandInKnight, TheShoesTakeTheBootsLeatherOfThePaintNotTheHairColour) {
       std::array<ov_render::figures::Rgb, 4> tints{};
       people::stand_in_knight_tints(*k, tints);
       for (std::size_t c = 0; c < 3; ++c) {
-        EXPECT_FLOAT_EQ(tints[figures::kShoes][c], boots[c]) << int{hair} << " " << int{skin} << " channel " << c;
+        EXPECT_FLOAT_EQ(tints[box_figures::kShoes][c], boots[c]) << int{hair} << " " << int{skin} << " channel " << c;
       }
-      EXPECT_EQ(tints[figures::kSkin], people::rgb_of(figures::skin_tone(skin)));
+      EXPECT_EQ(tints[box_figures::kSkin], people::rgb_of(figures::skin_tone(skin)));
     }
   }
 }
@@ -479,14 +484,14 @@ TEST_F(PortraitPainting, ALargeSlotShowsTheKnightAsItsTurnSays) {
     // The twin: the staff's ends on its hand bone, posed, turned with the knight and projected.
     LiveFigure& live = world.resource_mut<PortraitPainter>().live[0];
     const ov_render::studio::StudioRecord& record = r->studio_records.front();
-    const figures::PartBox staff = held_boxes(live.knight->anim.rig, ui::portrait::kGripUpright)[0];
+    const box_figures::PartBox staff = held_boxes(live.knight->anim.rig, ui::portrait::kGripUpright)[0];
     const auto& t = record.figures[0].transform;
     const ov_render::Mat4 view_proj = ov_render::studio::studio_camera(record).view_proj;
     const auto project = [&](const ov_anim::Vec3& v) {
-      const ov_render::Vec4 posed = ov_render::mat4_apply(live.palette[staff.bone], {v.x, v.y, v.z, 1.0f});
+      const ov_render::Vec4 posed = ov_base::mat4_apply(live.palette[staff.bone], {v.x, v.y, v.z, 1.0f});
       ov_render::Vec4 placed{0.0f, 0.0f, 0.0f, 1.0f};
       for (std::size_t k = 0; k < 3; ++k) placed[k] = t[0][k] * posed[0] + t[1][k] * posed[1] + t[2][k] * posed[2] + t[3][k];
-      const ov_render::Vec4 clip = ov_render::mat4_apply(view_proj, placed);
+      const ov_render::Vec4 clip = ov_base::mat4_apply(view_proj, placed);
       return Point{(clip[0] / clip[3] * 0.5f + 0.5f) * 512.0f, (0.5f - clip[1] / clip[3] * 0.5f) * 512.0f};
     };
     Painted p;
@@ -533,7 +538,7 @@ TEST_F(PortraitPainting, ALargeSlotShowsTheKnightAsItsTurnSays) {
 void load_dressed_models(ov_ecs::World& world, ov_render::Renderer& r, bool loaded = true) {
   world.insert_resource(models::new_registry(std::nullopt));
   auto& registry = world.resource_mut<models::ModelRegistry>();
-  sample::ready_sample_knight(registry);
+  testing::ready_sample_knight(registry);
   for (const std::string_view name : sample::kSampleKnight) {
     if (!loaded) break;
     models::ModelEntry& entry = registry.entries.at(ov_assets::baked_model_path(name).path);

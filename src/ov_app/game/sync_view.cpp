@@ -1,16 +1,16 @@
 #include "ov_app/game/sync_view.hpp"
 
-#include "ov_app/game/game_state.hpp"
-#include "ov_app/game/step.hpp"
 #include "ov_app/frame/frame_sync.hpp"
+#include "ov_app/frame/time.hpp"
+#include "ov_app/game/game_state.hpp"
+#include "ov_app/game/lights.hpp"
+#include "ov_app/game/step.hpp"
 #include "ov_app/present/air/air.hpp"
 #include "ov_app/present/air/air_light.hpp"
-#include "ov_app/game/lights.hpp"
-#include "ov_app/frame/time.hpp"
-#include "ov_app/present/interiors/interiors.hpp"
 #include "ov_app/present/ground/terrain_light.hpp"
+#include "ov_app/present/interiors/interiors.hpp"
+#include "ov_base/mat4.hpp"
 #include "ov_base/numeric.hpp"
-#include "ov_render/core/mat4.hpp"
 
 #include <bit>
 #include <cmath>
@@ -81,7 +81,7 @@ CameraView camera_view(const ov_world::WorldPos& pos, const ov_world::view::View
   const float f = 1.0f / std::tan(0.5f * pose.fov);
   const float a = aspect > 0.0f ? aspect : 1.0f;
   out.projection = {f / a, 0, 0, 0, 0, f, 0, 0, 0, 0, 0, -1, 0, 0, kNearPlane, 0};
-  out.view_proj = ov_render::mat4_multiply(out.projection, view);
+  out.view_proj = ov_base::mat4_multiply(out.projection, view);
   out.eye = eye;
   out.forward = forward;
   out.up = up;

@@ -8,9 +8,8 @@
 
 #include "ov_app/present/ground/terrain_light.hpp"
 
-#include "ov_render/core/frame_input.hpp"
-#include "ov_render/frame/fwd.hpp"
-#include "ov_render/frame/view_hand_over.hpp"
+#include "ov_render/face/renderer.hpp"
+#include "ov_render/face/view.hpp"
 #include "ov_world/play_state.hpp"
 #include "ov_world/view.hpp"
 

@@ -5,8 +5,8 @@
 #include "ov_app/game/step.hpp"
 #include "ov_app/present/air/air.hpp"
 #include "ov_app/present/interiors/interiors.hpp"
+#include "ov_base/mat4.hpp"
 #include "ov_platform/testing/helpers.hpp"
-#include "ov_render/core/mat4.hpp"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ TEST(RenderSize, TakesThePerAxisSmallerOfTheTwoScalesAndNeverLessThanOne) {
 }
 
 ov_render::Vec4 project(const ov_render::Mat4& m, ov_render::Vec3 p) {
-  const ov_render::Vec4 clip = ov_render::mat4_apply(m, {p[0], p[1], p[2], 1.0f});
+  const ov_render::Vec4 clip = ov_base::mat4_apply(m, {p[0], p[1], p[2], 1.0f});
   return {clip[0] / clip[3], clip[1] / clip[3], clip[2] / clip[3], clip[3]};
 }
 

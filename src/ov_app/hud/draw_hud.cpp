@@ -7,7 +7,7 @@
 
 #include "ov_app/ui/kinds.hpp"
 #include "ov_base/numeric.hpp"
-#include "ov_render/passes/overlay/atlas.hpp"
+#include "ov_render/face/overlay.hpp"
 
 #include <fmt/format.h>
 

@@ -9,7 +9,7 @@
 #include "ov_base/testing/digest.hpp"
 #include "ov_base/utf8.hpp"
 
-#include "ov_render/passes/overlay/atlas.hpp"
+#include "ov_render/face/overlay.hpp"
 #include "ov_rules/items.hpp"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "ov_app/ui/palette.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/float_text.hpp"
-#include "ov_render/passes/overlay/quads.hpp"
+#include "ov_render/face/overlay.hpp"
 #include "ov_sim/tick.hpp"
 
 #include <fmt/format.h>

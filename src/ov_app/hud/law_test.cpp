@@ -1,6 +1,6 @@
 #include "ov_app/hud/law.hpp"
 
-#include "ov_render/passes/overlay/quads.hpp"
+#include "ov_render/face/overlay.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // world. Offline there is no party: the roster is empty and the texts stay empty or alone.
 #pragma once
 
-#include "ov_platform/input.hpp"
+#include "ov_devices/input.hpp"
 
 #include <cstdint>
 #include <optional>

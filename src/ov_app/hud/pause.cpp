@@ -1,7 +1,7 @@
 #include "ov_app/hud/pause.hpp"
 
 #include "ov_app/ui/kinds.hpp"
-#include "ov_render/passes/overlay/quads.hpp"
+#include "ov_render/face/overlay.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "ov_app/hud/party.hpp"
 #include "ov_app/testing/hostile_text.hpp"
 #include "ov_base/utf8.hpp"
-#include "ov_render/passes/overlay/quads.hpp"
+#include "ov_render/face/overlay.hpp"
 
 #include <gtest/gtest.h>
 

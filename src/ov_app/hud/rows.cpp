@@ -2,8 +2,7 @@
 
 #include "ov_app/ui/kinds.hpp"
 #include "ov_base/numeric.hpp"
-#include "ov_render/passes/overlay/advance.hpp"
-#include "ov_render/passes/overlay/atlas.hpp"
+#include "ov_render/face/overlay.hpp"
 #include "ov_rules/items.hpp"
 
 #include <fmt/format.h>

@@ -4,7 +4,7 @@
 #include "ov_app/ui/kinds.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_base/sorting.hpp"
-#include "ov_render/passes/overlay/quads.hpp"
+#include "ov_render/face/overlay.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "ov_app/hud/tags_draw.hpp"
 
 #include "ov_app/ui/draw.hpp"
-#include "ov_render/passes/overlay/quads.hpp"
+#include "ov_render/face/overlay.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 
 #include "ov_app/online/session.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
+#include "ov_net/codec/write.hpp"
 #include "ov_sim/net/inputs.hpp"
 #include "ov_sim/resources.hpp"
 
@@ -36,7 +37,7 @@ void send_input(session::Session& session, const ov_sim::resources::PlayerInput&
 // bytes) and read back, so the sticks come in steps of 1/127 and the angles as f32; the neutral record of
 // `player` when it does not read back.
 ov_sim::resources::PlayerInput quantised(const ov_sim::resources::PlayerInput& input, std::uint32_t player,
-                                         codec::Bytes& scratch);
+                                         ov_net::codec::Bytes& scratch);
 
 // The host tick the player acts on: the one whose snapshot the play-out shows the other beings from, the
 // earlier of the two it blends between; none before the play-out has an estimate or a snapshot. The host

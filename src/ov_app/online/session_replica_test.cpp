@@ -11,12 +11,14 @@
 #include "ov_sim/components.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/net/replica/event_writer.hpp"
 #include "ov_sim/net/replica/replica.hpp"
 #include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
 #include "ov_host/snapshot/event_section_writer.hpp"
+#include "ov_sim/testing/sample_events.hpp"
 #include "ov_host/snapshot/snapshot_writer.hpp"
 
 #include <gtest/gtest.h>
@@ -83,7 +85,7 @@ PlayRun play(const std::function<std::uint32_t(std::uint32_t)>& lateness, std::u
     const sim::StepOutput out = sim::step(host, input);
     if (kept != nullptr) {
       std::vector<sim::events::Event> raised(out.events.begin(), out.events.end());
-      if (t % 5 == 0) raised.push_back(ov_host::snapshot::sample_event(0x1a, t));
+      if (t % 5 == 0) raised.push_back(ov_sim::testing::sample_event(0x1a, t));
       kept->record(t, raised);
       run.raised.insert(run.raised.end(), raised.begin(), raised.end());
       run.raised_at.insert(run.raised_at.end(), raised.size(), t);
@@ -172,7 +174,7 @@ TEST(SessionReplica, WithThreeTicksOfJitterTheKnightShowsAtTheHostsPositionsDela
 // The events as the wire writes them, one after another.
 codec::Bytes wire_of(std::span<const sim::events::Event> events) {
   codec::Bytes out;
-  for (const sim::events::Event& e : events) ov_host::snapshot::write_event(out, e);
+  for (const sim::events::Event& e : events) ov_sim::net::replica::write_event(out, e);
   return out;
 }
 

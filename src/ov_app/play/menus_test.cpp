@@ -1,8 +1,8 @@
 #include "ov_app/play/menus.hpp"
 
+#include "ov_devices/input/keys.hpp"
 #include "ov_host/account/account_service.hpp"
 #include "ov_app/testing/recorded_log.hpp"
-#include "ov_platform/input/keys.hpp"
 #include "ov_platform/testing/helpers.hpp"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "ov_app/hud/feed.hpp"
-#include "ov_platform/input.hpp"
+#include "ov_devices/input.hpp"
 #include "ov_realm/realm.hpp"
 #include "ov_rules/progress.hpp"
 #include "ov_sim/events.hpp"

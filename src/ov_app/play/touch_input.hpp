@@ -6,7 +6,7 @@
 
 #include "ov_app/controls/action_input.hpp"
 #include "ov_app/controls/hud_layout.hpp"
-#include "ov_platform/input.hpp"
+#include "ov_devices/input.hpp"
 
 #include <array>
 #include <optional>

@@ -1,8 +1,9 @@
 #include "ov_app/sample/boat_models.hpp"
 
+#include "ov_anim/bodies.hpp"
+#include "ov_anim/box_figures.hpp"
 #include "ov_anim/humanoid.hpp"
-#include "ov_app/present/boats/boats.hpp"
-#include "ov_app/present/figures/mannequin.hpp"
+#include "ov_assets/boat_models.hpp"
 #include "ov_assets/sample/model_glb.hpp"
 #include "ov_base/fatal.hpp"
 
@@ -16,6 +17,12 @@
 #include <vector>
 
 namespace ov_app::sample {
+
+namespace box_figures = ov_anim::box_figures;
+
+namespace bodies = ov_anim::bodies;
+
+namespace boat_models = ov_assets::boat_models;
 
 namespace {
 
@@ -134,14 +141,14 @@ ov_assets::model::Model oar_model() {
 }
 
 ov_assets::model::Model man_model() {
-  return figures::mannequin_model(ov_anim::Rig(ov_anim::humanoid_rig(figures::broader_reference_body())));
+  return box_figures::mannequin_model(ov_anim::Rig(ov_anim::humanoid_rig(bodies::broader_reference_body())));
 }
 
 void write_boat_models(const std::filesystem::path& folder) {
   const std::array<ov_assets::model::Model, 3> models{rowboat_model(), oar_model(), man_model()};
-  static_assert(boats::kHullModel == 0 && boats::kOarModel == 1 && boats::kManModel == 2);
+  static_assert(boat_models::kHullModel == 0 && boat_models::kOarModel == 1 && boat_models::kManModel == 2);
   for (std::size_t k = 0; k < models.size(); ++k) {
-    const std::filesystem::path path = folder / "baked" / (std::string(boats::kBoatModels[k].name) + ".glb");
+    const std::filesystem::path path = folder / "baked" / (std::string(boat_models::kBoatModels[k].name) + ".glb");
     std::filesystem::create_directories(path.parent_path());
     const std::vector<std::uint8_t> bytes = ov_assets::sample::model_glb(models[k]);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -21,7 +21,7 @@ ov_assets::model::Model man_model();
 ov_assets::model::Model oar_model();
 
 // Writes the three models as the sample world's boat models, `folder`/baked/{name}.glb for each name of
-// `boats::kBoatModels`, creating folders; stops the program when a file cannot be written.
+// `ov_assets::boat_models::kBoatModels`, creating folders; stops the program when a file cannot be written.
 void write_boat_models(const std::filesystem::path& folder);
 
 }  // namespace ov_app::sample

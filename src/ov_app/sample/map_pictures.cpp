@@ -2,12 +2,12 @@
 
 #include "ov_app/sample/sample_kit.hpp"
 #include "ov_app/sample/sample_people.hpp"
-#include "ov_app/screens/map/tiles.hpp"
 #include "ov_assets/sample/png_writer.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/float_text.hpp"
 #include "ov_base/utf8.hpp"
 #include "ov_world/chunk_data.hpp"
+#include "ov_world/map_tiles.hpp"
 #include "ov_world/sample/chunk_writer.hpp"
 #include "ov_world/sample/sample_world.hpp"
 
@@ -30,8 +30,6 @@
 namespace ov_app::sample {
 
 namespace {
-
-namespace map_tiles = ov_app::ui::screens::map::tiles;
 
 constexpr std::uint32_t kTile = 256;
 constexpr std::uint32_t kCell = 32;
@@ -276,11 +274,11 @@ std::expected<void, std::string> write_map_pictures(const std::filesystem::path&
   }
   auto sheet = map_icon_sheet(font_path);
   if (!sheet) return std::unexpected(sheet.error());
-  write_file(folder / map_tiles::kIconsPath, png_of(kTile, std::move(*sheet)));
+  write_file(folder / ov_world::kMapIconsPath, png_of(kTile, std::move(*sheet)));
   const std::string index = fmt::format(
       "# the map pictures: a pyramid of {} levels of {}-pixel tiles\norigin {}\nsize {}\nmpp {}\nlevels {}\ntile {}\n",
       source.levels, kTile, source.origin, source.size, source.mpp, source.levels, kTile);
-  write_file(folder / map_tiles::kIndexPath,
+  write_file(folder / ov_world::kMapIndexPath,
              std::span(reinterpret_cast<const std::uint8_t*>(index.data()), index.size()));
 
   // Level 0 tile by tile, shading only the tiles that reach into the detail rectangle; each coarser level from
@@ -308,7 +306,7 @@ std::expected<void, std::string> write_map_pictures(const std::filesystem::path&
     for (std::uint32_t j = 0; j < count; ++j) {
       for (std::uint32_t i = 0; i < count; ++i) {
         const PyramidTile& tile = level[std::size_t{j} * count + i];
-        const std::filesystem::path path = folder / map_tiles::tile_path({l, i, j});
+        const std::filesystem::path path = folder / ov_world::map_tile_path(l, i, j);
         if (!tile.rgba.empty()) {
           write_file(path, png_of(kTile, tile.rgba));
           continue;

@@ -1,13 +1,12 @@
 #include "ov_app/sample/sample_animals.hpp"
 
+#include "ov_anim/animal_kinds.hpp"
 #include "ov_anim/animals.hpp"
 #include "ov_anim/beast.hpp"
+#include "ov_anim/box_figures.hpp"
+#include "ov_anim/figure_rigs.hpp"
 #include "ov_anim/math.hpp"
 #include "ov_anim/rig.hpp"
-#include "ov_app/present/figures/animals.hpp"
-#include "ov_app/present/figures/mannequin.hpp"
-#include "ov_app/present/figures/wild_animals.hpp"
-#include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/sample/sample_beasts.hpp"
 #include "ov_assets/sample/model_glb.hpp"
 #include "ov_base/fatal.hpp"
@@ -24,9 +23,12 @@
 
 namespace ov_app::sample {
 
+namespace animal_kinds = ov_anim::animal_kinds;
+namespace box_figures = ov_anim::box_figures;
+
 namespace {
 
-using figures::PartBox;
+using box_figures::PartBox;
 using ov_anim::Vec3;
 
 using Colour = std::array<float, 3>;
@@ -52,7 +54,7 @@ struct ColouredBoxes {
 
 // `box_model` of the boxes with each box's colour on its vertices (a box is 24 vertices, in box order).
 ov_assets::model::Model coloured_model(const ov_anim::Rig& rig, const ColouredBoxes& made) {
-  ov_assets::model::Model model = figures::box_model(rig, made.boxes);
+  ov_assets::model::Model model = box_figures::box_model(rig, made.boxes);
   ov_assets::model::ModelMesh& mesh = model.meshes.front();
   if (mesh.positions.size() != 24 * made.boxes.size()) ov_base::fatal("a sample animal's box is not 24 vertices");
   std::vector<ov_assets::model::Vec4> colours;
@@ -157,7 +159,7 @@ std::vector<WildBox> wild_boxes(std::uint8_t kind) {
 // A rigid figure of one part a slot: each slot's boxes about its rest place, in a mesh of its own named as the
 // variant "v{slot}_lod0", so that part z of the file is the member of slot z.
 ov_assets::model::Model wild_group_model(std::uint8_t kind) {
-  const ov_anim::Rig rig = people::wild_stand_in_rig(kind);
+  const ov_anim::Rig rig = ov_anim::figure_rigs::wild_stand_in_rig(kind);
   const std::vector<WildBox> all = wild_boxes(kind);
   ov_assets::model::Model model;
   for (std::uint16_t slot = 0; slot < rig.bones.size(); ++slot) {
@@ -223,7 +225,7 @@ ov_assets::model::Model deer_model() {
 ov_assets::model::Model beast_model(std::uint8_t kind) {
   // The beast's 14 parts as the stand-in rig hangs them, and "neckBase" at the neck's rest point under the
   // trunk: the collar it drives half follows the neck's bend, so the neck does not break off the shoulders.
-  const ov_anim::Rig parts = people::beast_stand_in_rig(kind);
+  const ov_anim::Rig parts = ov_anim::figure_rigs::beast_stand_in_rig(kind);
   std::vector<ov_anim::BoneDef> defs;
   for (const ov_anim::Bone& bone : parts.bones) {
     std::optional<std::string_view> parent;
@@ -330,24 +332,20 @@ ov_assets::model::Model beast_model(std::uint8_t kind) {
 ov_assets::model::Model wild_model(std::uint8_t kind) { return kind == 1 ? deer_model() : wild_group_model(kind); }
 
 std::vector<std::string> sample_animal_names() {
-  std::vector<std::string> names(animals::kAnimalModels.begin(), animals::kAnimalModels.end());
+  std::vector<std::string> names(animal_kinds::kAnimalModels.begin(), animal_kinds::kAnimalModels.end());
   names.emplace_back("wild/bear");
   return names;
 }
 
 std::vector<std::uint8_t> sample_animal(std::string_view name) {
   if (name == "wild/bear") return ov_assets::sample::model_glb(beast_model(16));
-  for (std::uint8_t kind = 0; kind < animals::kFarmKinds; ++kind) {
-    if (animals::farm_kind(kind).model == name) return ov_assets::sample::model_glb(beast_model(kind));
+  for (std::uint8_t kind = 0; kind < animal_kinds::kFarmKinds; ++kind) {
+    if (animal_kinds::farm_kind(kind).model == name) return ov_assets::sample::model_glb(beast_model(kind));
   }
-  for (std::uint8_t kind = 0; kind < animals::kWildKinds; ++kind) {
-    if (animals::wild_species(kind).model == name) return ov_assets::sample::model_glb(wild_model(kind));
+  for (std::uint8_t kind = 0; kind < animal_kinds::kWildKinds; ++kind) {
+    if (animal_kinds::wild_species(kind).model == name) return ov_assets::sample::model_glb(wild_model(kind));
   }
   return {};
-}
-
-void ready_sample_animals(models::ModelRegistry& registry) {
-  for (const std::string& name : sample_animal_names()) ready_sample_model(registry, name, sample_animal(name));
 }
 
 void write_sample_animals(const std::filesystem::path& folder) {

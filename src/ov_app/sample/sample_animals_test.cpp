@@ -1,8 +1,10 @@
 #include "ov_app/sample/sample_animals.hpp"
 
+#include "ov_anim/animal_kinds.hpp"
 #include "ov_anim/animals.hpp"
 #include "ov_anim/beast.hpp"
 #include "ov_anim/beast_fit.hpp"
+#include "ov_anim/bodies.hpp"
 #include "ov_anim/humanoid.hpp"
 #include "ov_anim/math.hpp"
 #include "ov_anim/rig.hpp"
@@ -22,6 +24,8 @@
 #include "ov_app/present/water/ice.hpp"
 #include "ov_app/sample/sample_beasts.hpp"
 #include "ov_app/sample/sample_knight.hpp"
+#include "ov_assets/boat_models.hpp"
+#include "ov_assets/menu_scene.hpp"
 #include "ov_assets/model/model.hpp"
 #include "ov_assets/sample/sample_models.hpp"
 #include "ov_sim/empty_world.hpp"
@@ -40,6 +44,9 @@
 #include <vector>
 
 namespace ov_app::testing {
+
+namespace animal_kinds = ov_anim::animal_kinds;
+
 namespace {
 
 ov_assets::model::Model loaded(std::string_view name) {
@@ -75,12 +82,12 @@ TEST(SampleModels, EveryModelThePresentersAndTheSampleDataNameIsWritten) {
   for (const std::string_view name : sample::kSampleChildren) written.emplace(name);
   for (const std::string_view name : sample::kSampleKnight) written.emplace(name);
   for (const std::string_view name : sample::kSampleBeasts) written.emplace(name);
-  for (const boats::BoatModel& boat : boats::kBoatModels) written.emplace(boat.name);
+  for (const ov_assets::boat_models::BoatModel& boat : ov_assets::boat_models::kBoatModels) written.emplace(boat.name);
 
   std::set<std::string> asked;
   for (const std::string_view name : figures::kFigureModels) asked.insert(stem(name));
   for (std::size_t row = 0; row < 4; ++row) asked.insert(stem(people::kBodyTable[row]));
-  for (const std::string_view name : animals::kAnimalModels) asked.insert(stem(name));
+  for (const std::string_view name : animal_kinds::kAnimalModels) asked.insert(stem(name));
   for (const std::string_view name : {"horse/horse", "farm/ox", "cart/farmcart", "cart/wheel"})
     asked.insert(stem(name));
   for (const cover_stones::StoneKind& row : cover_stones::kStoneKinds) asked.insert(stem(row.model));
@@ -89,7 +96,7 @@ TEST(SampleModels, EveryModelThePresentersAndTheSampleDataNameIsWritten) {
         presenters::kSeedModel, presenters::kKitModel, graves::kMarkerModel, graves::kMoundModel, cliffs::kBushModel}) {
     asked.insert(stem(name));
   }
-  for (const std::string_view name : menu_scene::kModelNames) asked.insert(stem(name));
+  for (const std::string_view name : ov_assets::menu_scene::kModelNames) asked.insert(stem(name));
   for (const auto& [path, bytes] : ov_world::sample::sample_far_files()) {
     if (path != "chunks/fartrees.bin") continue;
     const auto trees = ov_world::far_trees::read_far_trees(bytes);
@@ -113,9 +120,9 @@ TEST(SampleModels, EveryModelThePresentersAndTheSampleDataNameIsWritten) {
 // stand-in rig) and, skinned on the CPU as the figure pass skins it, stands on the ground and lifts its feet.
 TEST(SampleAnimals, EachFarmKindBindsToItsModelAndWalksOnTheGround) {
   const ov_sim::EmptyWorld ground;
-  for (std::uint8_t kind = 0; kind < animals::kFarmKinds; ++kind) {
-    if (kind == animals::kCartOx) continue;  // the carts' own: its model is the ox's
-    const std::string_view name = animals::farm_kind(kind).model;
+  for (std::uint8_t kind = 0; kind < animal_kinds::kFarmKinds; ++kind) {
+    if (kind == animal_kinds::kCartOx) continue;  // the carts' own: its model is the ox's
+    const std::string_view name = animal_kinds::farm_kind(kind).model;
     const ov_assets::model::Model model = loaded(name);
     const std::vector<std::string> names = joint_names(model);
     ASSERT_TRUE(ov_anim::beast::fit_for(kind, names).has_value()) << name;
@@ -123,7 +130,7 @@ TEST(SampleAnimals, EachFarmKindBindsToItsModelAndWalksOnTheGround) {
     view.id = 7;
     view.species = kind;
     view.pos_b = {6.0, 0.0};
-    view.reach = animals::farm_kind(kind).walk;
+    view.reach = animal_kinds::farm_kind(kind).walk;
     view.state = 3;
     animals::Animals presented;
     animals::FarmInput in;
@@ -166,12 +173,12 @@ TEST(SampleAnimals, TheBearTheDeerAndTheWildGroupsBindAsTheirPresentersBindThem)
       << "the bear binds to the beast rig at the bear's rest pose";
   const ov_assets::model::Model deer = loaded("wild/deer");
   ASSERT_EQ(joint_names(deer).size(), ov_anim::animals::kDeerParts);
-  for (const std::string& joint : joint_names(deer)) EXPECT_TRUE(animals::deer_part(joint).has_value()) << joint;
-  for (std::uint8_t kind = 0; kind < animals::kWildKinds; ++kind) {
+  for (const std::string& joint : joint_names(deer)) EXPECT_TRUE(animal_kinds::deer_part(joint).has_value()) << joint;
+  for (std::uint8_t kind = 0; kind < animal_kinds::kWildKinds; ++kind) {
     if (kind == 1) continue;
-    const ov_assets::model::Model model = loaded(animals::wild_species(kind).model);
+    const ov_assets::model::Model model = loaded(animal_kinds::wild_species(kind).model);
     EXPECT_FALSE(model.skin.has_value()) << "rigid members";
-    EXPECT_EQ(model.variant_count, animals::wild_layout(kind).size()) << "part z is slot z";
+    EXPECT_EQ(model.variant_count, animal_kinds::wild_layout(kind).size()) << "part z is slot z";
   }
 }
 
@@ -180,7 +187,7 @@ TEST(SampleAnimals, TheChildrenAreHumanoidFiguresAChildsHeight) {
   for (const std::string_view name : sample::kSampleChildren) {
     const ov_assets::model::Model model = loaded(name);
     const std::vector<std::string> names = joint_names(model);
-    EXPECT_EQ(names.size(), ov_anim::Rig(ov_anim::humanoid_rig(figures::broader_reference_body())).bones.size())
+    EXPECT_EQ(names.size(), ov_anim::Rig(ov_anim::humanoid_rig(ov_anim::bodies::broader_reference_body())).bones.size())
         << name;
     float top = 0.0f;
     for (const ov_assets::model::ModelMesh& mesh : model.meshes) top = std::max(top, mesh.bounds_max[1]);

@@ -1,18 +1,14 @@
 #include "ov_app/sample/sample_beasts.hpp"
 
 #include "ov_anim/beast.hpp"
+#include "ov_anim/box_figures.hpp"
+#include "ov_anim/figure_rigs.hpp"
 #include "ov_anim/horse_rig.hpp"
 #include "ov_anim/math.hpp"
 #include "ov_anim/rig.hpp"
-#include "ov_app/present/figures/mannequin.hpp"
-#include "ov_app/present/figures/presenter.hpp"
-#include "ov_app/present/models/loading.hpp"
-#include "ov_app/present/people/figures_hand_over.hpp"
-#include "ov_assets/paths.hpp"
 #include "ov_assets/sample/model_glb.hpp"
-#include "ov_assets/trunk/trunk.hpp"
 #include "ov_base/fatal.hpp"
-#include "ov_render/core/mat4.hpp"
+#include "ov_base/mat4.hpp"
 
 #include <algorithm>
 #include <fstream>
@@ -20,14 +16,15 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace ov_app::sample {
 
+namespace box_figures = ov_anim::box_figures;
+
 namespace {
 
-using figures::PartBox;
+using box_figures::PartBox;
 
 constexpr std::uint32_t kDarkPart = 0, kBodyPart = 1;
 
@@ -44,7 +41,7 @@ ov_anim::Vec3 beast_rest(const ov_anim::Rig& rig, std::string_view bone) { retur
 }  // namespace
 
 ov_assets::model::Model skeleton_model() {
-  const ov_anim::Rig& rig = figures::skeleton_rig();
+  const ov_anim::Rig& rig = ov_anim::figure_rigs::skeleton_rig();
   const auto at = [&](std::string_view bone) { return beast_rest(rig, bone); };
   std::vector<PartBox> boxes;
   // The skull over the head joint, its sockets and nose on its front (+z), the jaw hung below them.
@@ -82,14 +79,14 @@ ov_assets::model::Model skeleton_model() {
     boxes.push_back(beast_box(rig, "knee" + s, ov_anim::Vec3{knee.x, 0.025f, -0.04f},
                               ov_anim::Vec3{knee.x, 0.025f, 0.13f}, 0.04f, 0.022f));
   }
-  return figures::box_model(rig, boxes);
+  return box_figures::box_model(rig, boxes);
 }
 
 ov_assets::model::Model wolf_model() {
   constexpr std::uint8_t kWolf = 15;
   // The beast's 14 parts as the stand-in rig hangs them, and "neckBase" at the neck's rest point under the
   // trunk: the collar it drives half follows the neck's bend, so the neck does not break off the shoulders.
-  const ov_anim::Rig parts = people::beast_stand_in_rig(kWolf);
+  const ov_anim::Rig parts = ov_anim::figure_rigs::beast_stand_in_rig(kWolf);
   std::vector<ov_anim::BoneDef> defs;
   for (const ov_anim::Bone& bone : parts.bones) {
     std::optional<std::string_view> parent;
@@ -130,7 +127,7 @@ ov_assets::model::Model wolf_model() {
     boxes.push_back(beast_box(rig, rig.bones[lower].name, at(lower),
                               along(lower, 1, leg < 2 ? p.fore_lower : p.hind_lower), 0.22f * w, 0.22f * w));
   }
-  return figures::box_model(rig, boxes);
+  return box_figures::box_model(rig, boxes);
 }
 
 ov_assets::model::Model horse_model() {
@@ -181,14 +178,14 @@ ov_assets::model::Model horse_model() {
           beast_box(rig, hoof, at(hoof), at(hoof) + ov_anim::Vec3{0.0f, -0.08f, 0.0f}, 0.065f, 0.07f, kDarkPart));
     }
   }
-  ov_assets::model::Model model = figures::box_model(rig, boxes);
+  ov_assets::model::Model model = box_figures::box_model(rig, boxes);
   // Each vertex from its bone's rest space into the standing pose, and the bind matrices to match: the
   // palette maps a vertex v of bone b by its pose times inverse_bind[b], which undoes exactly this.
-  std::vector<ov_render::Mat4> to_pose(rig.bones.size());
-  for (std::size_t b = 0; b < rig.bones.size(); ++b) to_pose[b] = ov_render::mat4_inverse(horse.inverse_bind[b]);
+  std::vector<ov_base::Mat4> to_pose(rig.bones.size());
+  for (std::size_t b = 0; b < rig.bones.size(); ++b) to_pose[b] = ov_base::mat4_inverse(horse.inverse_bind[b]);
   ov_assets::model::ModelMesh& mesh = model.meshes.front();
   for (std::size_t v = 0; v < mesh.positions.size(); ++v) {
-    const ov_render::Mat4& m = to_pose[(*mesh.joints)[v][0]];
+    const ov_base::Mat4& m = to_pose[(*mesh.joints)[v][0]];
     const ov_anim::Vec3 q =
         ov_anim::transform_point(m, {mesh.positions[v][0], mesh.positions[v][1], mesh.positions[v][2]});
     mesh.positions[v] = {q.x, q.y, q.z};
@@ -211,20 +208,6 @@ std::vector<std::uint8_t> sample_beast(std::string_view name) {
   if (name == "wild/wolf") return ov_assets::sample::model_glb(wolf_model());
   if (name == "horse/horse") return ov_assets::sample::model_glb(horse_model());
   return {};
-}
-
-void ready_sample_model(models::ModelRegistry& registry, std::string_view name, const std::vector<std::uint8_t>& glb) {
-  models::want_model(registry, name);
-  const std::string path = ov_assets::baked_model_path(name).path;
-  models::ModelEntry& entry = registry.entries.at(path);
-  models::install_parsed_model(entry, path, ov_assets::trunk::parse_model_file(glb));
-  auto* awaiting = std::get_if<models::AwaitingTextures>(&entry.load);
-  if (awaiting == nullptr) ov_base::fatal("the sample model {} did not parse", name);
-  models::make_ready(registry, entry, models::Ready{std::move(awaiting->textures), std::move(awaiting->model)});
-}
-
-void ready_sample_beasts(models::ModelRegistry& registry) {
-  for (const std::string_view name : kSampleBeasts) ready_sample_model(registry, name, sample_beast(name));
 }
 
 void write_sample_model(const std::filesystem::path& folder, std::string_view name,

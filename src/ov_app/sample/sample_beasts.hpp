@@ -2,7 +2,7 @@
 // "wild/wolf" and "horse/horse": skinned figures of boxes whose joints are named as the rigs that pose them
 // ask, so that each binds the way a drawn model would:
 //
-//   "wild/skeleton"  one joint a bone of the presenter's skeleton rig (`figures::skeleton_rig`), bound with
+//   "wild/skeleton"  one joint a bone of the skeleton rig (`ov_anim::figure_rigs::skeleton_rig`), bound with
 //                    `figures::build_figure`: a skull with dark sockets and a jaw, a spine, four ribs, pelvis,
 //                    arm and leg bones and feet, in bone white;
 //   "wild/wolf"      the 14 beast parts (`ov_anim::beast::BONE_NAMES`) at the wolf's rest pose and the
@@ -16,10 +16,9 @@
 // Each is one variant of two look parts: 0 the dark part (sockets, ears and tail, hooves), 1 the body.
 //
 //   ov_app::sample::write_sample_beasts(folder);   // folder/baked/wild/skeleton.glb, ...
-//   ov_app::sample::ready_sample_beasts(registry);  // or straight into a registry
+//   ov_app::testing::ready_sample_beasts(registry);  // a test's, straight into a registry (testing/ready_models.hpp)
 #pragma once
 
-#include "ov_app/present/models/models.hpp"
 #include "ov_assets/model/model.hpp"
 
 #include <array>
@@ -39,14 +38,6 @@ ov_assets::model::Model horse_model();
 
 // The glTF binary file of one of `kSampleBeasts`; empty for any other name.
 std::vector<std::uint8_t> sample_beast(std::string_view name);
-
-// Wants each of `kSampleBeasts` as the figures presenter does and makes it ready from its file as the model
-// loader would (parsed, no textures to decode), so that the registry's next `sync_models` loads it and keeps
-// its parse for the figure sheet.
-void ready_sample_beasts(models::ModelRegistry& registry);
-// Wants the model `name` in `registry` and installs it, parsed from `glb`, as loaded (its textures with it);
-// a file that does not parse stops the program.
-void ready_sample_model(models::ModelRegistry& registry, std::string_view name, const std::vector<std::uint8_t>& glb);
 
 // Writes each of `kSampleBeasts` to `folder`/baked/{name}.glb, creating folders; stops the program when a file
 // cannot be written.

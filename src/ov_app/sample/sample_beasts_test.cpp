@@ -3,7 +3,8 @@
 #include "ov_anim/math.hpp"
 #include "ov_app/present/figures/presenter.hpp"
 #include "ov_app/present/models/models.hpp"
-#include "ov_app/present/people/figures_hand_over.hpp"
+#include "ov_app/present/people/sync_figures.hpp"
+#include "ov_app/testing/ready_models.hpp"
 #include "ov_assets/model/model.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_sim/components.hpp"
@@ -60,7 +61,7 @@ TEST(SampleBeasts, TheWolfAsksForTheBeastPartsAndTheNeckBase) {
 // under it and it stands about as tall as the beast is.
 TEST(SampleBeasts, EachBeastPosedByThePresenterStandsOnTheGroundAtItsHeight) {
   models::ModelRegistry registry = models::new_registry(std::nullopt);
-  sample::ready_sample_beasts(registry);
+  ready_sample_beasts(registry);
   const double ground = 21.5;
   struct Case {
     std::uint8_t kind;

@@ -1,11 +1,9 @@
 #include "ov_app/sample/sample_kit.hpp"
 
-#include "ov_app/present/ground/cliffs_near.hpp"
-#include "ov_app/present/walls/kit.hpp"
 #include "ov_app/sample/ktx2_writer.hpp"
-#include "ov_app/textures/loader.hpp"
 #include "ov_assets/sample/png_writer.hpp"
-#include "ov_render/passes/ground/terrain_layers.hpp"
+#include "ov_world/ground_files.hpp"
+#include "ov_world/kit_files.hpp"
 
 #include <fmt/format.h>
 
@@ -162,7 +160,7 @@ float linear(std::uint8_t c) {
 // are linear pictures (only the cobble colour is read as sRGB), so their colours are written in linear light.
 constexpr std::array<std::uint8_t, 4> kCobbleRelief{128, 153, 150, 255};
 constexpr std::array<std::uint8_t, 4> kSnow{196, 237, 255, 128};
-constexpr const auto& kGroundLayers = ov_render::terrain::kLayerPlaceholders;
+constexpr const auto& kGroundLayers = ov_world::ground_files::kLayerPlaceholders;
 
 // Value noise over the picture, wrapping: `cells` cells a side, smoothly joined, 0 to 1.
 float wrapped_noise(std::uint32_t x, std::uint32_t y, std::uint32_t cells, std::uint32_t salt) {
@@ -267,7 +265,7 @@ std::string sample_lights(std::int32_t rings) {
 
 void write_sample_kit(const std::filesystem::path& folder, std::int32_t rings) {
   const std::string surfaces = sample_surfaces();
-  write_bytes(folder / walls::kSurfacesPath,
+  write_bytes(folder / ov_world::kit_files::kSurfacesPath,
               std::span(reinterpret_cast<const std::uint8_t*>(surfaces.data()), surfaces.size()));
   // The atlas: one 8 × 4 band per surface, opaque but for the glass's lower half.
   constexpr std::uint32_t kBand = 4;
@@ -281,21 +279,20 @@ void write_sample_kit(const std::filesystem::path& folder, std::int32_t rings) {
       }
     }
   }
-  write_bytes(folder / walls::kAtlasPath, png.bytes());
+  write_bytes(folder / ov_world::kit_files::kAtlasPath, png.bytes());
   write_bytes(folder / "textures/kit-stone.ktx2", paint_texture(&ashlar));
   write_bytes(folder / "textures/kit-stone-n.ktx2", relief_texture(&ashlar));
   write_bytes(folder / "textures/kit-roof.ktx2", paint_texture(&tiles));
   write_bytes(folder / "textures/kit-roof-n.ktx2", relief_texture(&tiles));
   // The cliff pictures at the renderer's own one-texel values: the paint's factor 1, the stone maps' 128 grey.
-  const auto cliff = cliffs::cliff_texture_files();
-  write_bytes(folder / cliff[0].path, flat_texture({128, 0, 0, 128}, 0));
-  write_bytes(folder / cliff[1].path, flat_texture({128, 128, 128, 255}, 0));
-  const auto ground = textures::ground_texture_files();
-  write_bytes(folder / ground[0].path, cobble_texture());
-  write_bytes(folder / ground[1].path, flat_texture(kCobbleRelief, 0));
-  write_bytes(folder / ground[2].path, flat_texture(kSnow, 0));
+  write_bytes(folder / ov_world::ground_files::kCliffPaintPath, flat_texture({128, 0, 0, 128}, 0));
+  write_bytes(folder / ov_world::ground_files::kStoneMapsPath, flat_texture({128, 128, 128, 255}, 0));
+  const auto& ground = ov_world::ground_files::kGroundPaths;
+  write_bytes(folder / ground[0], cobble_texture());
+  write_bytes(folder / ground[1], flat_texture(kCobbleRelief, 0));
+  write_bytes(folder / ground[2], flat_texture(kSnow, 0));
   for (std::size_t l = 0; l < kGroundLayers.size(); ++l)
-    write_bytes(folder / ground[3 + l].path, ground_layer_texture(l));
+    write_bytes(folder / ground[ov_world::ground_files::kFirstLayerTexture + l], ground_layer_texture(l));
   const std::string lights = sample_lights(rings);
   write_bytes(folder / "chunks/lights.txt",
               std::span(reinterpret_cast<const std::uint8_t*>(lights.data()), lights.size()));

@@ -2,19 +2,15 @@
 
 #include "ov_app/sample/sample_beasts.hpp"
 
+#include "ov_anim/bodies.hpp"
+#include "ov_anim/box_figures.hpp"
 #include "ov_anim/humanoid.hpp"
 #include "ov_anim/math.hpp"
 #include "ov_anim/rig.hpp"
-#include "ov_app/present/figures/figures.hpp"
-#include "ov_app/present/figures/mannequin.hpp"
-#include "ov_app/present/models/loading.hpp"
-#include "ov_app/present/people/dress.hpp"
 #include "ov_assets/figures/dressed.hpp"
 #include "ov_assets/figures/knight.hpp"
 #include "ov_assets/figures/paint.hpp"
-#include "ov_assets/paths.hpp"
 #include "ov_assets/sample/model_glb.hpp"
-#include "ov_assets/trunk/trunk.hpp"
 #include "ov_base/fatal.hpp"
 
 #include <algorithm>
@@ -26,14 +22,17 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace ov_app::sample {
 
+namespace bodies = ov_anim::bodies;
+
+namespace box_figures = ov_anim::box_figures;
+
 namespace {
 
-using figures::PartBox;
+using box_figures::PartBox;
 using ov_anim::Vec3;
 
 // The tone slots the body's pieces are in (`ov_assets::figures::kToneBases`).
@@ -82,7 +81,7 @@ ov_assets::model::Model parted_model(const ov_anim::Rig& rig, const std::vector<
                                      const std::function<ov_assets::figures::Colour(std::uint32_t)>& colour_of) {
   ov_assets::model::Model model;
   for (std::size_t k = 0; k < parts.size(); ++k) {
-    ov_assets::model::Model one = figures::box_model(rig, parts[k]);
+    ov_assets::model::Model one = box_figures::box_model(rig, parts[k]);
     ov_assets::model::ModelMesh& mesh = one.meshes.front();
     mesh.name = std::string(names[k]);
     const ov_assets::model::VertexAttribute* look = mesh.attribute("_PART");
@@ -389,7 +388,7 @@ void reorder_joints(ov_assets::model::Model& model, std::span<const std::uint16_
 }  // namespace
 
 ov_assets::model::Model dressed_body_model(bool slighter) {
-  const figures::BodyShape& body = slighter ? figures::slighter_reference_body() : figures::broader_reference_body();
+  const ov_anim::BodyProportions& body = slighter ? bodies::slighter_reference_body() : bodies::broader_reference_body();
   const ov_anim::Rig rig(ov_anim::humanoid_rig(body));
   const float a = body.height / 1.72f;
   const float girth = slighter ? 0.9f : 1.0f;
@@ -402,8 +401,8 @@ ov_assets::model::Model dressed_body_model(bool slighter) {
 }
 
 ov_assets::model::Model dressed_child_model() {
-  const figures::BodyShape body =
-      people::dress::body_measures(kChildHeight, 0.0f, 0.0f, 0.0f, people::dress::BodyKind::DressedChild);
+  const ov_anim::BodyProportions body =
+      bodies::body_measures(kChildHeight, 0.0f, 0.0f, 0.0f, bodies::BodyKind::DressedChild);
   const ov_anim::Rig rig(ov_anim::humanoid_rig(body));
   std::vector<std::vector<PartBox>> parts;
   for (const std::string_view name : ov_assets::figures::dressed::kDressedParts) {
@@ -414,12 +413,12 @@ ov_assets::model::Model dressed_child_model() {
 }
 
 ov_assets::model::Model folk_child_model() {
-  return figures::mannequin_model(ov_anim::Rig(ov_anim::humanoid_rig(
-      people::dress::body_measures(kChildHeight, 0.0f, 0.0f, 0.0f, people::dress::BodyKind::ManOrFolk))));
+  return box_figures::mannequin_model(ov_anim::Rig(ov_anim::humanoid_rig(
+      bodies::body_measures(kChildHeight, 0.0f, 0.0f, 0.0f, bodies::BodyKind::ManOrFolk))));
 }
 
 ov_assets::model::Model knight_kit_model() {
-  const figures::BodyShape& body = figures::broader_reference_body();
+  const ov_anim::BodyProportions& body = bodies::broader_reference_body();
   const ov_anim::Rig rig = ov_anim::gear_stow_rig(body);
   const float a = body.height / 1.72f;
   constexpr std::array<std::string_view, 6> kGroups{"face", "hair", "clothes", "plate", "helmets", "weapons"};
@@ -461,10 +460,6 @@ std::vector<std::uint8_t> sample_child(std::string_view name) {
 
 void write_sample_children(const std::filesystem::path& folder) {
   for (const std::string_view name : kSampleChildren) write_sample_model(folder, name, sample_child(name));
-}
-
-void ready_sample_knight(models::ModelRegistry& registry) {
-  for (const std::string_view name : kSampleKnight) ready_sample_model(registry, name, sample_knight(name));
 }
 
 void write_sample_knight(const std::filesystem::path& folder) {

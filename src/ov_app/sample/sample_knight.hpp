@@ -26,10 +26,9 @@
 // No finger joints: the hands do not curl, and a held item's grip is the hand joint.
 //
 //   ov_app::sample::write_sample_knight(folder);   // folder/baked/body/man_dressed.glb, ...
-//   ov_app::sample::ready_sample_knight(registry);  // or straight into a registry
+//   ov_app::testing::ready_sample_knight(registry);  // a test's, straight into a registry (testing/ready_models.hpp)
 #pragma once
 
-#include "ov_app/present/models/models.hpp"
 #include "ov_assets/model/model.hpp"
 
 #include <array>
@@ -62,10 +61,6 @@ std::vector<std::uint8_t> sample_knight(std::string_view name);
 std::vector<std::uint8_t> sample_child(std::string_view name);
 // Writes each of `kSampleChildren` to `folder`/baked/{name}.glb, as `write_sample_knight` does.
 void write_sample_children(const std::filesystem::path& folder);
-
-// Wants each of `kSampleKnight` as the figures presenter does and makes it ready from its file as the model
-// loader would (parsed, no textures to decode), so that the registry's next `sync_models` loads it.
-void ready_sample_knight(models::ModelRegistry& registry);
 
 // Writes each of `kSampleKnight` to `folder`/baked/{name}.glb, creating folders; stops the program when a file
 // cannot be written.

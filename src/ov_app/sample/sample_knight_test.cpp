@@ -4,7 +4,8 @@
 #include "ov_app/present/figures/figures.hpp"
 #include "ov_app/present/figures/presenter.hpp"
 #include "ov_app/present/models/models.hpp"
-#include "ov_app/present/people/figures_hand_over.hpp"
+#include "ov_app/present/people/sync_figures.hpp"
+#include "ov_app/testing/ready_models.hpp"
 #include "ov_assets/figures/dressed.hpp"
 #include "ov_assets/figures/knight.hpp"
 #include "ov_assets/figures/paint.hpp"
@@ -86,7 +87,7 @@ TEST(SampleKnight, EveryJointBindsToTheKnightsGearRig) {
 // the ground under it and its top at the knight's height, and so do the boots of the kit it wears.
 TEST(SampleKnight, AKnightPosedByThePresenterStandsOnTheGroundAtItsHeight) {
   models::ModelRegistry registry = models::new_registry(std::nullopt);
-  sample::ready_sample_knight(registry);
+  ready_sample_knight(registry);
   const double ground = 21.5;
   struct Case {
     std::uint8_t form;  // looks byte 2: 1 the slighter body

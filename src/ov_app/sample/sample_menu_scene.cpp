@@ -1,6 +1,6 @@
 #include "ov_app/sample/sample_menu_scene.hpp"
 
-#include "ov_app/present/menu/scene.hpp"
+#include "ov_assets/menu_scene.hpp"
 #include "ov_base/fatal.hpp"
 
 #include <array>
@@ -79,7 +79,7 @@ std::vector<std::uint8_t> sample_menu_scene() {
 }
 
 void write_sample_menu_scene(const std::filesystem::path& folder) {
-  const std::filesystem::path path = folder / menu_scene::kScenePath;
+  const std::filesystem::path path = folder / ov_assets::menu_scene::kScenePath;
   std::filesystem::create_directories(path.parent_path());
   const std::vector<std::uint8_t> bytes = sample_menu_scene();
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -1,6 +1,7 @@
 #include "ov_app/sample/sample_menu_scene.hpp"
 
 #include "ov_app/present/menu/scene.hpp"
+#include "ov_assets/menu_scene.hpp"
 #include "ov_assets/sample/sample_models.hpp"
 #include "ov_assets/trunk/trunk.hpp"
 #include "ov_platform/testing/helpers.hpp"
@@ -25,8 +26,8 @@ TEST(SampleMenuScene, TheFileReadsAndPlacesOnlyTheVariantsItsFiveModelsHave) {
   EXPECT_FLOAT_EQ(data->camera[2], 6.0f);
   EXPECT_EQ(data->points.size(), 2u);
   const std::vector<std::string> names = ov_assets::sample::sample_model_names();
-  for (std::size_t g = 0; g < menu_scene::kModelNames.size(); ++g) {
-    const std::string name(menu_scene::kModelNames[g]);
+  for (std::size_t g = 0; g < ov_assets::menu_scene::kModelNames.size(); ++g) {
+    const std::string name(ov_assets::menu_scene::kModelNames[g]);
     ASSERT_NE(std::ranges::find(names, name), names.end()) << name;
     const auto parsed = ov_assets::trunk::parse_model_file(ov_assets::sample::sample_model(name));
     ASSERT_TRUE(parsed.has_value()) << name << ": " << parsed.error();
@@ -39,7 +40,7 @@ TEST(SampleMenuScene, TheFileReadsAndPlacesOnlyTheVariantsItsFiveModelsHave) {
   }
   ov_platform::testing::ScratchDir dir;
   sample::write_sample_menu_scene(dir.path());
-  std::ifstream in(dir.path() / menu_scene::kScenePath, std::ios::binary);
+  std::ifstream in(dir.path() / ov_assets::menu_scene::kScenePath, std::ios::binary);
   const std::vector<std::uint8_t> written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   EXPECT_EQ(written, sample::sample_menu_scene());
 }

@@ -1,7 +1,6 @@
 #include "ov_app/sample/sample_sound_places.hpp"
 
 #include "ov_app/sample/sample_kit.hpp"
-#include "ov_app/sound_files/places.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/float_text.hpp"
 #include "ov_base/utf8.hpp"
@@ -80,9 +79,9 @@ world_places::SoundPlaces sample_arena_sound_places() {
 }
 
 void write_sample_sound_places(const std::filesystem::path& folder, std::int32_t rings) {
-  write_places_text(folder / sound_places::kChunksPath,
+  write_places_text(folder / world_places::kChunksPath,
                     ov_world::sample::write_sound_places(sample_world_sound_places(rings)));
-  write_places_text(folder / sound_places::kArenaPath,
+  write_places_text(folder / world_places::kArenaPath,
                     ov_world::sample::write_sound_places(sample_arena_sound_places()));
 }
 

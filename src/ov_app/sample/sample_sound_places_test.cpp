@@ -53,12 +53,12 @@ TEST(SampleSoundPlaces, WriteBothFilesTheGameReads) {
   ov_platform::testing::ScratchDir dir;
   sample::write_sample_sound_places(dir.path());
   const world_places::SoundPlaces world =
-      world_places::parse_sound_places(read_text(dir.path() / sound_places::kChunksPath));
+      world_places::parse_sound_places(read_text(dir.path() / world_places::kChunksPath));
   EXPECT_EQ(world.braziers, sample::sample_world_sound_places().braziers);
   EXPECT_EQ(world.waters, sample::sample_world_sound_places().waters);
   EXPECT_EQ(world.emitters, sample::sample_world_sound_places().emitters);
   const world_places::SoundPlaces arena =
-      world_places::parse_sound_places(read_text(dir.path() / sound_places::kArenaPath));
+      world_places::parse_sound_places(read_text(dir.path() / world_places::kArenaPath));
   ASSERT_EQ(arena.braziers.size(), 4u);
   for (const world_places::Brazier& b : arena.braziers) {
     EXPECT_TRUE(ov_world::streaming::in_arena_block(ov_world::ChunkCoord::containing(b.x, b.z)));

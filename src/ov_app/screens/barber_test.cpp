@@ -1,6 +1,6 @@
 #include "ov_app/screens/barber.hpp"
 #include "ov_app/screens/panels.hpp"
-#include "ov_platform/input/keys.hpp"
+#include "ov_devices/input/keys.hpp"
 
 #include <gtest/gtest.h>
 

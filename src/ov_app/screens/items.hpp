@@ -13,7 +13,7 @@
 
 #include "ov_app/ui/palette.hpp"
 #include "ov_app/ui/tree.hpp"
-#include "ov_platform/input.hpp"
+#include "ov_devices/input.hpp"
 #include "ov_rules/items.hpp"
 
 #include <array>

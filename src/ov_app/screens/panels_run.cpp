@@ -5,7 +5,7 @@
 #include "ov_app/ui/kit.hpp"
 #include "ov_app/ui/layout.hpp"
 #include "ov_app/screens/panels.hpp"
-#include "ov_platform/input/keys.hpp"
+#include "ov_devices/input/keys.hpp"
 
 #include <algorithm>
 #include <array>

@@ -9,7 +9,7 @@
 #include "ov_app/game/play_world.hpp"
 #include "ov_app/shell/draw_frame.hpp"
 #include "ov_base/log.hpp"
-#include "ov_platform/error_box.hpp"
+#include "ov_devices/error_box.hpp"
 #include "ov_platform/logging.hpp"
 #include "ov_platform/net/web.hpp"
 

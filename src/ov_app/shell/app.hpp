@@ -14,11 +14,11 @@
 #include "ov_app/shell/event_loop.hpp"
 #include "ov_app/shell/renderer.hpp"
 #include "ov_app/update/native.hpp"
-#include "ov_platform/audio.hpp"
-#include "ov_platform/audio/devices.hpp"
+#include "ov_devices/audio.hpp"
+#include "ov_devices/audio/devices.hpp"
+#include "ov_devices/input.hpp"
+#include "ov_devices/input/display.hpp"
 #include "ov_platform/crash.hpp"
-#include "ov_platform/input.hpp"
-#include "ov_platform/input/display.hpp"
 
 #include <chrono>
 #include <cstdint>

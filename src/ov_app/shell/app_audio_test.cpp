@@ -2,8 +2,8 @@
 #include "ov_app/sound_files/step.hpp"
 #include "ov_app/testing/fake_shell.hpp"
 #include "ov_app/testing/recorded_log.hpp"
+#include "ov_devices/testing/scripted_audio.hpp"
 #include "ov_platform/testing/helpers.hpp"
-#include "ov_platform/testing/scripted_audio.hpp"
 #include "ov_platform/testing/tracked_threads.hpp"
 
 #include <gtest/gtest.h>

@@ -3,12 +3,12 @@
 #include "ov_app/game/graphics_sync.hpp"
 #include "ov_app/game/sync_frame.hpp"
 #include "ov_app/ui/pictures.hpp"
-#include "ov_world/origin.hpp"
-#include "ov_world/settle.hpp"
 #include "ov_base/log.hpp"
 #include "ov_platform/logging.hpp"
-#include "ov_render/frame/face.hpp"
+#include "ov_render/face/renderer.hpp"
 #include "ov_update/layout.hpp"
+#include "ov_world/origin.hpp"
+#include "ov_world/settle.hpp"
 
 #include <chrono>
 

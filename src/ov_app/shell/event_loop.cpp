@@ -1,7 +1,7 @@
 #include "ov_app/shell/event_loop.hpp"
 
 #include "ov_base/fatal.hpp"
-#include "ov_platform/audio/native.hpp"
+#include "ov_devices/audio/native.hpp"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -13,8 +13,8 @@
 #pragma once
 
 #include "ov_app/shell/renderer.hpp"
-#include "ov_platform/input/display.hpp"
-#include "ov_render/core/native_window.hpp"
+#include "ov_devices/input/display.hpp"
+#include "ov_render/face/renderer.hpp"
 
 #include <chrono>
 #include <cstdint>

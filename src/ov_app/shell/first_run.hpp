@@ -5,7 +5,7 @@
 
 #include "ov_app/shell/event_loop.hpp"
 #include "ov_app/update/setup.hpp"
-#include "ov_render/passes/overlay/quads.hpp"
+#include "ov_render/face/overlay.hpp"
 
 #include <expected>
 #include <functional>

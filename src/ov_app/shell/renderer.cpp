@@ -1,21 +1,19 @@
 #include "ov_app/shell/renderer.hpp"
 
 #include "ov_app/shell/event_loop.hpp"
-#include "ov_render/frame/face.hpp"
+#include "ov_render/face/renderer.hpp"
 #include "ov_vendor/latency/pacing.hpp"
 #include "ov_vendor/renderers.hpp"
 
 #include <algorithm>
-#include <mutex>
 
 namespace ov_app {
 
-bool GpuRenderer::frame_completed() const { return ov_render::health(*renderer_).done->load(); }
+bool GpuRenderer::frame_completed() const { return ov_render::read_health(*renderer_).frame_done; }
 
 std::optional<std::string> GpuRenderer::lost_report() const {
-  ov_render::DeviceHealth& health = ov_render::health(*renderer_);
-  if (!health.lost.load()) return std::nullopt;
-  std::lock_guard lock(health.lost_mutex);
+  const ov_render::HealthReading health = ov_render::read_health(*renderer_);
+  if (!health.lost) return std::nullopt;
   return health.lost_message.value_or(std::string("device lost"));
 }
 

@@ -1,14 +1,12 @@
 // This file defines the renderer as the window handlers drive it, `ShellRenderer`: its health (a finished
 // frame, the lost-device report, the stall test), its frames, its size and its low-latency pacer, behind an interface so that the
 // handlers' recovery rules run over fakes in tests. `GpuRenderer` is the real one over the renderer's face
-// (`ov_render/frame/face.hpp`), and `create_renderer_blocking` builds it for a window and posts the outcome to the
+// (`ov_render/face/renderer.hpp`), and `create_renderer_blocking` builds it for a window and posts the outcome to the
 // event loop.
 #pragma once
 
 #include "ov_app/frame/latency_hook.hpp"
-#include "ov_render/frame/face.hpp"
-#include "ov_render/frame/fwd.hpp"
-#include "ov_render/core/native_window.hpp"
+#include "ov_render/face/renderer.hpp"
 #include "ov_vendor/latency/pacing.hpp"
 
 #include <chrono>
@@ -79,7 +77,7 @@ class GpuRenderer final : public ShellRenderer {
   std::string adapter_name() const override { return ov_render::adapter_info(*renderer_).name; }
   std::uint64_t frame_number() const override { return ov_render::frame_number(*renderer_); }
   std::optional<std::chrono::steady_clock::time_point> first_submission() const override {
-    return ov_render::health(*renderer_).first_submission;
+    return ov_render::read_health(*renderer_).first_submission;
   }
   void resize(std::uint32_t width, std::uint32_t height) override { ov_render::resize(*renderer_, width, height); }
   void apply_vsync(bool vsync) override;

@@ -7,6 +7,9 @@
 #include <utility>
 
 namespace ov_app::sound_files {
+
+using ov_audio::bank::kBankNames;
+
 namespace {
 
 using ov_base::LogLevel;

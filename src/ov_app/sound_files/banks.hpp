@@ -28,12 +28,6 @@ namespace ov_app::sound_files {
 // The log target of the sound files' messages.
 inline constexpr std::string_view kLogTarget = "ov_app::sound_files";
 
-// The bank files in bank order (the index is the bank row everywhere): `bank_names`.
-inline constexpr std::array<std::string_view, ov_audio::bank::kRows> kBankNames{
-    "grass.ogg", "crackle.ogg", "steel.ogg", "swing.ogg",  "creak.ogg",  "howl.ogg",    "stone.ogg", "gravel.ogg",
-    "floor.ogg", "splash.ogg",  "wade.ogg",  "hoof.ogg",   "horse.ogg",  "bear.ogg",    "thunder.ogg", "hit.ogg",
-    "bow.ogg",   "things.ogg",  "farm.ogg",  "birds.ogg",  "ice.ogg",    "body.ogg"};
-
 // One finished decode: the bank index and the bank or the decoder's error text.
 struct BankResult {
   std::uint8_t index = 0;

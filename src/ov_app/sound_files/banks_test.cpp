@@ -2,11 +2,14 @@
 #include "ov_app/sound_files/sound_state.hpp"
 #include "ov_app/testing/recorded_log.hpp"
 #include "ov_audio/sample/bank_writer.hpp"
+#include "ov_audio/sample/sample_banks.hpp"
 #include "ov_platform/testing/helpers.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +17,9 @@
 #include <vector>
 
 namespace ov_app::sound_files {
+
+using ov_audio::bank::kBankNames;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -152,6 +158,30 @@ TEST(LoadBanks, AFileOfAnotherNameIsDroppedWithoutCounting) {
   EXPECT_EQ(loader.outstanding, 1u);
   EXPECT_TRUE(loader.assets.has_value());
   for (std::uint8_t i = 0; i < kBankNames.size(); ++i) EXPECT_EQ(table.get(i), nullptr);
+}
+
+// The sample world's banks load through the game's loader: every row filled, no warning.
+TEST(SampleBanks, FillEveryRowOfTheLoaderWithoutAWarning) {
+  ov_platform::testing::ScratchDir dir;
+  ov_audio::sample::write_sample_banks(dir.path());
+  testing::RecordedLog log;
+  BankLoader loader = request_banks(ov_platform::assets::Assets::start(dir.path().string()));
+  BankTable table;
+  ASSERT_TRUE(load_all(loader, table));
+  EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+  for (std::uint8_t row = 0; row < kBankNames.size(); ++row) {
+    const SoundBank* bank = table.get(row);
+    ASSERT_NE(bank, nullptr) << kBankNames[row];
+    ASSERT_EQ(bank->takes.size(), ov_audio::sample::sample_bank_cues(row).size()) << kBankNames[row];
+    // Each take sounds: its loudest sample is well above Vorbis' noise floor.
+    for (std::size_t t = 0; t < bank->takes.size(); ++t) {
+      float peak = 0.0f;
+      for (std::uint32_t i = 0; i < bank->takes[t].len; ++i) {
+        peak = std::max(peak, std::abs(bank->samples[bank->takes[t].start + i]));
+      }
+      EXPECT_GT(peak, 0.3f) << kBankNames[row] << " take " << t;
+    }
+  }
 }
 
 }  // namespace

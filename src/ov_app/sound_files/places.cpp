@@ -35,20 +35,20 @@ void load_sound_places(ov_ecs::ResMut<SoundPlacesFiles> files_param, ov_ecs::Res
     if (menus_only->value) return;
     if (!files.assets) {
       // A world without a data folder has neither file.
-      warn(kChunksPath, "not found", kChunksHint);
-      warn(kArenaPath, "not found", kArenaHint);
+      warn(ov_world::sound_places::kChunksPath, "not found", kChunksHint);
+      warn(ov_world::sound_places::kArenaPath, "not found", kArenaHint);
       files.loaded = true;
       return;
     }
-    files.chunks_request = files.assets->request(kChunksPath);
-    files.arena_request = files.assets->request(kArenaPath);
+    files.chunks_request = files.assets->request(ov_world::sound_places::kChunksPath);
+    files.arena_request = files.assets->request(ov_world::sound_places::kArenaPath);
   }
   if (files.assets) {
     for (ov_platform::assets::AssetReply& reply : files.assets->collect()) {
       if (reply.number == files.chunks_request) {
-        files.chunks_text = reply_text(reply, kChunksPath, kChunksHint);
+        files.chunks_text = reply_text(reply, ov_world::sound_places::kChunksPath, kChunksHint);
       } else if (reply.number == files.arena_request) {
-        files.arena_text = reply_text(reply, kArenaPath, kArenaHint);
+        files.arena_text = reply_text(reply, ov_world::sound_places::kArenaPath, kArenaHint);
       }
     }
   }

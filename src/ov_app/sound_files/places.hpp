@@ -21,8 +21,6 @@
 namespace ov_app::sound_places {
 
 inline constexpr std::string_view kLogTarget = "ov_app::sound_places";
-inline constexpr std::string_view kChunksPath = "chunks/sounds.txt";
-inline constexpr std::string_view kArenaPath = "arena/sounds.txt";
 
 // Resource of the play world.
 struct SoundPlacesFiles {

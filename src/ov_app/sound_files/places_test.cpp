@@ -37,8 +37,8 @@ void write_sound_text(const std::filesystem::path& path, std::string_view text) 
 TEST(LoadSoundPlaces, MergesBothFilesInOrderWithoutJoiningLines) {
   ov_platform::testing::ScratchDir dir;
   // The open world's file ends without LF, mid-record: one LF always stands between the two.
-  write_sound_text(dir.path() / kChunksPath, "e owl 10 5 -3 0.8\r\nf 1 2 3\ne frogs 0 0 0");
-  write_sound_text(dir.path() / kArenaPath, " 1\ne bell 100 0 100 2\nw 0 0 5 1\n");
+  write_sound_text(dir.path() / ov_world::sound_places::kChunksPath, "e owl 10 5 -3 0.8\r\nf 1 2 3\ne frogs 0 0 0");
+  write_sound_text(dir.path() / ov_world::sound_places::kArenaPath, " 1\ne bell 100 0 100 2\nw 0 0 5 1\n");
   SoundPlacesWorld w(dir.path());
   ASSERT_TRUE(ov_platform::testing::eventually([&] {
     const std::uint32_t pending = w.frame();
@@ -73,7 +73,7 @@ TEST(LoadSoundPlaces, MissingFilesWarnAndStillLoad) {
 
 TEST(LoadSoundPlaces, MenusOnlyAsksForNothing) {
   ov_platform::testing::ScratchDir dir;
-  write_sound_text(dir.path() / kChunksPath, "f 1 2 3\n");
+  write_sound_text(dir.path() / ov_world::sound_places::kChunksPath, "f 1 2 3\n");
   SoundPlacesWorld w(dir.path(), true);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(w.frame(), 0u);
   EXPECT_FALSE(w.files().chunks_request);

@@ -4,7 +4,7 @@
 #include "ov_app/account/play.hpp"
 #include "ov_app/screens/boards/screen.hpp"
 #include "ov_app/ui/transition.hpp"
-#include "ov_render/passes/overlay/atlas.hpp"
+#include "ov_render/face/overlay.hpp"
 
 #include <cmath>
 

@@ -16,7 +16,7 @@
 #include "ov_app/present/boats/boats.hpp"
 #include "ov_app/sample/boat_models.hpp"
 #include "ov_assets/model/model.hpp"
-#include "ov_render/core/frame_input.hpp"
+#include "ov_render/face/renderer.hpp"
 #include "ov_render/frame/details/renderer.hpp"
 
 #include <array>

@@ -10,10 +10,10 @@
 #include "ov_base/fatal.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/lane_attachment.hpp"
-#include "ov_render/frame/models_hand_over.hpp"
+#include "ov_render/face/ground.hpp"
+#include "ov_render/face/models.hpp"
 #include "ov_render/frame/details/frame.hpp"
 #include "ov_render/frame/details/frame_models.hpp"
-#include "ov_render/frame/ground_hand_over.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/far_rock.hpp"
@@ -156,8 +156,9 @@ ov_render::FrameInput draw_cliff_scene(ov_render::Renderer& renderer, bool near_
     ov_render::prepare_models(renderer, target);
     world.insert_resource(std::move(registry));
     world.insert_resource(cliffs::LedgeGroups{});
-    cliffs::sync_cliffs(world, &renderer.model_edits);
-    ov_render::prepare_model_groups(renderer);
+    ov_render::models::GroupEdits edits;
+    cliffs::sync_cliffs(world, &edits);
+    ov_render::prepare_model_groups(renderer, edits);
   } else if (renderer.models) {
     renderer.models->state = ov_render::models::model_state();
   }

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "ov_app/present/ground/cliffs.hpp"
-#include "ov_render/core/frame_input.hpp"
+#include "ov_render/face/renderer.hpp"
 #include "ov_render/frame/details/renderer.hpp"
 
 #include <optional>

@@ -10,8 +10,8 @@
 // The render origin is the world's zero, so render space is world space.
 #pragma once
 
+#include "ov_render/face/renderer.hpp"
 #include "ov_render/frame/details/renderer.hpp"
-#include "ov_render/core/shader_blocks.hpp"
 
 #include <array>
 

@@ -17,7 +17,7 @@
 
 #include "ov_app/present/figures/presenter.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/figures/figures_frame.hpp"
+#include "ov_render/face/figures.hpp"
 #include "ov_render/frame/details/renderer.hpp"
 #include "ov_sim/view/people_views.hpp"
 

@@ -1,8 +1,8 @@
 #include "ov_app/testing/figures_step.hpp"
 
 #include "ov_app/game/sync_portraits.hpp"
-#include "ov_app/present/people/figures_hand_over.hpp"
-#include "ov_render/frame/studio_hand_over.hpp"
+#include "ov_app/present/people/sync_figures.hpp"
+#include "ov_render/face/studio.hpp"
 
 namespace ov_app::testing {
 

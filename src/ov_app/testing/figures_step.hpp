@@ -5,8 +5,8 @@
 #pragma once
 
 #include "ov_ecs/world.hpp"
-#include "ov_render/frame/figures_hand_over.hpp"
-#include "ov_render/frame/fwd.hpp"
+#include "ov_render/face/figures.hpp"
+#include "ov_render/face/renderer.hpp"
 
 namespace ov_app::testing {
 

@@ -5,19 +5,20 @@
 #include "ov_app/present/models/chunks.hpp"
 #include "ov_app/present/models/gpu.hpp"
 #include "ov_app/present/models/models.hpp"
-#include "ov_app/present/people/figures_hand_over.hpp"
+#include "ov_app/present/people/sync_figures.hpp"
 #include "ov_app/sample/sample_beasts.hpp"
 #include "ov_app/sample/sample_knight.hpp"
 #include "ov_app/testing/figures_step.hpp"
+#include "ov_app/testing/ready_models.hpp"
 #include "ov_app/testing/sample_scene.hpp"
 #include "ov_app/testing/sample_sky.hpp"
 #include "ov_app/testing/stream_water.hpp"
 #include "ov_app/testing/town_scene.hpp"
 #include "ov_ecs/ecs.hpp"
-#include "ov_render/frame/models_hand_over.hpp"
+#include "ov_render/face/figures.hpp"
+#include "ov_render/face/models.hpp"
 #include "ov_render/frame/details/figure_steps.hpp"
 #include "ov_render/frame/details/frame_models.hpp"
-#include "ov_render/frame/figures_hand_over.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/models/prepare.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
@@ -93,15 +94,14 @@ FiguresWorldShot draw_figures_world_scene(ov_render::Renderer& renderer, bool wi
   insert_scene_places(world);
   world.insert_resource(stream_air());
   SampleChunks spawned = spawn_sample_chunks(world, kRowChunks, chunks);
-  sample::ready_sample_beasts(spawned.registry);
-  sample::ready_sample_knight(spawned.registry);
+  ready_sample_beasts(spawned.registry);
+  ready_sample_knight(spawned.registry);
   world.insert_resource(std::move(spawned.registry));
   ov_render::models::Models& drawn_models = ov_render::renderer_models(renderer);
   drawn_models.state = ov_render::models::model_state();
   ov_render::models::HandOver target;
   models::sync_models(world, target);
   ov_render::prepare_models(renderer, target);
-  ov_render::prepare_model_groups(renderer);
 
   // The presenter's frames over the fixed feed, the registry's models loaded from the first.
   const std::vector<ov_sim::view::EntityView> views = world_row_views(ground);

@@ -1,13 +1,13 @@
 #include "ov_app/testing/horizon_scene.hpp"
 
 #include "ov_app/present/far/far.hpp"
-#include "ov_app/present/far/far_hand_over.hpp"
+#include "ov_app/present/far/sync_far.hpp"
 #include "ov_app/testing/sample_scene.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_ecs/ecs.hpp"
+#include "ov_render/face/ground.hpp"
 #include "ov_render/frame/details/world.hpp"
 #include "ov_render/frame/details/world/passes.hpp"
-#include "ov_render/frame/ground_hand_over.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_world/far.hpp"
 #include "ov_world/far_files.hpp"
@@ -90,8 +90,9 @@ ov_render::FrameInput draw_sample_horizon(ov_render::Renderer& renderer, Horizon
       job();
     }
   }
-  far::sync_far(world, ov_render::far_hand_over(renderer));
-  ov_render::prepare_far(renderer);
+  ov_render::far::HandOver far_record;
+  far::sync_far(world, far_record);
+  ov_render::prepare_far(renderer, far_record);
   if (counts != nullptr) {
     counts->drawn = world.resource<far::FarMeshes>().drawn.size();
     counts->tiles = passes.far.tiles.size();

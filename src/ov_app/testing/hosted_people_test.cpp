@@ -1,19 +1,19 @@
 // The sample town's people as a host sends them to a member joining in the thick of the town: the first
 // snapshot, written against no base, fits the parts a snapshot may be cut into, and the persons it could not
 // take follow in the next ones.
-#include "ov_app/present/people/figures_hand_over.hpp"
+#include "ov_app/present/people/sync_figures.hpp"
 #include "ov_app/testing/sample_town_game.hpp"
 #include "ov_host/messages/server_encoder.hpp"
+#include "ov_host/snapshot/snapshot_writer.hpp"
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_sim/clock.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/ids.hpp"
-#include "ov_sim/plain_world.hpp"
 #include "ov_sim/net/replica/replica.hpp"
 #include "ov_sim/net/replica_world/schedule.hpp"
+#include "ov_sim/plain_world.hpp"
 #include "ov_sim/step.hpp"
-#include "ov_host/snapshot/snapshot_writer.hpp"
 #include "ov_sim/view/people_views.hpp"
 
 #include <gtest/gtest.h>

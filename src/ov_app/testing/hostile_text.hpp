@@ -6,7 +6,7 @@
 #pragma once
 
 #include "ov_base/utf8.hpp"
-#include "ov_render/passes/overlay/quads.hpp"
+#include "ov_render/face/overlay.hpp"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "ov_app/testing/kit_walls.hpp"
 
-#include "ov_app/present/far/walls_hand_over.hpp"
+#include "ov_app/present/far/sync_walls.hpp"
 #include "ov_app/present/lights/chimneys.hpp"
 #include "ov_app/present/lights/light_set.hpp"
 #include "ov_app/present/walls/kit.hpp"
@@ -9,10 +9,10 @@
 #include "ov_base/fatal.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/testing/helpers.hpp"
+#include "ov_render/face/ground.hpp"
 #include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/frame/details/world.hpp"
 #include "ov_render/frame/details/world_scenery.hpp"
-#include "ov_render/frame/ground_hand_over.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_file.hpp"
@@ -60,10 +60,12 @@ std::shared_ptr<const walls::WallMeshes> sample_walls(ov_world::ChunkCoord coord
 }
 
 void hand_over_scene_walls(ov_ecs::World& world, ov_render::Renderer& renderer) {
-  walls::hand_over_kit(world, ov_render::kit_hand_over(renderer));
-  ov_render::prepare_kit(renderer);
-  walls::hand_over_walls(world, ov_render::walls_hand_over(renderer));
-  ov_render::prepare_walls(renderer);
+  ov_render::walls::KitHandOver kit;
+  walls::hand_over_kit(world, kit);
+  ov_render::prepare_kit(renderer, kit);
+  ov_render::walls::HandOver walls_record;
+  walls::hand_over_walls(world, walls_record);
+  ov_render::prepare_walls(renderer, walls_record);
 }
 
 ov_render::FrameInput draw_kit_walls(ov_render::Renderer& renderer, bool painted) {

@@ -15,7 +15,7 @@
 #include "ov_app/present/walls/kit.hpp"
 #include "ov_app/present/walls/meshes.hpp"
 #include "ov_ecs/ecs.hpp"
-#include "ov_render/core/frame_input.hpp"
+#include "ov_render/face/renderer.hpp"
 #include "ov_render/frame/details/renderer.hpp"
 #include "ov_world/chunk_coord.hpp"
 

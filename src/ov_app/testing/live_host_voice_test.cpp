@@ -5,13 +5,13 @@
 #include "ov_app/online/link.hpp"
 #include "ov_app/online/servers.hpp"
 #include "ov_app/testing/link_member.hpp"
+#include "ov_devices/voice.hpp"
+#include "ov_devices/voice/opus.hpp"
 #include "ov_host/game/live_host.hpp"
 #include "ov_app/voice/chat.hpp"
 #include "ov_audio/mixer.hpp"
 #include "ov_net/codec/messages.hpp"
 #include "ov_host/serve/test_ca.hpp"
-#include "ov_platform/voice.hpp"
-#include "ov_platform/voice/opus.hpp"
 
 #include <gtest/gtest.h>
 

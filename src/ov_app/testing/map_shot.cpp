@@ -7,8 +7,8 @@
 #include "ov_app/screens/map/interaction.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_base/fatal.hpp"
-#include "ov_platform/input.hpp"
-#include "ov_render/passes/overlay/atlas.hpp"
+#include "ov_devices/input.hpp"
+#include "ov_render/face/overlay.hpp"
 #include "ov_sim/world_data.hpp"
 #include "ov_world/sample/sample_world.hpp"
 

@@ -5,7 +5,7 @@
 #include "ov_app/present/models/chunks.hpp"
 #include "ov_app/present/models/gpu.hpp"
 #include "ov_app/present/models/models.hpp"
-#include "ov_app/present/people/figures_hand_over.hpp"
+#include "ov_app/present/people/sync_figures.hpp"
 #include "ov_app/present/water/chunks.hpp"
 #include "ov_app/present/water/sync.hpp"
 #include "ov_app/present/water/water.hpp"
@@ -22,13 +22,12 @@
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/lane_attachment.hpp"
 #include "ov_platform/testing/job_workers.hpp"
-#include "ov_render/frame/models_hand_over.hpp"
+#include "ov_render/face/figures.hpp"
+#include "ov_render/face/models.hpp"
+#include "ov_render/face/water.hpp"
 #include "ov_render/frame/details/figure_steps.hpp"
 #include "ov_render/frame/details/frame.hpp"
 #include "ov_render/frame/details/frame_models.hpp"
-#include "ov_render/frame/figures_hand_over.hpp"
-#include "ov_render/frame/moving_hand_over.hpp"
-#include "ov_render/frame/water_hand_over.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/models/prepare.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
@@ -113,7 +112,6 @@ MarketShot draw_market_scene(ov_render::Renderer& renderer) {
   ov_render::models::HandOver target;
   models::sync_models(world, target);
   ov_render::prepare_models(renderer, target);
-  ov_render::prepare_model_groups(renderer);
 
   // The realm's rowboat as the simulation has it in the scripted feed over the sample realm, the knight at its
   // oars a few seconds after he took them on the west shore; his view and looks are the simulation's.

@@ -8,9 +8,9 @@
 #include "ov_app/testing/market_scene.hpp"
 
 #include "ov_app/testing/kept_picture.hpp"
-#include "ov_render/core/mat4.hpp"
-#include "ov_render/testing/shots/shots.hpp"
+#include "ov_base/mat4.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ constexpr std::uint32_t kMarketWidth = 320, kMarketHeight = 240;
 // The linear colour at the pixel a world point falls on.
 std::array<float, 4> at(const std::vector<std::array<float, 4>>& texels, const ov_render::FrameInput& input,
                         const std::array<double, 3>& p) {
-  const ov_render::Vec4 c = ov_render::mat4_apply(
+  const ov_render::Vec4 c = ov_base::mat4_apply(
       input.camera.view_proj, {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]), 1.0f});
   const int x = static_cast<int>((c[0] / c[3] * 0.5f + 0.5f) * kMarketWidth);
   const int y = static_cast<int>((0.5f - c[1] / c[3] * 0.5f) * kMarketHeight);

@@ -1,11 +1,11 @@
 #include "ov_app/testing/panel_shots.hpp"
 
 #include "ov_app/game/flow/sheet_play.hpp"
-#include "ov_app/ui/draw.hpp"
-#include "ov_app/ui/portrait.hpp"
 #include "ov_app/screens/chat/chat_panel.hpp"
 #include "ov_app/screens/items.hpp"
-#include "ov_render/passes/overlay/atlas.hpp"
+#include "ov_app/ui/draw.hpp"
+#include "ov_app/ui/portrait.hpp"
+#include "ov_render/face/overlay.hpp"
 
 #include <algorithm>
 #include <array>

@@ -18,7 +18,6 @@
 #include "ov_app/testing/link_member.hpp"
 #include "ov_host/game/live_host.hpp"
 #include "ov_host/serve/test_ca.hpp"
-#include "ov_host/snapshot/event_section_writer.hpp"
 #include "ov_host/testing/replica_script.hpp"
 #include "ov_net/codec/input.hpp"
 #include "ov_net/codec/messages.hpp"
@@ -34,6 +33,7 @@
 #include "ov_sim/ids.hpp"
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/net/replica/components.hpp"
+#include "ov_sim/net/replica/event_writer.hpp"
 #include "ov_sim/net/replica/replica.hpp"
 #include "ov_sim/records/collision.hpp"
 #include "ov_sim/records/fight_events.hpp"
@@ -280,7 +280,7 @@ struct Member : LinkMember {
         if (first != 0) {
           for (const ov_sim::events::Event& e : replica->world.resource<ov_sim::events::Events>().log) {
             codec::Bytes written;
-            ov_host::snapshot::write_event(written, e);
+            ov_sim::net::replica::write_event(written, e);
             events.push_back(std::move(written));
           }
         }
@@ -473,7 +473,7 @@ TEST(ReplicaAgainstHost, ThreeMembersOnBothTransportsHoldTheHostsWorldAtEverySna
       if (tick <= m.first || tick > m.applied) continue;
       for (const ov_sim::events::Event& e : at.events) {
         codec::Bytes written;
-        ov_host::snapshot::write_event(written, e);
+        ov_sim::net::replica::write_event(written, e);
         if (!ov_host::testing::replica_script::predicted_by(written, e.kind(), m.id)) expected.push_back(std::move(written));
       }
     }

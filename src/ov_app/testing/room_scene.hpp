@@ -14,7 +14,7 @@
 // The render origin is the world's zero, so render space is world space.
 #pragma once
 
-#include "ov_render/core/frame_input.hpp"
+#include "ov_render/face/renderer.hpp"
 #include "ov_render/frame/details/renderer.hpp"
 
 #include <array>

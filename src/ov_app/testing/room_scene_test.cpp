@@ -11,7 +11,7 @@
 
 #include "ov_app/testing/kept_picture.hpp"
 #include "ov_app/testing/picture_suite.hpp"
-#include "ov_render/core/mat4.hpp"
+#include "ov_base/mat4.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 
 #include <gtest/gtest.h>
@@ -44,7 +44,7 @@ class RoomPicture : public ov_app::testing::PictureSuite<kRoomWidth, kRoomHeight
 
 // The pixel a world point falls on, none off the picture.
 std::optional<std::array<int, 2>> pixel_of(const RoomShot& shot, const std::array<double, 3>& p) {
-  const ov_render::Vec4 c = ov_render::mat4_apply(
+  const ov_render::Vec4 c = ov_base::mat4_apply(
       shot.input.camera.view_proj,
       ov_render::Vec4{static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]), 1.0f});
   if (!(c[3] > 0.0f)) return std::nullopt;

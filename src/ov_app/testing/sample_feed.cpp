@@ -3,7 +3,7 @@
 #include "ov_app/frame/time.hpp"
 #include "ov_app/present/figures/animals.hpp"
 #include "ov_app/present/figures/carts.hpp"
-#include "ov_app/present/people/figures_hand_over.hpp"
+#include "ov_app/present/people/sync_figures.hpp"
 #include "ov_app/sample/sample_people.hpp"
 #include "ov_app/testing/sample_town_game.hpp"
 #include "ov_base/fatal.hpp"

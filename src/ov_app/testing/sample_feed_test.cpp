@@ -9,7 +9,7 @@
 #include "ov_app/present/figures/animals.hpp"
 #include "ov_app/present/figures/carts.hpp"
 #include "ov_app/present/people/acts.hpp"
-#include "ov_app/present/people/figures_hand_over.hpp"
+#include "ov_app/present/people/sync_figures.hpp"
 #include "ov_app/sample/sample_people.hpp"
 #include "ov_base/testing/digest.hpp"
 #include "ov_platform/testing/job_workers.hpp"

@@ -9,11 +9,11 @@
 #include "ov_app/present/models/models.hpp"
 #include "ov_app/testing/figures_scene.hpp"
 #include "ov_ecs/world.hpp"
+#include "ov_render/face/figures.hpp"
 #include "ov_render/frame/details/figure_steps.hpp"
-#include "ov_render/passes/figures/figures_frame.hpp"
+#include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
-#include "ov_render/testing/offscreen.hpp"
 
 #include <gtest/gtest.h>
 

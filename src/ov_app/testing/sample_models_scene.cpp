@@ -1,5 +1,6 @@
 #include "ov_app/testing/sample_models_scene.hpp"
 
+#include "ov_anim/animal_kinds.hpp"
 #include "ov_anim/math.hpp"
 #include "ov_app/present/figures/animals.hpp"
 #include "ov_app/present/figures/held_gear.hpp"
@@ -8,19 +9,20 @@
 #include "ov_app/present/figures/wild_animals.hpp"
 #include "ov_app/present/models/gpu.hpp"
 #include "ov_app/present/models/models.hpp"
-#include "ov_app/present/people/figures_hand_over.hpp"
+#include "ov_app/present/people/sync_figures.hpp"
 #include "ov_app/sample/sample_animals.hpp"
 #include "ov_app/sample/sample_beasts.hpp"
 #include "ov_app/sample/sample_knight.hpp"
 #include "ov_app/testing/figures_scene.hpp"
 #include "ov_app/testing/figures_step.hpp"
+#include "ov_app/testing/ready_models.hpp"
 #include "ov_assets/sample/sample_models.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_ecs/world.hpp"
+#include "ov_render/face/figures.hpp"
+#include "ov_render/face/models.hpp"
 #include "ov_render/frame/details/figure_steps.hpp"
 #include "ov_render/frame/details/frame_models.hpp"
-#include "ov_render/frame/figures_hand_over.hpp"
-#include "ov_render/frame/models_hand_over.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/figures/figures_sheet.hpp"
 #include "ov_render/passes/models/prepare.hpp"
@@ -42,6 +44,8 @@
 
 namespace ov_app::testing {
 
+namespace animal_kinds = ov_anim::animal_kinds;
+
 namespace {
 
 using ov_anim::Vec3;
@@ -57,11 +61,11 @@ constexpr int kFrames = 20;  // presenter frames of 1/30 s: the wild ones have f
 
 models::ModelRegistry sample_models_registry(ov_render::Renderer& renderer) {
   models::ModelRegistry registry = models::new_registry(std::nullopt);
-  sample::ready_sample_animals(registry);
+  ready_sample_animals(registry);
   for (const std::string_view name : sample::kSampleChildren)
-    sample::ready_sample_model(registry, name, sample::sample_child(name));
+    ready_sample_model(registry, name, sample::sample_child(name));
   for (const std::string_view name : kRigidModels) {
-    sample::ready_sample_model(registry, name, ov_assets::sample::sample_model(name));
+    ready_sample_model(registry, name, ov_assets::sample::sample_model(name));
   }
   ov_render::models::Models& drawn_models = ov_render::renderer_models(renderer);
   drawn_models.state = ov_render::models::model_state();
@@ -172,7 +176,7 @@ struct Scene {
 };
 
 void add_farm(Scene& scene, Row& row, std::uint8_t kind) {
-  const std::string_view name = animals::farm_kind(kind).model;
+  const std::string_view name = animal_kinds::farm_kind(kind).model;
   const float half = row.half_of(name);
   const Vec3 at = row.next(half);
   ov_sim::view::BeastView v;
@@ -189,8 +193,8 @@ void add_farm(Scene& scene, Row& row, std::uint8_t kind) {
 
 void add_wild(Scene& scene, Row& row, std::uint8_t kind) {
   // The presenter draws each kind at its size factor.
-  const std::string_view name = animals::wild_species(kind).model;
-  const float size = animals::wild_species(kind).size;
+  const std::string_view name = animal_kinds::wild_species(kind).model;
+  const float size = animal_kinds::wild_species(kind).size;
   const float half = row.half_of(name, size);
   const Vec3 at = row.next(half);
   ov_sim::view::WildView v;
@@ -325,14 +329,14 @@ void present(Scene& scene) {
   farm.dt = 1.0 / 30.0;
   farm.focus = {0.0, 1.5, 30.0};
   farm.joint_names = [&](std::uint8_t kind) -> const std::vector<std::string>* {
-    const std::optional<models::SlotJoints> slot = models::model_slot_of(registry, animals::farm_kind(kind).model);
+    const std::optional<models::SlotJoints> slot = models::model_slot_of(registry, animal_kinds::farm_kind(kind).model);
     return slot ? slot->joint_names : nullptr;
   };
   animals::WildInput wild;
   wild.current = scene.wild;
   wild.previous = scene.wild;
   wild.dt = 1.0 / 30.0;
-  const std::optional<models::SlotJoints> deer = models::model_slot_of(registry, animals::wild_species(1).model);
+  const std::optional<models::SlotJoints> deer = models::model_slot_of(registry, animal_kinds::wild_species(1).model);
   wild.deer_joints = deer ? deer->joint_names : nullptr;
   figures::Figures figured = figures::new_figures();
   for (int f = 0; f < kFrames; ++f) {

@@ -9,7 +9,7 @@
 // The scenes' render origin is the world's zero, so render space is world space.
 #pragma once
 
-#include "ov_render/core/frame_input.hpp"
+#include "ov_render/face/renderer.hpp"
 #include "ov_render/frame/details/renderer.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_coord.hpp"

@@ -11,8 +11,8 @@
 // sun rising.
 #pragma once
 
+#include "ov_render/face/sky.hpp"
 #include "ov_render/frame/details/renderer.hpp"
-#include "ov_render/passes/sky/compute.hpp"
 
 #include <array>
 #include <string>

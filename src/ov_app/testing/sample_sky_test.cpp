@@ -1,9 +1,9 @@
 #include "ov_app/testing/kept_picture.hpp"
 #include "ov_app/testing/sample_sky.hpp"
 #include "ov_assets/image/png.hpp"
-#include "ov_render/core/mat4.hpp"
-#include "ov_render/testing/shots/shots.hpp"
+#include "ov_base/mat4.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +102,7 @@ TEST_F(SampleSkyPicture, DaySkiesAreLitEverywhereAndTheNightShowsTheMoonWhereThe
   EXPECT_EQ(key, night.sky.air.tail.moon);
   EXPECT_GT(key[1], 0.5f);
   const ov_render::Vec4 clip =
-      ov_render::mat4_apply(night.sky.input.camera.view_proj, {key[0], key[1], key[2], 0.0f});
+      ov_base::mat4_apply(night.sky.input.camera.view_proj, {key[0], key[1], key[2], 0.0f});
   ASSERT_GT(clip[3], 0.0f);
   const float px = (clip[0] / clip[3] * 0.5f + 0.5f) * static_cast<float>(kW);
   const float py = (0.5f - clip[1] / clip[3] * 0.5f) * static_cast<float>(kH);

@@ -9,7 +9,7 @@
 // The times are `kSampleSkyTimes`, the scenes "world-0.23" to "world-0.98".
 #pragma once
 
-#include "ov_render/core/frame_input.hpp"
+#include "ov_render/face/renderer.hpp"
 #include "ov_render/frame/details/renderer.hpp"
 
 #include <string>

@@ -13,9 +13,9 @@
 #pragma once
 
 #include "ov_ecs/world.hpp"
-#include "ov_render/core/frame_input.hpp"
+#include "ov_render/face/renderer.hpp"
+#include "ov_render/face/sky.hpp"
 #include "ov_render/frame/details/renderer.hpp"
-#include "ov_render/passes/sky/compute.hpp"
 #include "ov_world/testing/stream_chunks.hpp"
 
 #include <array>

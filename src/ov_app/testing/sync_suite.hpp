@@ -2,7 +2,10 @@
 // and an offscreen renderer with its world passes installed:
 //
 //   class SyncFar : public ov_app::testing::SyncSuite {
-//     ov_render::timing::FrameCounts step() { return counted([&] { sync_far(world_, ov_render::far_hand_over(*renderer_)); }); }
+//     ov_render::far::HandOver record_;  // the presenter's, kept between its frames as the frame sync keeps it
+//     ov_render::timing::FrameCounts step() {
+//       return counted([&] { sync_far(world_, record_); ov_render::prepare_far(*renderer_, record_); });
+//     }
 //   };
 //
 // The renderer is made once a suite (building its world passes is the slow part) and each test starts with

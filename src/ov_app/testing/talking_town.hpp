@@ -12,7 +12,7 @@
 
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/testing/ui_shots.hpp"
-#include "ov_render/core/frame_input.hpp"
+#include "ov_render/face/renderer.hpp"
 
 #include <array>
 #include <cstddef>

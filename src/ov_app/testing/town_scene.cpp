@@ -17,13 +17,13 @@
 #include "ov_assets/sample/sample_models.hpp"
 #include "ov_assets/trunk/trunk.hpp"
 #include "ov_base/fatal.hpp"
+#include "ov_base/mat4.hpp"
 #include "ov_ecs/ecs.hpp"
-#include "ov_render/core/mat4.hpp"
+#include "ov_render/face/models.hpp"
 #include "ov_render/frame/details/frame.hpp"
 #include "ov_render/frame/details/frame_models.hpp"
 #include "ov_render/frame/details/world.hpp"
 #include "ov_render/frame/details/world/passes.hpp"
-#include "ov_render/frame/models_hand_over.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_data.hpp"
@@ -180,7 +180,6 @@ ov_render::FrameInput draw_sample_town(ov_render::Renderer& renderer, TownHour h
   ov_render::models::HandOver target;
   models::sync_models(world, target);
   ov_render::prepare_models(renderer, target);
-  ov_render::prepare_model_groups(renderer);
 
   const ov_render::FrameInput input = town_input(renderer, hour);
   draw_twice(renderer, input);

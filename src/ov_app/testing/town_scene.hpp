@@ -15,7 +15,7 @@
 
 #include "ov_app/present/models/models.hpp"
 #include "ov_ecs/ecs.hpp"
-#include "ov_render/core/frame_input.hpp"
+#include "ov_render/face/renderer.hpp"
 #include "ov_render/frame/details/renderer.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_world/chunk_coord.hpp"

@@ -5,17 +5,17 @@
 //
 //   build/test/tools/render_shots/render_shots town src/ov_app/testing/pictures/town.png
 //   build/test/tools/render_shots/render_shots dusk src/ov_app/testing/pictures/dusk.png
-#include "ov_app/testing/town_scene.hpp"
 #include "ov_app/present/air/air_light.hpp"
+#include "ov_app/testing/town_scene.hpp"
 
-#include "ov_app/testing/kept_picture.hpp"
-#include "ov_app/testing/picture_suite.hpp"
 #include "ov_app/game/sync_view.hpp"
+#include "ov_app/testing/kept_picture.hpp"
 #include "ov_app/testing/kit_walls.hpp"
+#include "ov_app/testing/picture_suite.hpp"
 #include "ov_app/testing/sample_scene.hpp"
-#include "ov_render/core/mat4.hpp"
+#include "ov_base/mat4.hpp"
 #include "ov_render/core/view.hpp"
-#include "ov_render/passes/sky/compute.hpp"
+#include "ov_render/face/sky.hpp"
 #include "ov_render/testing/prelude_twin.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 
@@ -59,7 +59,7 @@ double mean_difference(const std::vector<std::array<float, 4>>& texels, const st
 
 // The linear colour at the pixel a world point falls on.
 std::array<float, 4> at(const Drawn& d, ov_render::Vec4 p) {
-  const ov_render::Vec4 c = ov_render::mat4_apply(d.input.camera.view_proj, p);
+  const ov_render::Vec4 c = ov_base::mat4_apply(d.input.camera.view_proj, p);
   const int x = static_cast<int>((c[0] / c[3] * 0.5f + 0.5f) * kTownSide);
   const int y = static_cast<int>((0.5f - c[1] / c[3] * 0.5f) * kTownSide);
   EXPECT_TRUE(x >= 0 && x < kTownSide && y >= 0 && y < kTownSide) << p[0] << ", " << p[2];
@@ -134,7 +134,7 @@ Lit draw_lit(ov_render::Renderer& renderer, float time_of_day, float cloud) {
 }
 
 int pixel_index(const ov_render::FrameInput& in, ov_render::Vec3 p) {
-  const ov_render::Vec4 c = ov_render::mat4_apply(in.camera.view_proj, {p[0], p[1], p[2], 1.0f});
+  const ov_render::Vec4 c = ov_base::mat4_apply(in.camera.view_proj, {p[0], p[1], p[2], 1.0f});
   if (!(c[3] > 0.0f)) return -1;
   const int x = static_cast<int>((c[0] / c[3] * 0.5f + 0.5f) * kTownSide);
   const int y = static_cast<int>((0.5f - c[1] / c[3] * 0.5f) * kTownSide);

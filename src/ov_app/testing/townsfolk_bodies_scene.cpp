@@ -3,18 +3,19 @@
 #include "ov_app/present/models/gpu.hpp"
 #include "ov_app/present/models/models.hpp"
 #include "ov_app/present/people/bodies.hpp"
-#include "ov_app/present/people/figures_hand_over.hpp"
+#include "ov_app/present/people/sync_figures.hpp"
 #include "ov_app/sample/sample_beasts.hpp"
 #include "ov_app/sample/sample_knight.hpp"
 #include "ov_app/sample/sample_people.hpp"
 #include "ov_app/testing/boat_scene.hpp"
 #include "ov_app/testing/figures_scene.hpp"
 #include "ov_app/testing/figures_step.hpp"
+#include "ov_app/testing/ready_models.hpp"
 #include "ov_assets/sample/model_glb.hpp"
 #include "ov_base/fatal.hpp"
-#include "ov_render/frame/models_hand_over.hpp"
+#include "ov_render/face/figures.hpp"
+#include "ov_render/face/models.hpp"
 #include "ov_render/frame/details/frame_models.hpp"
-#include "ov_render/frame/figures_hand_over.hpp"
 #include "ov_rules/people/realm.hpp"
 
 #include <algorithm>
@@ -59,17 +60,16 @@ TownsfolkBodiesShot draw_townsfolk_bodies(ov_render::Renderer& renderer, ov_ecs:
   if (play_world.get_resource<game::TownFigures>() != nullptr) play_world.remove_resource<game::TownFigures>();
   if (play_world.get_resource<models::ModelRegistry>() == nullptr) {
     models::ModelRegistry registry = models::new_registry(std::nullopt);
-    sample::ready_sample_model(registry, people::kBodyTable[0], ov_assets::sample::model_glb(sample::man_model()));
+    ready_sample_model(registry, people::kBodyTable[0], ov_assets::sample::model_glb(sample::man_model()));
     for (const std::string_view name : sample::kSampleKnight)
-      sample::ready_sample_model(registry, name, sample::sample_knight(name));
-    sample::ready_sample_model(registry, people::kBodyTable[3], sample::sample_child(people::kBodyTable[3]));
+      ready_sample_model(registry, name, sample::sample_knight(name));
+    ready_sample_model(registry, people::kBodyTable[3], sample::sample_child(people::kBodyTable[3]));
     play_world.insert_resource(std::move(registry));
     ov_render::models::Models& drawn_models = ov_render::renderer_models(renderer);
     drawn_models.state = ov_render::models::model_state();
     ov_render::models::HandOver target;
     models::sync_models(play_world, target);
     ov_render::prepare_models(renderer, target);
-    ov_render::prepare_model_groups(renderer);
     people::BodyModels bodies;
     bodies.requested = true;
     std::optional<std::vector<people::BodySlot>> slots =

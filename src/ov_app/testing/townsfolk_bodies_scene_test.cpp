@@ -4,9 +4,9 @@
 //   build/test/tools/render_shots/render_shots townsfolk-bodies townsfolk-bodies.png
 #include "ov_app/testing/townsfolk_bodies_scene.hpp"
 
-#include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/present/people/acts.hpp"
-#include "ov_render/core/mat4.hpp"
+#include "ov_app/present/people/sync_figures.hpp"
+#include "ov_base/mat4.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 
@@ -38,7 +38,7 @@ TEST(TownsfolkBodiesPicture, AManAWomanAndAChildStandOnTheirOwnBodiesAndTheKeepe
   const ov_render::figures::FigureFrame& frame = renderer->figures.frame;
 
   const auto column = [&](double x, double y) {
-    const ov_render::Vec4 c = ov_render::mat4_apply(
+    const ov_render::Vec4 c = ov_base::mat4_apply(
         shot.view.view_proj, {static_cast<float>(x), static_cast<float>(y), static_cast<float>(kBodiesRowZ), 1.0f});
     return std::array<int, 2>{static_cast<int>((c[0] / c[3] * 0.5f + 0.5f) * kWide),
                               static_cast<int>((0.5f - c[1] / c[3] * 0.5f) * kHigh)};

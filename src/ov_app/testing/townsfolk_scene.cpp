@@ -1,6 +1,6 @@
 #include "ov_app/testing/townsfolk_scene.hpp"
 
-#include "ov_app/present/people/figures_hand_over.hpp"
+#include "ov_app/present/people/sync_figures.hpp"
 #include "ov_app/present/walls/building_walls.hpp"
 #include "ov_app/sample/sample_people.hpp"
 #include "ov_app/testing/figures_step.hpp"

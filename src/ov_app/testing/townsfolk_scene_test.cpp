@@ -5,9 +5,9 @@
 //   build/test/tools/render_shots/render_shots townsfolk townsfolk.png
 #include "ov_app/testing/townsfolk_scene.hpp"
 
-#include "ov_render/core/mat4.hpp"
-#include "ov_render/testing/shots/shots.hpp"
+#include "ov_base/mat4.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ TEST(TownsfolkPicture, EveryPersonInTheKnightsViewShowsOverTheGround) {
   };
   // The pixel a world point falls on, none outside the picture or behind the eye.
   const auto pixel = [&](double x, double y, double z) -> std::optional<std::array<int, 2>> {
-    const ov_render::Vec4 c = ov_render::mat4_apply(
+    const ov_render::Vec4 c = ov_base::mat4_apply(
         with.input.camera.view_proj, {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), 1.0f});
     if (c[3] <= 0.0f) return std::nullopt;
     const int px = static_cast<int>((c[0] / c[3] * 0.5f + 0.5f) * kTownsfolkWidth);

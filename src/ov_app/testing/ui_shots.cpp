@@ -9,15 +9,15 @@
 #include "ov_app/testing/panel_shots.hpp"
 #include "ov_app/testing/talking_town.hpp"
 
-#include "ov_app/ui/draw.hpp"
-#include "ov_app/ui/input.hpp"
-#include "ov_app/ui/kit.hpp"
 #include "ov_app/screens/front_end/front_end.hpp"
 #include "ov_app/screens/settings/screen.hpp"
+#include "ov_app/ui/draw.hpp"
 #include "ov_app/ui/draw_banner.hpp"
+#include "ov_app/ui/input.hpp"
+#include "ov_app/ui/kit.hpp"
 #include "ov_app/ui/layout.hpp"
 #include "ov_app/ui/transition.hpp"
-#include "ov_render/passes/overlay/atlas.hpp"
+#include "ov_render/face/overlay.hpp"
 #include "ov_rules/items.hpp"
 
 #include <array>

@@ -6,11 +6,10 @@
 #include "ov_app/testing/sample_scene.hpp"
 #include "ov_app/testing/town_scene.hpp"
 #include "ov_base/fatal.hpp"
+#include "ov_render/face/models.hpp"
 #include "ov_render/frame/details/frame.hpp"
 #include "ov_render/frame/details/frame_models.hpp"
-#include "ov_render/frame/models_hand_over.hpp"
 #include "ov_render/passes/models/groups.hpp"
-#include "ov_render/passes/models/instances.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 
 #include <cmath>
@@ -44,11 +43,9 @@ std::unique_ptr<SampleWood> build_sample_wood(ov_render::Renderer& renderer, Woo
   insert_scene_places(world);
   ov_render::renderer_models(renderer);
   if (look == WoodLook::Meshes) {
-    // The slots written without cards; the step's group edits wait with the renderer's, unapplied.
+    // The slots written without cards; the step's group edits are left unapplied.
     ov_render::models::HandOver handed;
     menu_scene::hand_over_models(world, handed);
-    renderer.model_edits.edits.insert(renderer.model_edits.edits.end(), handed.groups.edits.begin(),
-                                      handed.groups.edits.end());
     handed.groups.edits.clear();
     ov_render::prepare_models(renderer, handed);
   } else {

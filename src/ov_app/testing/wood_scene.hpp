@@ -14,7 +14,7 @@
 #pragma once
 
 #include "ov_ecs/world.hpp"
-#include "ov_render/core/frame_input.hpp"
+#include "ov_render/face/renderer.hpp"
 #include "ov_render/frame/details/renderer.hpp"
 
 #include <cstdint>

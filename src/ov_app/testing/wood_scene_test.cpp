@@ -2,7 +2,7 @@
 // hand-over, and the pixels those cards cover against those the same oaks cover as meshes.
 #include "ov_app/testing/wood_scene.hpp"
 
-#include "ov_render/frame/face.hpp"
+#include "ov_render/face/renderer.hpp"
 #include "ov_render/frame/details/frame.hpp"
 #include "ov_render/frame/details/frame_models.hpp"
 #include "ov_render/passes/models/groups.hpp"

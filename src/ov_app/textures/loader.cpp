@@ -3,21 +3,13 @@
 #include "ov_app/textures/transcode.hpp"
 #include "ov_base/log.hpp"
 #include "ov_platform/jobs.hpp"
-#include "ov_render/frame/face.hpp"
+#include "ov_render/face/renderer.hpp"
+#include "ov_world/ground_files.hpp"
 
 #include <utility>
 
 namespace ov_app::textures {
 namespace {
-
-constexpr std::array<std::string_view, kGroundTextureCount> kGroundPaths{
-    "textures/ground-cobble.ktx2",   "textures/ground-cobble-relief.ktx2", "textures/ground-snow.ktx2",
-    "textures/ground-grass.ktx2",    "textures/ground-earth.ktx2",         "textures/ground-moss.ktx2",
-    "textures/ground-leaves.ktx2",   "ground/needles.ktx2",                "ground/shrub.ktx2",
-    "ground/heath.ktx2",             "textures/ground-juniper.ktx2",       "textures/ground-campion.ktx2",
-    "textures/ground-lichen.ktx2",   "textures/ground-sphagnum.ktx2",      "textures/ground-dirt.ktx2",
-    "textures/ground-gravel.ktx2",   "textures/ground-rocky.ktx2",
-};
 
 void start_on_pool(std::move_only_function<void()> job) { ov_platform::jobs::spawn(std::move(job)); }
 
@@ -113,8 +105,8 @@ std::span<const TextureFile> ground_texture_files() {
   // Never destroyed: a job or a late caller may still read it while the program ends.
   static const auto& files = *new std::vector<TextureFile>([] {
     std::vector<TextureFile> list;
-    for (std::size_t i = 0; i < kGroundPaths.size(); ++i) {
-      list.push_back({std::string(kGroundPaths[i]), static_cast<std::uint8_t>(i == 0 ? 0 : 2)});
+    for (std::size_t i = 0; i < ov_world::ground_files::kGroundPaths.size(); ++i) {
+      list.push_back({std::string(ov_world::ground_files::kGroundPaths[i]), static_cast<std::uint8_t>(i == 0 ? 0 : 2)});
     }
     return list;
   }());

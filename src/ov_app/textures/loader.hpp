@@ -14,7 +14,7 @@
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/assets.hpp"
 #include "ov_platform/job_lane.hpp"
-#include "ov_render/core/picture_levels.hpp"
+#include "ov_render/face/renderer.hpp"
 #include "ov_world/play_state.hpp"
 #include "ov_world/settle.hpp"
 
@@ -96,9 +96,7 @@ void poll_texture_set(TextureLoader& loader, std::optional<std::uint8_t> format_
 // The renderer's texture format byte as an index for `poll_texture_set`: none while it is 0.
 std::optional<std::uint8_t> texture_format_index();
 
-// The 17 ground textures, in the order the frame sync addresses them: 0 and 1 the cobble picture and its
-// relief, 2 snow, 3 to 16 the ground layers.
-inline constexpr std::size_t kGroundTextureCount = 17;
+// The ground textures (`ov_world::ground_files::kGroundPaths`), in the order the frame sync addresses them.
 std::span<const TextureFile> ground_texture_files();
 
 // Resource of the play world: the ground textures' loader until the frame sync hands them over.

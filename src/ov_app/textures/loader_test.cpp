@@ -4,6 +4,7 @@
 #include "ov_app/sample/sample_kit.hpp"
 #include "ov_app/testing/recorded_log.hpp"
 #include "ov_platform/testing/helpers.hpp"
+#include "ov_world/ground_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -51,12 +52,12 @@ TEST(GroundTextures, ReadFilesWaitUncountedForTheFormatThenCountUntilTranscoded)
   GroundWorld w(dir.path());
   ASSERT_TRUE(ov_platform::testing::eventually([&] {
     w.frame(0);
-    return w.count(&is_read) == kGroundTextureCount;
+    return w.count(&is_read) == ov_world::ground_files::kGroundTextureCount;
   }));
   EXPECT_EQ(w.frame(0), 0u) << "without a renderer the read set settles";
   EXPECT_EQ(w.set.loader.lane.next_ticket(), 0u) << "no transcoding before the format is known";
   EXPECT_EQ(w.frame(3), 0u) << "the jobs ran at once and were taken in the same step";
-  EXPECT_EQ(w.count(&is_ready), kGroundTextureCount);
+  EXPECT_EQ(w.count(&is_ready), ov_world::ground_files::kGroundTextureCount);
   const auto& first = std::get<Ready>(w.set.loader.slots[0]).picture;
   EXPECT_EQ(first.width, 2u);
   EXPECT_TRUE(first.flag) << "the cobble picture is a colour picture (kind 0)";
@@ -69,7 +70,7 @@ TEST(GroundTextures, TheSampleWorldsSeventeenLoadWithoutAWarning) {
   testing::RecordedLog log;
   GroundWorld w(dir.path());
   ASSERT_TRUE(ov_platform::testing::eventually([&] { return w.frame(1) == 0; }));
-  EXPECT_EQ(w.count(&is_ready), kGroundTextureCount);
+  EXPECT_EQ(w.count(&is_ready), ov_world::ground_files::kGroundTextureCount);
   EXPECT_EQ(log.count_containing("drawn without it"), 0u);
 }
 
@@ -103,7 +104,8 @@ TEST(GroundTextures, BehindTheMenusOrHandedOverNothingHappens) {
   ov_platform::testing::ScratchDir dir;
   GroundWorld w(dir.path());
   EXPECT_EQ(w.frame(1, true), 0u);
-  EXPECT_EQ(w.count([](const TextureSlot& s) { return std::holds_alternative<NotRequested>(s); }), kGroundTextureCount);
+  EXPECT_EQ(w.count([](const TextureSlot& s) { return std::holds_alternative<NotRequested>(s); }),
+            ov_world::ground_files::kGroundTextureCount);
   w.set.handed_over = true;
   EXPECT_EQ(w.frame(1), 0u);
   EXPECT_TRUE(w.set.loader.requests.empty());

@@ -5,7 +5,7 @@
 #include "ov_app/ui/text.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
-#include "ov_render/passes/overlay/atlas.hpp"
+#include "ov_render/face/overlay.hpp"
 
 #include <algorithm>
 #include <cmath>

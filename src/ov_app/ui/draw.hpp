@@ -13,13 +13,12 @@
 // the overlay's form (red in the lowest byte).
 //
 // Names: the tree's node kinds are those of tree.hpp (`Box` for a group, `Entry` for a list row, `Slot`,
-// `Image`, `Bar`, `PadButton`); a panel or sprite goes by its atlas name and id (ov_render/passes/overlay/atlas.hpp).
+// `Image`, `Bar`, `PadButton`); a panel or sprite goes by its atlas name and id (ov_render/face/overlay/atlas.hpp).
 #pragma once
 
 #include "ov_app/ui/tree.hpp"
 #include "ov_base/numeric.hpp"
-#include "ov_render/passes/overlay/atlas.hpp"
-#include "ov_render/passes/overlay/quads.hpp"
+#include "ov_render/face/overlay.hpp"
 
 #include <array>
 #include <cstddef>

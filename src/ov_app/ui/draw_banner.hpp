@@ -4,7 +4,7 @@
 // banner; the caption routine also stands alone. Lengths are layout units; `scale` turns them into pixels.
 #pragma once
 
-#include "ov_render/passes/overlay/quads.hpp"
+#include "ov_render/face/overlay.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "ov_app/ui/draw.hpp"
 
 #include "ov_app/ui/transition.hpp"
-#include "ov_render/passes/overlay/atlas.hpp"
+#include "ov_render/face/overlay.hpp"
 #include "ov_rules/items.hpp"
 
 #include <gtest/gtest.h>

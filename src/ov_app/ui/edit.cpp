@@ -1,7 +1,7 @@
 #include "ov_app/ui/edit.hpp"
 
 #include "ov_app/ui/text.hpp"
-#include "ov_render/passes/overlay/atlas.hpp"
+#include "ov_render/face/overlay.hpp"
 
 #include <algorithm>
 

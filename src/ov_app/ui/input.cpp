@@ -4,8 +4,8 @@
 #include "ov_app/ui/text.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_base/utf8.hpp"
-#include "ov_platform/input/keys.hpp"
-#include "ov_render/passes/overlay/atlas.hpp"
+#include "ov_devices/input/keys.hpp"
+#include "ov_render/face/overlay.hpp"
 
 #include <algorithm>
 #include <cmath>

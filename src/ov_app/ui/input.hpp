@@ -4,7 +4,7 @@
 // frame's `UiEvent`s and lays the tree out again. The operations it is made of (`activate`, `set_slider`,
 // `focus_node`, `caret_at`) are public for screens that drive a tree themselves.
 //
-// Text editing itself is the platform's (ov_platform/input/text.hpp): the tree asks for an edit to start or
+// Text editing itself is the devices' (ov_devices/input/text.hpp): the tree asks for an edit to start or
 // stop, for a selection and a caret area, and mirrors the platform's view back each frame. `hand_text_input`
 // turns the tree's wishes into the platform bridge's `TextInputRequest` (docs/ui.md maps the names).
 //
@@ -14,7 +14,7 @@
 #pragma once
 
 #include "ov_app/ui/tree.hpp"
-#include "ov_platform/input.hpp"
+#include "ov_devices/input.hpp"
 
 #include <cstdint>
 #include <string_view>

@@ -2,7 +2,7 @@
 
 #include "ov_base/numeric.hpp"
 #include "ov_base/utf8.hpp"
-#include "ov_render/passes/overlay/atlas.hpp"
+#include "ov_render/face/overlay.hpp"
 
 #include <algorithm>
 #include <cmath>

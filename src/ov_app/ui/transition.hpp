@@ -6,7 +6,7 @@
 #pragma once
 
 #include "ov_app/ui/tree.hpp"
-#include "ov_render/passes/overlay/quads.hpp"
+#include "ov_render/face/overlay.hpp"
 
 #include <cstdint>
 

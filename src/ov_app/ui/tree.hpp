@@ -15,7 +15,7 @@
 
 #include "ov_app/ui/palette.hpp"
 #include "ov_base/fatal.hpp"
-#include "ov_render/passes/overlay/quads.hpp"
+#include "ov_render/face/overlay.hpp"
 
 #include <array>
 #include <cstdint>

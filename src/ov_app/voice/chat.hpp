@@ -9,7 +9,7 @@
 //   5. released frames to the playback thread; each speaker's mixer stream placed at its knight
 //   6. the decoded audio into the mixer's voice chat streams
 //
-// The threads are the platform's `VoiceIn` and `VoiceOut` (ov_platform/voice.hpp). Names: the voice step's
+// The threads are the devices' `VoiceIn` and `VoiceOut` (ov_devices/voice.hpp). Names: the voice step's
 // `CaptureHandle` and `PlaybackHandle` are those two, its "level", "speaking", `Silent`, `All` and
 // `Capturing` the capture control's `level_db`, `transmitting`, `Mute`, `Always` and `Running`; its
 // `VoiceChannel`s are the mixer's `VoiceChatStream`s; its `in_flight` counts are the playback handle's
@@ -19,7 +19,7 @@
 #include "ov_app/online/session.hpp"
 #include "ov_app/voice/jitter.hpp"
 #include "ov_audio/voice_chat.hpp"
-#include "ov_platform/voice.hpp"
+#include "ov_devices/voice.hpp"
 
 #include <array>
 #include <cstdint>

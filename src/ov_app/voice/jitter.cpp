@@ -1,7 +1,7 @@
 #include "ov_app/voice/jitter.hpp"
 
 #include "ov_audio/voice_chat.hpp"
-#include "ov_platform/voice.hpp"
+#include "ov_devices/voice.hpp"
 
 #include <algorithm>
 #include <cmath>

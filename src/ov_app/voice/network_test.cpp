@@ -1,10 +1,10 @@
 #include "ov_app/voice/jitter.hpp"
 
 #include "ov_audio/voice_chat.hpp"
+#include "ov_devices/testing/voice_clip.hpp"
+#include "ov_devices/voice.hpp"
+#include "ov_devices/voice/opus.hpp"
 #include "ov_platform/testing/helpers.hpp"
-#include "ov_platform/testing/voice_clip.hpp"
-#include "ov_platform/voice.hpp"
-#include "ov_platform/voice/opus.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ov_host/serve/test_server.hpp"
 
-#include "ov_base/fatal.hpp"
+#include "ov_platform/net/https_serve.hpp"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
@@ -10,15 +10,12 @@
 #include <boost/beast/ssl/ssl_stream.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
-#include <fmt/format.h>
-#include <zlib.h>
 
 #include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <deque>
 #include <map>
 
@@ -30,32 +27,6 @@ namespace websocket = boost::beast::websocket;
 using tcp = net::ip::tcp;
 using TlsSocket = boost::beast::ssl_stream<tcp::socket>;
 using WsStream = websocket::stream<TlsSocket>;
-
-namespace {
-
-std::string gzip_text(const std::string& body) {
-  z_stream z{};
-  // 15 + 16: the largest window, with the gzip wrapper.
-  if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    ov_base::fatal("test server: deflateInit2 failed");
-  }
-  std::string out(deflateBound(&z, static_cast<uLong>(body.size())), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
-  z.avail_in = static_cast<uInt>(body.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  if (deflate(&z, Z_FINISH) != Z_STREAM_END) ov_base::fatal("test server: deflate did not finish");
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-}  // namespace
 
 struct TestServer::State {
   using Clock = std::chrono::steady_clock;
@@ -238,33 +209,6 @@ struct WsPeer::Impl {
   std::optional<std::uint32_t> user;  // asked as the connection was accepted
 };
 
-std::vector<std::string> HttpExchange::header(std::string_view name) const {
-  std::vector<std::string> values;
-  for (const auto& [key, value] : headers) {
-    if (key == name) values.push_back(value);
-  }
-  return values;
-}
-
-HttpReply HttpReply::redirect(std::string location, unsigned status) {
-  HttpReply reply;
-  reply.status = status;
-  reply.headers.emplace_back("location", std::move(location));
-  return reply;
-}
-
-HttpReply HttpReply::with(std::string body) {
-  HttpReply reply;
-  reply.body = std::move(body);
-  return reply;
-}
-
-HttpReply HttpReply::never() {
-  HttpReply reply;
-  reply.silent = true;
-  return reply;
-}
-
 std::optional<std::vector<std::uint8_t>> WsPeer::read() {
   boost::system::error_code ec;
   impl_.buffer.clear();
@@ -368,10 +312,9 @@ void TestServer::State::serve(std::uint64_t id, tcp::socket socket) {
         const bool upgrade = options.upgrades && websocket::is_upgrade(request);
         reached(fd, upgrade ? Stage::Upgraded : Stage::Serving);
         if (upgrade) {
-          HttpExchange exchange{std::string(request.method_string()), std::string(request.target()), {}, {}, {}};
-          for (const auto& field : request) {
-            exchange.headers.emplace_back(lower(std::string(field.name_string())), std::string(field.value()));
-          }
+          // An upgrade is recorded without its owner or body, neither of which a WebSocket script reads.
+          HttpExchange exchange = ov_platform::net::exchange_of(request, std::nullopt);
+          exchange.body.clear();
           record(std::move(exchange));
           serve_ws(ws, request, user);
         } else {
@@ -392,24 +335,12 @@ void TestServer::State::serve_http(TlsSocket& stream, boost::beast::flat_buffer&
                                    http::request<http::string_body> request, std::optional<std::uint32_t> user) {
   const int fd = boost::beast::get_lowest_layer(stream).native_handle();
   while (true) {
-    HttpExchange exchange{std::string(request.method_string()), std::string(request.target()), {}, request.body(), user};
-    for (const auto& field : request) {
-      exchange.headers.emplace_back(lower(std::string(field.name_string())), std::string(field.value()));
-    }
+    const HttpExchange exchange = ov_platform::net::exchange_of(request, user);
     record(exchange);
     const HttpReply reply = options.http ? options.http(exchange) : HttpReply{};
     if (reply.silent) return wait_stop(fd);
     if (reply.before_head.count() > 0 && wait_stop(fd, reply.before_head)) return;
-    http::response<http::string_body> response{static_cast<http::status>(reply.status), 11};
-    for (const auto& [name, value] : reply.headers) response.insert(name, value);
-    if (reply.gzip) {
-      response.set(http::field::content_encoding, "gzip");
-      response.body() = gzip_text(reply.body);
-    } else {
-      response.body() = reply.body;
-    }
-    response.keep_alive(request.keep_alive());
-    response.prepare_payload();
+    http::response<http::string_body> response = ov_platform::net::response_of(reply, request.keep_alive());
     http::response_serializer<http::string_body> serializer{response};
     boost::system::error_code ec;
     // A peer that never reads its answer holds a connection as long as one that never sends its request.
@@ -531,18 +462,7 @@ void TestServer::State::keep() {
 
 TestServer::TestServer(const TestCert& cert, Options options) : state_(std::make_shared<State>(std::move(options))) {
   State& s = *state_;
-  s.tls.use_certificate_chain(net::buffer(cert.cert_pem));
-  s.tls.use_private_key(net::buffer(cert.key_pem), net::ssl::context::pem);
-  const bool v6 = s.options.address == Loopback::V6;
-  const tcp::endpoint endpoint(v6 ? net::ip::address(net::ip::address_v6::loopback())
-                                  : net::ip::address(net::ip::address_v4::loopback()),
-                               0);
-  s.acceptor.open(endpoint.protocol());
-  s.acceptor.set_option(tcp::acceptor::reuse_address(true));
-  s.acceptor.bind(endpoint);
-  s.acceptor.listen();
-  port_ = s.acceptor.local_endpoint().port();
-  host_ = v6 ? "[::1]" : "127.0.0.1";
+  port_ = ov_platform::net::listen_on_loopback(cert, s.options.address, s.tls, s.acceptor);
   acceptor_ = std::thread([state = state_] { State::accept_loop(state); });
   keeper_ = std::thread([state = state_] { state->keep(); });
 }
@@ -566,9 +486,13 @@ TestServer::~TestServer() {
   for (auto& [id, worker] : workers) worker.join();
 }
 
-std::string TestServer::url(std::string_view path) const { return fmt::format("https://{}:{}{}", host_, port_, path); }
+std::string TestServer::url(std::string_view path) const {
+  return ov_platform::net::loopback_url("https", state_->options.address, port_, path);
+}
 
-std::string TestServer::wss_url(std::string_view path) const { return fmt::format("wss://{}:{}{}", host_, port_, path); }
+std::string TestServer::wss_url(std::string_view path) const {
+  return ov_platform::net::loopback_url("wss", state_->options.address, port_, path);
+}
 
 std::vector<HttpExchange> TestServer::exchanges() const {
   std::lock_guard lock(state_->mutex);

@@ -1,6 +1,8 @@
-// This file defines `TestServer`, a scripted HTTPS and WSS server on a loopback address for the tests of the
-// HTTP worker, downloads and the WebSocket link. Each connection is served on a thread of its own with
-// Beast's blocking calls; the scripts decide what every request gets:
+// This file defines `TestServer`, a scripted HTTPS and WSS server on a loopback address: the account service's and
+// the game host's, and the far end of the tests that play against them (the transport's own tests have their
+// loopback server in ov_platform/testing/; what both read and answer, their listener and their Beast messages
+// are the transport's, net/http_exchange.hpp and net/https_serve.hpp). Each connection is served on a thread
+// of its own with Beast's blocking calls; the scripts decide what every request gets:
 //
 //   TestServer server(ca.localhost(), TestServer::Options::https([](const HttpExchange& request) {
 //     return HttpReply::with("missing").with_status(404);
@@ -31,6 +33,7 @@
 #include "ov_net/frame.hpp"
 #include "ov_host/serve/peer_owner.hpp"
 #include "ov_host/serve/test_ca.hpp"
+#include "ov_platform/net/http_exchange.hpp"
 
 #include <chrono>
 #include <condition_variable>
@@ -48,40 +51,11 @@
 
 namespace ov_host::serve {
 
-// One HTTP request as the server read it. Header names are lower case.
-struct HttpExchange {
-  std::string method;
-  std::string target;
-  std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;
-  // The local user owning the client's socket (`Options::peer_owner`, asked as the connection was accepted),
-  // none when the server has no lookup.
-  std::optional<std::uint32_t> peer_user{};
-
-  // The values of every header named `name` (lower case), in the order received.
-  std::vector<std::string> header(std::string_view name) const;
-};
-
-// What the server answers one request with.
-struct HttpReply {
-  unsigned status = 200;
-  std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;
-  bool gzip = false;                            // the body goes out gzip-encoded, with its content-encoding
-  bool silent = false;                          // read the request, answer nothing until the server ends
-  std::chrono::milliseconds body_pause{0};      // between the head and the body
-  std::chrono::milliseconds before_head{0};     // between the request and the head
-
-  // A redirect to `location`.
-  static HttpReply redirect(std::string location, unsigned status = 302);
-  // A 200 answer with `body`; the calls after it change one thing each: HttpReply::with("x").gzipped().
-  static HttpReply with(std::string body);
-  HttpReply with_status(unsigned code) && { status = code; return std::move(*this); }
-  HttpReply gzipped() && { gzip = true; return std::move(*this); }
-  HttpReply paused_before_body(std::chrono::milliseconds pause) && { body_pause = pause; return std::move(*this); }
-  // Reads the request and never answers.
-  static HttpReply never();
-};
+// The requests and answers of the scripts, and the addresses a server listens on, as the transport's test
+// servers have them too.
+using ::ov_platform::net::HttpExchange;
+using ::ov_platform::net::HttpReply;
+using ::ov_platform::net::Loopback;
 
 // The far end of one WebSocket connection, for a script. Every call blocks its connection's thread only.
 class WsPeer {
@@ -124,9 +98,6 @@ class WsPeer {
  private:
   Impl& impl_;
 };
-
-// Where the server listens.
-enum class Loopback : std::uint8_t { V4, V6 };
 
 class TestServer {
  public:
@@ -221,7 +192,6 @@ class TestServer {
  private:
   std::shared_ptr<State> state_;
   std::uint16_t port_ = 0;
-  std::string host_;
   std::thread acceptor_;
   std::thread keeper_;  // cuts connections past their deadline and joins the threads of ended ones
 };

@@ -3,11 +3,8 @@
 #include "ov_base/fatal.hpp"
 #include "ov_net/frame.hpp"
 #include "ov_platform/net/wt.hpp"
-#include "ov_platform/net/wt/h3.hpp"
-#include "ov_platform/net/wt/qpack.hpp"
 #include "ov_platform/net/wt/quic.hpp"
-
-#include <fmt/format.h>
+#include "ov_platform/net/wt/server.hpp"
 
 #include <array>
 #include <chrono>
@@ -21,8 +18,7 @@
 namespace ov_host::serve {
 
 namespace quic = ::ov_platform::net::wt::quic;
-namespace h3 = ::ov_platform::net::wt::h3;
-namespace qpack = ::ov_platform::net::wt::qpack;
+namespace wt_server = ::ov_platform::net::wt::server;
 using Bytes = std::vector<std::uint8_t>;
 using ov_net::frame::Lane;
 
@@ -150,21 +146,23 @@ struct WtTestServer::State {
 
 namespace {
 
-// One client's connection with its HTTP/3 and WebTransport state, on the server's thread.
-class ServerConn final : public quic::Handler, public WtServerSession {
+// One client's connection: its session echoed and kept as the options say, or handed to a serving thread
+// with a serving host's bound and deadlines.
+class ServerConn final : public wt_server::SessionEvents {
  public:
-  ServerConn(WtTestServer::State& state, std::uint64_t order) : state_(state), order_(order), started_ns_(quic::now_ns()) {}
+  ServerConn(WtTestServer::State& state, std::uint64_t order)
+      : state_(state),
+        order_(order),
+        started_ns_(quic::now_ns()),
+        wt_(state.socket, state.options.grant_window, *this) {}
 
   bool start(const quic::Address& from, std::span<const std::uint8_t> packet) {
-    auto conn = quic::Connection::server(state_.socket, from, packet, state_.options.cert.cert_pem,
-                                         state_.options.cert.key_pem, *this);
-    if (!conn) return false;
-    conn_ = std::move(*conn);
+    if (!wt_.start(from, packet, state_.options.cert)) return false;
     from_ = socket_end(from.get(), from.length);
     return true;
   }
-  quic::Connection& conn() { return *conn_; }
-  bool open() const { return wt_stream_.has_value() && !conn_->closure(); }
+  // The connection's HTTP/3 and WebTransport state, which the server's loop reads, flushes and serves.
+  wt_server::ServerConn& wt() { return wt_; }
   // The served session's exchange, once it opened (serving hosts only).
   const std::shared_ptr<WtPeer::Impl>& peer() const { return peer_; }
 
@@ -172,15 +170,15 @@ class ServerConn final : public quic::Handler, public WtServerSession {
   std::uint64_t order() const { return order_; }
   // Whether the client has yet to send its first message (a serving host's connection, not closed).
   bool waiting() const {
-    if (conn_->closure()) return false;
+    if (wt_.conn().closure()) return false;
     if (!peer_) return true;
     std::lock_guard lock(peer_->mutex);
     return !peer_->heard;
   }
   // Closes the connection at once, without waiting for the client to take what was sent.
   void cut(const std::string& reason) {
-    if (conn_->closure()) return;
-    this->close(0, reason);
+    if (wt_.conn().closure()) return;
+    wt_.close(0, reason);
     if (peer_) peer_->end(std::nullopt);
   }
   // A serving host's deadlines: the first message's, from the first packet to the session's opening and from
@@ -189,7 +187,7 @@ class ServerConn final : public quic::Handler, public WtServerSession {
     const auto past = [&](std::uint64_t since, const std::optional<std::chrono::milliseconds>& time) {
       return time && now > since + static_cast<std::uint64_t>(time->count()) * 1'000'000;
     };
-    if (conn_->closure() || !state_.options.serve) return;
+    if (wt_.conn().closure() || !state_.options.serve) return;
     if (!peer_) {
       if (past(started_ns_, state_.options.first_message_time)) cut("no session");
       return;
@@ -223,8 +221,8 @@ class ServerConn final : public quic::Handler, public WtServerSession {
       state_.served.emplace_back(std::move(thread), peer_);
     }
     if (!peer_) return;
-    if (conn_->closure()) {
-      const auto& closure = *conn_->closure();
+    if (wt_.conn().closure()) {
+      const auto& closure = *wt_.conn().closure();
       peer_->end(closure.kind == quic::Closure::Kind::PeerApplication
                      ? std::optional(std::pair{closure.code, closure.reason})
                      : std::nullopt);
@@ -239,90 +237,59 @@ class ServerConn final : public quic::Handler, public WtServerSession {
     }
     for (WtPeer::Message& m : out) {
       if (m.lane == Lane::Latest) {
-        send_datagram(m.bytes);
+        wt_.send_datagram(m.bytes);
       } else {
-        send_message(m.bytes);
+        wt_.send_message(m.bytes);
       }
     }
     if (!close) return;
     // As a client closes: what was sent, our end of the stream, and the close once the client has all of it
     // (or a second has passed), so a refusal sent just before its close is read.
     if (!closing_by_) {
-      finish();
+      wt_.finish();
       closing_by_ = quic::now_ns() + 1'000'000'000;
     }
-    if (conn_->send_done(*wt_stream_) || quic::now_ns() >= *closing_by_) {
-      this->close(close->first, close->second);
+    if (wt_.sent_all() || quic::now_ns() >= *closing_by_) {
+      wt_.close(close->first, close->second);
       peer_->end(std::nullopt);
     }
   }
   // Whether a serving host may forget this connection: it ended, and its thread is done with it.
   bool finished() const {
-    if (!conn_->closure()) return false;
+    if (!wt_.conn().closure()) return false;
     if (!peer_) return true;
     std::lock_guard lock(peer_->mutex);
     return peer_->served;
   }
 
-  // Work that may not run inside ngtcp2's callbacks.
-  void service() {
-    if (conn_->closure()) return;
-    if (conn_->handshake_done() && !control_sent_) {
-      if (const auto control = conn_->open_stream(false)) conn_->send(*control, h3::control_stream_prelude());
-      control_sent_ = true;
+  void on_open() override {
+    if (state_.options.serve) {
+      peer_ = std::make_shared<WtPeer::Impl>(state_.wakeup);
+      const std::optional<SocketEnd> local = socket_end(state_.socket.local().get(), state_.socket.local().length);
+      if (from_ && local) peer_->ends = PeerEnds{.datagram = true, .local = *local, .peer = *from_};
+      peer_->peer_owner = state_.options.peer_owner;
     }
-    if (failure_) {
-      conn_->close(failure_->first, {reinterpret_cast<const std::uint8_t*>(failure_->second.data()), failure_->second.size()});
+    opened_ns_ = quic::now_ns();
+    {
+      std::lock_guard lock(state_.mutex);
+      state_.opened = true;
     }
+    state_.changed.notify_all();
   }
 
-  void on_stream_data(std::int64_t stream, std::span<const std::uint8_t> data, bool) override {
-    if ((stream & 0x2) != 0) {
-      if (auto ok = uni_.on_data(static_cast<std::uint64_t>(stream), data); !ok) fail(0x101);
+  void on_message(Bytes message) override {
+    if (state_.options.serve) {
+      if (!peer_ || !peer_->deliver(Lane::Reliable, std::move(message))) wt_.fail(0x10c);
       return;
     }
-    Bidi& bidi = bidi_[stream];
-    if (bidi.kind == Bidi::Kind::Unknown) {
-      bidi.buffer.insert(bidi.buffer.end(), data.begin(), data.end());
-      std::size_t pos = 0;
-      const auto first = h3::read_varint(bidi.buffer, pos);
-      if (!first) return;
-      if (*first != h3::kWtBidiSignal) {
-        bidi.kind = Bidi::Kind::Request;
-        on_request(stream, bidi, bidi.buffer);
-        return;
-      }
-      pos = 0;
-      const auto session = h3::read_bidi_signal(bidi.buffer, pos);
-      if (!session) return fail(0x101);
-      if (!*session) return;
-      if (!session_id_ || **session != *session_id_) return fail(0x101);
-      bidi.kind = Bidi::Kind::Wt;
-      wt_stream_ = stream;
-      if (state_.options.serve) {
-        peer_ = std::make_shared<WtPeer::Impl>(state_.wakeup);
-        const std::optional<SocketEnd> local = socket_end(state_.socket.local().get(), state_.socket.local().length);
-        if (from_ && local) peer_->ends = PeerEnds{.datagram = true, .local = *local, .peer = *from_};
-        peer_->peer_owner = state_.options.peer_owner;
-      }
-      opened_ns_ = quic::now_ns();
-      if (!state_.options.grant_window) conn_->hold_window(stream);
-      {
-        std::lock_guard lock(state_.mutex);
-        state_.opened = true;
-      }
-      state_.changed.notify_all();
-      on_frames(std::span(bidi.buffer).subspan(pos));
-      return;
+    {
+      std::lock_guard lock(state_.mutex);
+      state_.messages.push_back(message);
     }
-    if (bidi.kind == Bidi::Kind::Request) return on_request(stream, bidi, data);
-    on_frames(data);
+    if (state_.options.echo) wt_.send_message(message);
   }
 
-  void on_datagram(std::span<const std::uint8_t> data) override {
-    const auto datagram = h3::read_datagram(data);
-    if (!datagram || !session_id_ || datagram->session_id != *session_id_) return;
-    Bytes payload(datagram->payload.begin(), datagram->payload.end());
+  void on_datagram(Bytes payload) override {
     if (state_.options.serve) {
       if (peer_) peer_->deliver(Lane::Latest, std::move(payload));
       return;
@@ -331,89 +298,16 @@ class ServerConn final : public quic::Handler, public WtServerSession {
       std::lock_guard lock(state_.mutex);
       state_.datagrams.push_back(payload);
     }
-    if (state_.options.echo) send_datagram(payload);
+    if (state_.options.echo) wt_.send_datagram(payload);
   }
-
-  void send_message(const Bytes& message) override {
-    Bytes frame;
-    ov_net::frame::write_frame(message, frame);
-    send_raw(frame);
-  }
-  void send_raw(const Bytes& bytes) override { conn_->send(*wt_stream_, bytes); }
-  void send_datagram(const Bytes& payload) override {
-    Bytes out;
-    h3::write_datagram_prefix(*session_id_, out);
-    out.insert(out.end(), payload.begin(), payload.end());
-    conn_->send_datagram(std::move(out));
-  }
-  void finish() override { conn_->send(*wt_stream_, {}, true); }
-  void reset(std::uint64_t code) override { conn_->reset(*wt_stream_, code); }
-  void close(std::uint64_t code, const std::string& reason) override {
-    conn_->close(code, {reinterpret_cast<const std::uint8_t*>(reason.data()), reason.size()});
-  }
-  std::uint64_t unsent() const override { return conn_->unsent(*wt_stream_); }
 
  private:
-  struct Bidi {
-    enum class Kind : std::uint8_t { Unknown, Request, Wt };
-    Kind kind = Kind::Unknown;
-    Bytes buffer;
-    h3::ConnectStream request;
-  };
-
-  void fail(std::uint64_t code) {
-    if (!failure_) failure_ = std::pair{code, std::string()};
-  }
-
-  void on_request(std::int64_t stream, Bidi& bidi, std::span<const std::uint8_t> data) {
-    auto events = bidi.request.on_data(data);
-    if (!events) return fail(0x101);
-    for (const auto& event : *events) {
-      if (event.kind != h3::ConnectStream::Event::Kind::Headers) continue;
-      const auto headers = decoder_.decode(stream, event.headers);
-      const bool accepted = headers && qpack::check_connect_request(*headers) && uni_.peer_settings();
-      const std::vector<qpack::Header> answer =
-          accepted ? qpack::connect_response() : std::vector<qpack::Header>{{":status", "400"}};
-      Bytes frame;
-      h3::write_frame(h3::FrameType::Headers, encoder_.encode(stream, answer), frame);
-      conn_->send(stream, std::move(frame));
-      if (accepted) session_id_ = static_cast<std::uint64_t>(stream);
-    }
-  }
-
-  void on_frames(std::span<const std::uint8_t> data) {
-    reader_.append(data);
-    for (;;) {
-      const auto frame = reader_.next();
-      if (!frame || !*frame) return;
-      Bytes message((*frame)->begin(), (*frame)->end());
-      if (state_.options.serve) {
-        if (!peer_ || !peer_->deliver(Lane::Reliable, std::move(message))) fail(0x10c);
-        continue;
-      }
-      {
-        std::lock_guard lock(state_.mutex);
-        state_.messages.push_back(message);
-      }
-      if (state_.options.echo) send_message(message);
-    }
-  }
-
   WtTestServer::State& state_;
   const std::uint64_t order_;
   const std::uint64_t started_ns_;
   std::uint64_t opened_ns_ = 0;  // the session's opening
-  std::unique_ptr<quic::Connection> conn_;
   std::optional<SocketEnd> from_;  // the client's address
-  h3::UniStreams uni_{false};
-  bool control_sent_ = false;
-  std::map<std::int64_t, Bidi> bidi_;
-  std::optional<std::uint64_t> session_id_;
-  std::optional<std::int64_t> wt_stream_;
-  ov_net::frame::FrameReader reader_;
-  qpack::Encoder encoder_;
-  qpack::Decoder decoder_;
-  std::optional<std::pair<std::uint64_t, std::string>> failure_;
+  wt_server::ServerConn wt_;
   std::shared_ptr<WtPeer::Impl> peer_;
   bool started_ = false;                     // the serving thread runs
   std::optional<std::uint64_t> closing_by_;  // a served close waits for the client's acknowledgements until then
@@ -439,7 +333,7 @@ void WtTestServer::State::run() {
   std::array<std::uint8_t, 65536> packet{};
   for (;;) {
     std::uint64_t expiry = UINT64_MAX;
-    for (auto& [from, c] : conns) expiry = std::min(expiry, c->conn().expiry());
+    for (auto& [from, c] : conns) expiry = std::min(expiry, c->wt().conn().expiry());
     const std::uint64_t now = quic::now_ns();
     const int timeout = expiry == UINT64_MAX ? 100 : expiry <= now ? 0 : static_cast<int>(std::min<std::uint64_t>((expiry - now + 999'999) / 1'000'000, 100));
     std::array<pollfd, 2> fds{pollfd{socket.fd(), POLLIN, 0}, pollfd{wakeup->fd(), POLLIN, 0}};
@@ -469,15 +363,15 @@ void WtTestServer::State::run() {
         it = conns.emplace(got->second, std::move(c)).first;
         if (options.serve && options.max_waiting) make_room(conns, *options.max_waiting);
       }
-      it->second->conn().read(got->second, bytes);
+      it->second->wt().conn().read(got->second, bytes);
     }
-    ServerConn* session = nullptr;
+    WtServerSession* session = nullptr;
     for (auto& [from, c] : conns) {
-      if (c->conn().expiry() <= quic::now_ns()) c->conn().handle_expiry();
+      if (c->wt().conn().expiry() <= quic::now_ns()) c->wt().conn().handle_expiry();
       c->check_deadlines(quic::now_ns());
-      c->service();
+      c->wt().service();
       c->serve();
-      if (c->open()) session = c.get();
+      if (c->wt().open()) session = &c->wt();
     }
     if (session != nullptr) {
       {
@@ -494,8 +388,8 @@ void WtTestServer::State::run() {
       }
     }
     for (auto& [from, c] : conns) {
-      c->conn().flush();
-      const auto& closure = c->conn().closure();
+      c->wt().conn().flush();
+      const auto& closure = c->wt().conn().closure();
       if (closure && closure->kind == quic::Closure::Kind::PeerApplication) {
         std::lock_guard lock(mutex);
         if (!client_close) client_close = std::pair{closure->code, closure->reason};
@@ -538,9 +432,7 @@ WtTestServer::~WtTestServer() {
   for (auto& [served, peer] : state_->served) served.join();
 }
 
-std::string WtTestServer::url() const {
-  return fmt::format("https://{}:{}/engine/wt", address_ == Loopback::V6 ? "[::1]" : "127.0.0.1", port_);
-}
+std::string WtTestServer::url() const { return ov_platform::net::loopback_url("https", address_, port_, "/engine/wt"); }
 
 bool WtTestServer::act(std::function<void(WtServerSession&)> action) {
   auto entry = std::make_shared<State::Action>();

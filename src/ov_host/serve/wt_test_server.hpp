@@ -1,6 +1,8 @@
-// This file defines `WtTestServer`, the far end of the WebTransport tests: the session's own layer
+// This file defines `WtTestServer`, the game host's WebTransport server and the far end of the tests that play
+// against it (the transport's own tests have theirs in ov_platform/testing/): the session's own layer
 // (net/wt/: QUIC on ngtcp2, HTTP/3 SETTINGS, the extended CONNECT, the WebTransport stream and datagrams) in
-// the server role, on one thread with one poll loop. It listens on one loopback address with a random port:
+// the server role, each client's connection the transport's (net/wt/server.hpp), on one thread with one poll
+// loop. It listens on one loopback address with a random port:
 // [::1] by default, or 127.0.0.1 (as ::ffff:127.0.0.1 on the dual-stack socket); nothing beyond this machine
 // reaches it. `url()` names the address it listens on.
 //
@@ -23,6 +25,7 @@
 #include "ov_net/frame.hpp"
 #include "ov_host/serve/test_ca.hpp"
 #include "ov_host/serve/test_server.hpp"
+#include "ov_platform/net/wt/server.hpp"
 
 #include <chrono>
 #include <cstddef>
@@ -37,25 +40,9 @@
 
 namespace ov_host::serve {
 
-// The open session, for an action run on the server's thread.
-class WtServerSession {
- public:
-  virtual ~WtServerSession() = default;
-  // Sends one message in a frame on the reliable stream.
-  virtual void send_message(const std::vector<std::uint8_t>& message) = 0;
-  // Appends bytes as they are to the reliable stream (for frames a peer may not send).
-  virtual void send_raw(const std::vector<std::uint8_t>& bytes) = 0;
-  // Sends one datagram of the session with this payload.
-  virtual void send_datagram(const std::vector<std::uint8_t>& payload) = 0;
-  // Finishes the server's half of the reliable stream.
-  virtual void finish() = 0;
-  // Resets the server's half of the reliable stream.
-  virtual void reset(std::uint64_t code) = 0;
-  // Closes the connection with an application code and reason.
-  virtual void close(std::uint64_t code, const std::string& reason) = 0;
-  // The bytes queued on the reliable stream that the client's room has not yet let out.
-  virtual std::uint64_t unsent() const = 0;
-};
+// The open session, for an action run on the server's thread (the transport's test server gives its actions
+// the same).
+using ::ov_platform::net::wt::server::WtServerSession;
 
 // The far end of one WebTransport session of a serving host. Every call blocks its session's thread only.
 class WtPeer {

@@ -1,5 +1,6 @@
-// The serving WebTransport server against hostile peers on the same machine: a session that never sends its
-// first message is closed at the deadline, and one that falls silent once its host watches it too.
+// The serving WebTransport server: each session served on a thread of its own, and against hostile peers on the
+// same machine, a session that never sends its first message closed at the deadline, and one that falls silent
+// once its host watches it too.
 #include "ov_host/serve/wt_test_server.hpp"
 
 #include "ov_platform/net/link.hpp"
@@ -9,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -22,6 +25,7 @@
 namespace ov_host::serve {
 namespace {
 
+using ::ov_platform::net::Delivery;
 using ::ov_platform::net::TransportEvent;
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
@@ -147,6 +151,80 @@ TEST(WtTestServerServing, PastTheBoundTheOldestSessionThatSaidNothingIsClosedAtO
   EXPECT_FALSE(second->poll().has_value());
   EXPECT_FALSE(third->poll().has_value());
   EXPECT_FALSE(fourth->poll().has_value());
+}
+
+// The link's end, skipping what it receives; a default end when none came within 10 s.
+TransportEvent::Ended ended(::ov_platform::net::WtLink& link) {
+  while (const auto event = next_event(link)) {
+    if (const auto* end = std::get_if<TransportEvent::Ended>(&event->value)) return *end;
+  }
+  ADD_FAILURE() << "no Ended";
+  return {};
+}
+
+// A serving server runs each session on its own thread: two clients at once, each answered on its own lanes
+// with what it sent, each seeing its own close; the server reads the client's close too.
+TEST(WtTestServerServing, AServingServerAnswersEachSessionOnItsOwnThread) {
+  std::mutex mutex;
+  std::vector<std::pair<std::uint64_t, std::string>> client_closes;
+  WtTestServer::Options options{.cert = ca().localhost(), .address = Loopback::V4, .serve = [&](WtPeer& peer) {
+    while (auto message = peer.read()) {
+      if (message->bytes == Bytes{0xC1}) {
+        peer.send(Delivery::Reliable, {0xC2});  // sent before the close, so read before it
+        peer.close(4005, "bye");
+        break;
+      }
+      peer.send(message->lane, message->bytes);
+    }
+    while (peer.read()) {
+    }
+    std::lock_guard lock(mutex);
+    if (const auto close = peer.client_close()) client_closes.push_back(*close);
+  }};
+  WtTestServer server(std::move(options));
+  auto first = opened(server.url());
+  auto second = opened(server.url());
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  first->send(Delivery::Reliable, {1, 1});
+  second->send(Delivery::Reliable, {2, 2});
+  second->send(Delivery::Latest, {2, 3});
+  const auto receive = [](::ov_platform::net::WtLink& link, std::size_t count) {
+    std::vector<std::pair<Delivery, Bytes>> got;
+    while (got.size() < count) {
+      const auto event = next_event(link);
+      if (!event) break;
+      const auto* received = std::get_if<TransportEvent::Received>(&event->value);
+      if (received == nullptr) {
+        ADD_FAILURE() << "not a message";
+        break;
+      }
+      got.emplace_back(received->lane, received->bytes);
+    }
+    std::sort(got.begin(), got.end());
+    return got;
+  };
+  EXPECT_EQ(receive(*first, 1), (std::vector<std::pair<Delivery, Bytes>>{{Delivery::Reliable, {1, 1}}}));
+  EXPECT_EQ(receive(*second, 2),
+            (std::vector<std::pair<Delivery, Bytes>>{{Delivery::Latest, {2, 3}}, {Delivery::Reliable, {2, 2}}}));
+
+  // The server's close comes after what it sent before it.
+  first->send(Delivery::Reliable, {0xC1});
+  EXPECT_EQ(receive(*first, 1), (std::vector<std::pair<Delivery, Bytes>>{{Delivery::Reliable, {0xC2}}}));
+  const TransportEvent::Ended end = ended(*first);
+  EXPECT_EQ(end.error, std::nullopt);
+  EXPECT_EQ(end.code, 4005);
+  EXPECT_EQ(end.reason, "bye");
+
+  // The client's close reaches the serving thread.
+  second->close(4001, "left");
+  EXPECT_EQ(ended(*second).code, 4001);
+  ov_platform::testing::eventually([&] {
+    std::lock_guard lock(mutex);
+    return client_closes.size() == 1;
+  });
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(client_closes, (std::vector<std::pair<std::uint64_t, std::string>>{{4001, "left"}}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // This file defines the test-only writer of the snapshot's events section (net/replica/event_wire.hpp reads
 // it; the program never writes it), and `HostEvents`, the record of a host's events by tick that the snapshot
-// writer sends from.
+// writer sends from. Each entry is written by the replica's own entry writer (`ov_sim::net::replica::write_event`,
+// net/replica/event_writer.hpp), which walks the same field descriptions as the reader.
 //
 //   HostEvents& kept = ov_host::snapshot::keep_host_events(host.world);   // once, on the host
 //   const ov_sim::StepOutput& out = ov_sim::step(host, input);
@@ -8,9 +9,8 @@
 //   ... SnapshotWriter::write adds section 21: the kept events of the ticks after the base tick ...
 //
 // Traps:
-// - `write_event` writes what the wire can hold: a flag byte other than 0 goes as 1 (the wire's bool), and a
-//   value past its wire bound (a choice, an enumeration, a list over 256) is written as it is, so the reader
-//   refuses it.
+// - The entries are written as the wire can hold them, not as the reader accepts them (event_writer.hpp): a
+//   value past its wire bound goes as it is, and the reader refuses the snapshot.
 // - The section is written only when the host world holds `HostEvents`.
 #pragma once
 
@@ -24,13 +24,6 @@
 #include <vector>
 
 namespace ov_host::snapshot {
-
-// Appends one entry: the event's kind and its fields.
-void write_event(ov_net::codec::Bytes& out, const ov_sim::events::Event& event);
-
-// An event of `kind` (below 105) of the type the replica reads it into, its fields drawn from `seed`: every
-// value one the wire carries, so that writing and reading it gives it back.
-ov_sim::events::Event sample_event(std::uint8_t kind, std::uint32_t seed);
 
 // One group of the section: the events raised at one tick.
 struct EventGroup {

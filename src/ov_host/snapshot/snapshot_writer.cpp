@@ -16,7 +16,7 @@
 #include "ov_host/snapshot/own_record_writer.hpp"
 #include "ov_host/snapshot/own_law_writer.hpp"
 #include "ov_host/snapshot/own_trade_writer.hpp"
-#include "ov_sim/view/people_views.hpp"
+#include "ov_host/snapshot/people_capture.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -297,12 +297,6 @@ void write_bodies(Bytes& out, std::span<const RemoteBodyRecord> base, std::uint3
   write_body_section(out, base, now, tick_delta);
 }
 
-ov_sim::net::replica::RoutePoints in_metres(std::span<const RoutePoint> points) {
-  ov_sim::net::replica::RoutePoints out;
-  for (const RoutePoint& point : points) out.push_back(point);
-  return out;
-}
-
 void write_people(Bytes& out, std::uint32_t tick, std::span<const PersonRecord> base,
                   std::span<const RoutePoint> base_points, std::span<const PersonRecord> now,
                   std::span<const RoutePoint> now_points) {
@@ -382,7 +376,7 @@ SentState SnapshotWriter::capture(const ov_ecs::World& host, const SentState& ba
   } else if (const auto* people = host.get_resource<ov_sim::systems::people::People>()) {
     const ov_ecs::Entity* own = host_entity_of(host, own_id_);
     const ov_sim::components::Body* body = own != nullptr ? host.get<ov_sim::components::Body>(*own) : nullptr;
-    if (body != nullptr) ov_sim::view::capture_people(*people, state.tick, body->x, body->z, base.people, state.people, state.points);
+    if (body != nullptr) capture_people(*people, state.tick, body->x, body->z, base.people, state.people, state.points);
   }
   state.world = capture_world_lists(host, base.world.ranges[0]);
   state.trade = own_trade_body(host, own_id_);

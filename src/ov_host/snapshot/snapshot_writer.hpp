@@ -18,9 +18,9 @@
 // - The tag 0 ends a snapshot and must be its last byte; each section tag may come once.
 // - A base tick the writer never wrote (or forgot: it keeps the last 64) is written as no base (every
 //   record new), so the result must be applied with base tick 0.
-// - People are the host's persons within reach of the player's knight (`ov_sim::view::capture_people`), unless a
-//   test hands its own over (`set_people`). A handed person's route must start at the person's own x and z;
-//   with flags bit 6 every step must be a multiple of 100; heights only with flags bit 4.
+// - People are the host's persons within reach of the player's knight (`capture_people`, people_capture.hpp),
+//   unless a test hands its own over (`set_people`). A handed person's route must start at the person's own x
+//   and z; with flags bit 6 every step must be a multiple of 100; heights only with flags bit 4.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
@@ -32,7 +32,6 @@
 
 #include <array>
 #include <cstdint>
-#include <initializer_list>
 #include <map>
 #include <optional>
 #include <span>
@@ -70,12 +69,6 @@ RemoteBodyRecord body_record(const ov_ecs::World& host, ov_ecs::Entity entity);
 void write_people(ov_net::codec::Bytes& out, std::uint32_t tick, std::span<const ov_sim::net::replica::PersonRecord> base,
                   std::span<const ov_sim::net::replica::RoutePoint> base_points, std::span<const ov_sim::net::replica::PersonRecord> now,
                   std::span<const ov_sim::net::replica::RoutePoint> now_points);
-
-// The route points a replica keeps for `points` sent as they are: metres, NaN heights where none was sent.
-ov_sim::net::replica::RoutePoints in_metres(std::span<const ov_sim::net::replica::RoutePoint> points);
-inline ov_sim::net::replica::RoutePoints in_metres(std::initializer_list<ov_sim::net::replica::RoutePoint> points) {
-  return in_metres(std::span<const ov_sim::net::replica::RoutePoint>(points.begin(), points.size()));
-}
 
 // Appends section 4's body for `now` against `base`, whose state times are aged by `tick_delta` first.
 void write_bodies(ov_net::codec::Bytes& out, std::span<const RemoteBodyRecord> base, std::uint32_t tick_delta,

@@ -22,6 +22,7 @@
 #include "ov_sim/ground.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/net/replica/event_wire.hpp"
+#include "ov_sim/net/replica/event_writer.hpp"
 #include "ov_sim/net/replica/replica.hpp"
 #include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/plain_world.hpp"
@@ -35,6 +36,7 @@
 #include "ov_sim/systems/horse/acts.hpp"
 #include "ov_base/testing/counting_new.hpp"
 #include "ov_host/snapshot/event_section_writer.hpp"
+#include "ov_sim/testing/sample_events.hpp"
 #include "ov_host/snapshot/snapshot_writer.hpp"
 #include "ov_sim/world_data.hpp"
 
@@ -233,7 +235,7 @@ inline ScriptRun run_script(const Script& script) {
     host.world.get_mut<ov_sim::components::Body>(host.world.resource<ov_sim::ids::Ids>().map.at(other))->vx = 1.5;
     if (script.every_kind) {
       host.world.resource_mut<ov_sim::events::Events>().log.push_back(
-          snapshot::sample_event(static_cast<std::uint8_t>(t % ov_sim::events::kEventKindCount), t));
+          ov_sim::testing::sample_event(static_cast<std::uint8_t>(t % ov_sim::events::kEventKindCount), t));
     }
     const ov_sim::StepOutput out = step(host, input);
     churn_world_lists(host.world, own, other, t);
@@ -242,7 +244,7 @@ inline ScriptRun run_script(const Script& script) {
     kept.record(host_tick, out.events);
     for (const ov_sim::events::Event& event : out.events) {
       codec::Bytes written;
-      snapshot::write_event(written, event);
+      ov_sim::net::replica::write_event(written, event);
       if (!predicted_by(written, event.kind(), own)) host_events.emplace_back(host_tick, std::move(written));
     }
     std::uint32_t base = reported;
@@ -288,7 +290,7 @@ inline ScriptRun run_script(const Script& script) {
       const std::vector<ov_sim::events::Event>& log = sim.world.resource<ov_sim::events::Events>().log;
       for (std::size_t i = prior; i < log.size(); ++i) {
         codec::Bytes written;
-        snapshot::write_event(written, log[i]);
+        ov_sim::net::replica::write_event(written, log[i]);
         run.replica_events.push_back(std::move(written));
       }
       run.hashes.push_back(snapshot::replica_hash(sim.world));

@@ -3,8 +3,9 @@
 // a tag byte (0 to 17) and the kind's fields in the network coding; each kind is bound to one lane. The
 // kinds of each side live in their own namespace (`client::Hello`, `host::Welcome`), since the two sides
 // share no kind and a few words would clash (`host::Voice` is a voice frame heard, `client::Speak` one
-// sent). The host's side of both enumerations is not part of this program (tests encode host messages with
-// ov_host/messages/server_encoder.hpp).
+// sent). The host's side of both enumerations is not part of this program (the host writes its messages with
+// ov_host/messages/server_encoder.hpp; this library's tests read them as it wrote them, kept in
+// ov_net/testing/recorded_messages.inc).
 //
 // Kinds are named by what the session and the play flow do with them; their fields are coded exactly as
 // the structs below list them. Tag by tag:

@@ -4,7 +4,7 @@
 
 #include "ov_gpu/surface.hpp"
 #include "ov_gpu/types.hpp"
-#include "ov_render/core/graphics_types.hpp"
+#include "ov_render/face/renderer/graphics_types.hpp"
 
 namespace ov_render {
 

@@ -1,4 +1,4 @@
-#include "ov_render/core/identity_table.hpp"
+#include "ov_render/face/renderer/identity_table.hpp"
 
 #include "ov_base/testing/counting_new.hpp"
 

@@ -16,7 +16,7 @@
 #include "ov_gpu/device.hpp"
 #include "ov_gpu/surface.hpp"
 #include "ov_render/core/health.hpp"
-#include "ov_render/core/latency_hooks.hpp"
+#include "ov_render/face/renderer/latency_hooks.hpp"
 
 #include <atomic>
 #include <chrono>

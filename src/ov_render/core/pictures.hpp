@@ -8,7 +8,7 @@
 #pragma once
 
 #include "ov_gpu/device.hpp"
-#include "ov_render/core/picture_levels.hpp"
+#include "ov_render/face/renderer/picture_levels.hpp"
 
 #include <cstdint>
 #include <string>

@@ -11,8 +11,8 @@
 #pragma once
 
 #include "ov_gpu/device.hpp"
-#include "ov_render/core/post_look.hpp"
-#include "ov_render/core/shader_blocks.hpp"
+#include "ov_render/face/renderer/post_look.hpp"
+#include "ov_render/face/renderer/shader_blocks.hpp"
 
 #include <array>
 #include <cstddef>

@@ -1,10 +1,10 @@
 #include "ov_render/core/post.hpp"
 
-#include "ov_render/core/mat4.hpp"
+#include "ov_base/mat4.hpp"
+#include "ov_render/core/timing.hpp"
 #include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/post_twin.hpp"
-#include "ov_render/core/timing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -252,7 +252,7 @@ TEST(ChainTwins, TheStandardInputsComeOutFiniteAndInRange) {
   look.contrast = 0.3f;
   Haze haze;
   haze.on = true;
-  haze.inv_view_proj = kIdentity;
+  haze.inv_view_proj = ov_base::kIdentity;
   haze.shape = {0.5f, 0.0f, 10.0f, 0.3f};
   haze.colour = {0.6f, 0.7f, 0.8f};
   const twin::Picture graded = twin::grade(scene, levels[0], depth, look, haze, size);

@@ -3,9 +3,9 @@
 // case's making.
 #include "ov_gpu/command.hpp"
 #include "ov_platform/testing/helpers.hpp"
-#include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/core/shader.hpp"
-#include "ov_render/core/shader_blocks.hpp"
+#include "ov_render/face/renderer/shader_blocks.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/prelude_twin.hpp"
 

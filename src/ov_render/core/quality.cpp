@@ -1,4 +1,4 @@
-#include "ov_render/core/quality.hpp"
+#include "ov_render/face/renderer/quality.hpp"
 
 #include "ov_base/numeric.hpp"
 

@@ -1,6 +1,6 @@
-#include "ov_render/core/quality.hpp"
+#include "ov_render/face/renderer/quality.hpp"
 
-#include "ov_render/passes/post/upscaler_kind.hpp"
+#include "ov_render/face/post/upscaler_kind.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/testing/lavapipe.hpp"
 #include "ov_render/core/shader.hpp"
-#include "ov_render/core/shader_blocks.hpp"
 #include "ov_render/core/shader_snippets.hpp"
+#include "ov_render/face/renderer/shader_blocks.hpp"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>

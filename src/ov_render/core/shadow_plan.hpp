@@ -5,9 +5,9 @@
 // a frame, the stalest. The GPU side (maps, caster passes) is `shadow.hpp`.
 #pragma once
 
-#include "ov_render/core/frame_input.hpp"
-#include "ov_render/core/quality.hpp"
-#include "ov_render/core/shader_blocks.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
+#include "ov_render/face/renderer/quality.hpp"
+#include "ov_render/face/renderer/shader_blocks.hpp"
 
 #include <array>
 #include <cstdint>

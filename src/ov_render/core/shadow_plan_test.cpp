@@ -1,6 +1,6 @@
 #include "ov_render/core/shadow_plan.hpp"
 
-#include "ov_render/core/mat4.hpp"
+#include "ov_base/mat4.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@ namespace {
 FrameCamera camera_at(Vec3 eye) {
   FrameCamera c;
   c.eye = eye;
-  c.view_proj = kIdentity;
+  c.view_proj = ov_base::kIdentity;
   c.view_proj[3] = 0.0f, c.view_proj[7] = 0.0f, c.view_proj[11] = -1.0f, c.view_proj[15] = 0.0f;
   return c;
 }
@@ -68,12 +68,12 @@ TEST(PlanCascades, TheLightMatrixPutsTheNearLightEyeOneMetreBeforeDepthZero) {
   ASSERT_TRUE(plan.has_value());
   const Mat4& m = plan->entries[0].light_matrix;
   // The near cascade's centre leads the eye by 0.35 × 30 m along -z; its light eye sits 30 + 350 m above.
-  const Vec4 centre = mat4_apply(m, {0.0f, 0.0f, -10.5f, 1.0f});
+  const Vec4 centre = ov_base::mat4_apply(m, {0.0f, 0.0f, -10.5f, 1.0f});
   EXPECT_NEAR(centre[0], 0.0f, 1e-5);
   EXPECT_NEAR(centre[1], 0.0f, 1e-3);
-  const Vec4 below_eye = mat4_apply(m, {0.0f, 380.0f - 1.0f, -10.5f, 1.0f});
+  const Vec4 below_eye = ov_base::mat4_apply(m, {0.0f, 380.0f - 1.0f, -10.5f, 1.0f});
   EXPECT_NEAR(below_eye[2], 0.0f, 1e-6);
-  const Vec4 deepest = mat4_apply(m, {0.0f, 380.0f - (2 * 30.0f + 700.0f), -10.5f, 1.0f});
+  const Vec4 deepest = ov_base::mat4_apply(m, {0.0f, 380.0f - (2 * 30.0f + 700.0f), -10.5f, 1.0f});
   EXPECT_NEAR(deepest[2], 1.0f, 1e-5);
   // Every plane holds the box's centre inside.
   for (const Vec4& p : plan->entries[0].planes) EXPECT_GE(p[0] * 0.0f + p[1] * 0.0f + p[2] * -10.5f + p[3], 0.0f);

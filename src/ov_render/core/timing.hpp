@@ -7,7 +7,7 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
-#include "ov_render/core/timing_records.hpp"
+#include "ov_render/face/renderer/timing_records.hpp"
 
 #include <array>
 #include <atomic>

@@ -13,7 +13,7 @@
 
 #include "ov_gpu/device.hpp"
 #include "ov_gpu/vulkan.hpp"
-#include "ov_render/core/shader_blocks.hpp"
+#include "ov_render/face/renderer/shader_blocks.hpp"
 
 #include <array>
 #include <cstdint>

@@ -12,7 +12,7 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
-#include "ov_render/core/vendor_availability.hpp"
+#include "ov_render/face/renderer/vendor_availability.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "ov_render/core/view.hpp"
 
-#include "ov_render/core/mat4.hpp"
+#include "ov_base/mat4.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -98,7 +98,7 @@ View frame_uniforms(const FrameInput& input, const shadow::CascadePlan* plan) {
   v.terrain_sun3 = {330.0f, 0.0f, 0.0f, 0.0f};
   v.wake = {0.0f, 0.0f, 1.0f, 0.0f};
   v.prev_view_proj = v.view_proj;
-  v.inv_view_proj = mat4_inverse(v.view_proj);
+  v.inv_view_proj = ov_base::mat4_inverse(v.view_proj);
   v.motion = {0.0f, 0.0f, camera.clock, 0.0f};
   v.picture = {1.0f, 1.0f, width, height};
   return v;
@@ -154,7 +154,7 @@ View main_view(ViewsRecord& views, const FrameInput& input, const shadow::Cascad
       v.view_proj[c * 4 + 0] += v.view_proj[c * 4 + 3] * j[0];
       v.view_proj[c * 4 + 1] += v.view_proj[c * 4 + 3] * j[1];
     }
-    v.inv_view_proj = mat4_inverse(v.view_proj);
+    v.inv_view_proj = ov_base::mat4_inverse(v.view_proj);
     v.motion[0] = j[0];
     v.motion[1] = j[1];
   }

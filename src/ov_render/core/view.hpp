@@ -8,9 +8,9 @@
 // `frame_view.hpp`.
 #pragma once
 
-#include "ov_render/core/frame_input.hpp"
-#include "ov_render/core/shader_blocks.hpp"
 #include "ov_render/core/shadow_plan.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
+#include "ov_render/face/renderer/shader_blocks.hpp"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // view-projection matrix (left, right, bottom, top, near; no far plane) and the box test against planes.
 #pragma once
 
-#include "ov_render/core/frame_input.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
 
 #include <array>
 #include <span>

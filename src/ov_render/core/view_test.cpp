@@ -1,6 +1,6 @@
 #include "ov_render/core/view.hpp"
 
-#include "ov_render/core/mat4.hpp"
+#include "ov_base/mat4.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,9 +14,9 @@ namespace {
 Mat4 perspective_at(const Vec3& eye) {
   const float f = 1.0f / std::tan(0.5f), aspect = 1.0f, near = 0.1f;
   const Mat4 projection = {f / aspect, 0, 0, 0, 0, f, 0, 0, 0, 0, 0, -1, 0, 0, near, 0};
-  Mat4 view = kIdentity;
+  Mat4 view = ov_base::kIdentity;
   view[12] = -eye[0], view[13] = -eye[1], view[14] = -eye[2];
-  return mat4_multiply(projection, view);
+  return ov_base::mat4_multiply(projection, view);
 }
 
 FrameInput input_at(const Vec3& eye, const DVec3& origin = {}) {
@@ -71,8 +71,8 @@ TEST(FrameUniforms, TheCloudMaskCornerIsAWholeTexelOfWorldSpaceInRenderSpace) {
 
 TEST(FrameUniforms, TheInverseUndoesTheCamera) {
   const View v = frame_uniforms(input_at({1, 2, 3}), nullptr);
-  const Mat4 product = mat4_multiply(v.inv_view_proj, v.view_proj);
-  for (int i = 0; i < 16; ++i) EXPECT_NEAR(product[i], kIdentity[i], 1e-5) << i;
+  const Mat4 product = ov_base::mat4_multiply(v.inv_view_proj, v.view_proj);
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(product[i], ov_base::kIdentity[i], 1e-5) << i;
 }
 
 // A point that stands still in the world, seen through this frame's camera and the previous frame's re-based
@@ -86,8 +86,8 @@ TEST(MainView, AStillPointShowsNoMotionAcrossAnOriginShift) {
   const View v = main_view(views, input_at({1.0f - 64.0f, 2.0f, 3.0f}, origin), nullptr);
   EXPECT_FALSE(views.camera_cut);
   const Vec4 point = {-60.0f, 1.0f, -20.0f, 1.0f};  // render space, this frame
-  const Vec4 now = mat4_apply(v.view_proj, point);
-  const Vec4 before = mat4_apply(v.prev_view_proj, point);
+  const Vec4 now = ov_base::mat4_apply(v.view_proj, point);
+  const Vec4 before = ov_base::mat4_apply(v.prev_view_proj, point);
   EXPECT_NEAR(now[0] / now[3], before[0] / before[3], 1e-6);
   EXPECT_NEAR(now[1] / now[3], before[1] / before[3], 1e-6);
   EXPECT_EQ(v.motion[2], 2.5f) << "the previous clock";
@@ -128,8 +128,8 @@ TEST(MainView, JitterMovesOnlyTheMainViewsMatrixAndItsInverse) {
   EXPECT_EQ(v.motion[0], j[0]);
   EXPECT_EQ(v.motion[1], j[1]);
   const Vec4 p = {0.3f, 1.0f, -5.0f, 1.0f};
-  const Vec4 plain = mat4_apply(in.camera.view_proj, p);
-  const Vec4 moved = mat4_apply(v.view_proj, p);
+  const Vec4 plain = ov_base::mat4_apply(in.camera.view_proj, p);
+  const Vec4 moved = ov_base::mat4_apply(v.view_proj, p);
   EXPECT_NEAR(moved[0] / moved[3], plain[0] / plain[3] + j[0], 1e-6);
   EXPECT_NEAR(moved[1] / moved[3], plain[1] / plain[3] + j[1], 1e-6);
   EXPECT_EQ(views.previous_view_proj, in.camera.view_proj) << "the stored camera is unjittered";
@@ -163,9 +163,9 @@ TEST(MainView, CarriesTheRecordsValuesAndTheFramesNoiseOffset) {
   EXPECT_EQ(v.shelter_n[0], 2.0f);
   EXPECT_EQ(v.shelter[63][0], 9.0f);
   EXPECT_EQ(v.params[3], static_cast<float>((3u * 2654435769u) >> 8) / 16777216.0f);
-  const shadow::PlanEntry entry{kIdentity, {}, {}};
+  const shadow::PlanEntry entry{ov_base::kIdentity, {}, {}};
   const View caster = caster_view(v, entry);
-  EXPECT_EQ(caster.view_proj, kIdentity);
+  EXPECT_EQ(caster.view_proj, ov_base::kIdentity);
   EXPECT_EQ(caster.motion[3], 0.0f);
   EXPECT_EQ(caster.eye, v.eye);
 }

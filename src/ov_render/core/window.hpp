@@ -4,8 +4,8 @@
 #pragma once
 
 #include "ov_gpu/instance.hpp"
-#include "ov_render/core/native_window.hpp"
 #include "ov_render/core/output.hpp"
+#include "ov_render/face/renderer/native_window.hpp"
 
 #include <cstdint>
 #include <expected>

@@ -1,5 +1,5 @@
+#include "ov_render/face/renderer/quality.hpp"
 #include "ov_render/frame/details/frame_view.hpp"
-#include "ov_render/core/quality.hpp"
 #include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/testing/offscreen.hpp"
 

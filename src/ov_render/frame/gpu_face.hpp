@@ -11,7 +11,7 @@
 #include "ov_render/core/vendor_services.hpp"
 #include "ov_render/core/vendor_upscalers.hpp"
 #include "ov_render/core/window.hpp"
-#include "ov_render/frame/face.hpp"
+#include "ov_render/face/renderer.hpp"
 
 #include <expected>
 #include <functional>

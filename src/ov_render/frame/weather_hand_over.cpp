@@ -1,4 +1,4 @@
-#include "ov_render/frame/weather_hand_over.hpp"
+#include "ov_render/face/weather.hpp"
 
 #include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/passes/weather/cave_haze.hpp"
@@ -34,6 +34,13 @@ void prepare_weather(Renderer& renderer, weather::HandOver& handed) {
   }
 }
 
-TrailWindow& trails_hand_over(Renderer& renderer) { return renderer.trail_window; }
+void prepare_trails(Renderer& renderer, TrailWindow& handed) {
+  // A clear the frame has not drawn yet (the picture's first, or one asked by a step whose frame was not
+  // drawn) stands.
+  const bool waiting = renderer.trail_window.reset;
+  renderer.trail_window = handed;
+  renderer.trail_window.reset = waiting || handed.reset;
+  handed.reset = false;
+}
 
 }  // namespace ov_render

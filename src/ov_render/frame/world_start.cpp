@@ -1,4 +1,4 @@
-#include "ov_render/frame/world_start.hpp"
+#include "ov_render/face/renderer/world_start.hpp"
 
 #include "ov_base/log.hpp"
 #include "ov_render/frame/details/renderer.hpp"

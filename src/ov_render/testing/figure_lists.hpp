@@ -2,7 +2,7 @@
 // that two frames hold the same palette rows and instance records bit for bit.
 #pragma once
 
-#include "ov_render/passes/figures/figures_frame.hpp"
+#include "ov_render/face/figures/figures_frame.hpp"
 
 #include <cstddef>
 #include <cstdint>

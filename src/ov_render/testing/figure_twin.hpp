@@ -4,9 +4,9 @@
 // figure cover, as a rasteriser samples them.
 #pragma once
 
-#include "ov_render/passes/figures/figures_frame.hpp"
+#include "ov_render/face/figures/figures_frame.hpp"
+#include "ov_render/face/renderer/shader_blocks.hpp"
 #include "ov_render/passes/figures/figures_sheet.hpp"
-#include "ov_render/core/shader_blocks.hpp"
 
 #include <array>
 #include <cstdint>

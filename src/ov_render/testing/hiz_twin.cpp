@@ -1,6 +1,6 @@
 #include "ov_render/testing/hiz_twin.hpp"
 
-#include "ov_render/core/mat4.hpp"
+#include "ov_base/mat4.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -52,7 +52,7 @@ bool occluded(const hiz::CullRecord& cull, const std::vector<TwinLevel>& pyramid
     for (int i = 0; i < 3; ++i) {
       p[i] = centre[i] + radius * (s[0] * cull.right[i] + s[1] * cull.up[i] + s[2] * cull.fwd[i]);
     }
-    const Vec4 clip = mat4_apply(cull.view_proj, p);
+    const Vec4 clip = ov_base::mat4_apply(cull.view_proj, p);
     if (clip[3] < 0.05f) return false;
     const float px = (clip[0] / clip[3] * 0.5f + 0.5f) * cull.size[0];
     const float py = (0.5f - clip[1] / clip[3] * 0.5f) * cull.size[1];

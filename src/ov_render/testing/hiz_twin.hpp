@@ -3,7 +3,7 @@
 // "hiz_cull.wgsl"), in single precision as the GPU computes them.
 #pragma once
 
-#include "ov_render/core/frame_input.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
 #include "ov_render/passes/shadow/hiz.hpp"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 // and nearest, clamped to the edge), for the overlay's picture tests.
 #pragma once
 
-#include "ov_render/passes/overlay/quads.hpp"
+#include "ov_render/face/overlay/quads.hpp"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "ov_render/testing/post_twin.hpp"
 
+#include "ov_base/mat4.hpp"
 #include "ov_base/numeric.hpp"
-#include "ov_render/core/mat4.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -235,7 +235,7 @@ Picture grade(const Picture& hdr, const Picture& level0, const Picture& depth, c
       col = col * exposure;
       const float d = depth.texel(x, y).x;
       if (haze.on && d > 0.0f) {
-        const Vec4 w = mat4_apply(haze.inv_view_proj, {2.0f * uv.x - 1.0f, 1.0f - 2.0f * uv.y, d, 1.0f});
+        const Vec4 w = ov_base::mat4_apply(haze.inv_view_proj, {2.0f * uv.x - 1.0f, 1.0f - 2.0f * uv.y, d, 1.0f});
         const vec3 world{w[0] / w[3], w[1] / w[3], w[2] / w[3]};
         const vec3 ray = world - vec3{haze.eye[0], haze.eye[1], haze.eye[2]};
         const float s = length(ray);

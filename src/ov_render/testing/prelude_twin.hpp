@@ -5,7 +5,7 @@
 // height grid.
 #pragma once
 
-#include "ov_render/core/shader_blocks.hpp"
+#include "ov_render/face/renderer/shader_blocks.hpp"
 #include "ov_render/testing/glsl.hpp"
 
 #include <vector>

@@ -5,7 +5,7 @@
 // stars or moon).
 #pragma once
 
-#include "ov_render/core/shader_blocks.hpp"
+#include "ov_render/face/renderer/shader_blocks.hpp"
 #include "ov_render/passes/sky/sky_life.hpp"
 #include "ov_render/testing/glsl.hpp"
 

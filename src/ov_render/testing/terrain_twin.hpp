@@ -3,7 +3,7 @@
 // Screen derivatives read 0: the GPU table draws each case over a whole 2 × 2 quad of constant inputs.
 #pragma once
 
-#include "ov_render/core/shader_blocks.hpp"
+#include "ov_render/face/renderer/shader_blocks.hpp"
 #include "ov_render/testing/glsl.hpp"
 
 #include <cstdint>

@@ -26,13 +26,6 @@ constexpr std::uint8_t kServeAct = 16;
 // The act of a fiddler playing: an alternate actor always shows its other animation then.
 constexpr std::uint8_t kFiddleAct = 7;
 
-// The person flag bits of a snapshot's people records that only the views read; the replica reads the
-// others itself (net/replica/helpers.hpp).
-constexpr std::int64_t kPersonBackwards = 0x02;  // walks its route backwards
-constexpr std::int64_t kPersonOwnHeight = 0x04;  // stands at a height of its own (`has_height`)
-constexpr std::int64_t kPersonAltAct = 0x08;     // shows its act's other animation
-
-
 // An angle of the wire, 1/65536 of a turn in the low 16 bits, in radians in (−π, π].
 double wire_angle_of_view(std::int64_t value) {
   const auto u = static_cast<std::uint16_t>(static_cast<std::uint64_t>(value));
@@ -64,24 +57,6 @@ std::uint32_t record_revision(const PersonRecord& record) {
   return static_cast<std::uint32_t>(h);
 }
 
-std::optional<std::uint32_t> busy_with_of(const systems::people::Person& person) {
-  if (person.act != kCarryAct && person.act != kServeAct) return std::nullopt;
-  const systems::people::PlanEntry* entry = person.current_entry();
-  if (entry == nullptr) return std::nullopt;
-  return entry->place.word;
-}
-
-std::uint8_t alt_act_of(const systems::people::Person& person, const ov_realm::Realm& realm) {
-  if (person.realm_index >= realm.persons.size()) {
-    ov_base::fatal("a person's realm index {} is past the realm's {} persons", person.realm_index,
-                   realm.persons.size());
-  }
-  if (!realm.persons[person.realm_index].fiddler) return 0;
-  if (person.act == kFiddleAct) return 1;
-  const systems::people::PlanEntry* entry = person.current_entry();
-  return entry == nullptr ? 0 : entry->fiddler_stay;
-}
-
 PersonView local_person_view(const systems::people::Person& person, const ov_realm::Realm& realm,
                              const ground::WorldAccess& ground, std::uint64_t tick) {
   PersonView v;
@@ -89,7 +64,7 @@ PersonView local_person_view(const systems::people::Person& person, const ov_rea
   v.z = person.z;
   v.y = person.ground_y ? *person.ground_y : ground.floor_height(person.x, person.z, std::nullopt);
   v.heading = person.heading;
-  v.busy_with = busy_with_of(person);
+  v.busy_with = person_busy_with(person);
   if (person.path) {
     v.walk = person.backwards != 0 ? -person.path->speed : person.path->speed;
     const std::span<const double> heights = path::heights_of(person.path->path);
@@ -103,7 +78,7 @@ PersonView local_person_view(const systems::people::Person& person, const ov_rea
   v.look_at = person.look_at;
   v.talk_with = person.talk_until > static_cast<std::int64_t>(tick) ? person.talk_with : 0;
   v.revision = person.revision;
-  v.alt_act = alt_act_of(person, realm);
+  v.alt_act = person_alt_act(person, realm);
   v.has_height = view_flag(person.ground_y.has_value());
   // At the spot of what it is doing: arrived there (no path left) and not put beside it (a crowd's free place,
   // or a spot that another holds). `at_spot` says something else: that it idles at its own idle spot.
@@ -195,15 +170,6 @@ std::optional<PersonView> replica_person_view(const PersonRecord& record, std::s
   return v;
 }
 
-// Metres as the wire's centimetres.
-std::int64_t wire_centimetres(double metres) { return ov_base::saturating_cast<std::int64_t>(std::round(metres * 100.0)); }
-
-// Radians as the wire's 1/65536 turns, in the u16 range.
-std::int64_t wire_turns(double radians) {
-  const auto units = ov_base::saturating_cast<std::int64_t>(std::round(radians * (65536.0 / (2.0 * std::numbers::pi))));
-  return static_cast<std::int64_t>(static_cast<std::uint16_t>(static_cast<std::uint64_t>(units)));
-}
-
 }  // namespace
 
 std::optional<StepRise> step_rise(std::span<const path::Point> points, std::span<const double> heights,
@@ -229,6 +195,24 @@ std::optional<StepRise> step_rise(std::span<const path::Point> points, std::span
   return step;
 }
 
+std::optional<std::uint32_t> person_busy_with(const systems::people::Person& person) {
+  if (person.act != kCarryAct && person.act != kServeAct) return std::nullopt;
+  const systems::people::PlanEntry* entry = person.current_entry();
+  if (entry == nullptr) return std::nullopt;
+  return entry->place.word;
+}
+
+std::uint8_t person_alt_act(const systems::people::Person& person, const ov_realm::Realm& realm) {
+  if (person.realm_index >= realm.persons.size()) {
+    ov_base::fatal("a person's realm index {} is past the realm's {} persons", person.realm_index,
+                   realm.persons.size());
+  }
+  if (!realm.persons[person.realm_index].fiddler) return 0;
+  if (person.act == kFiddleAct) return 1;
+  const systems::people::PlanEntry* entry = person.current_entry();
+  return entry == nullptr ? 0 : entry->fiddler_stay;
+}
+
 void fill_people(const systems::people::People& people, const ground::WorldAccess& ground, std::uint64_t tick,
                  std::vector<PersonView>& out) {
   out.clear();
@@ -238,100 +222,6 @@ void fill_people(const systems::people::People& people, const ground::WorldAcces
     if (person.at_spot != 0 || person.gone != 0 || person.held != 0) continue;
     out.push_back(local_person_view(person, realm, ground, tick));
   }
-}
-
-PersonRecord person_record(const systems::people::Person& person, const ov_realm::Realm& realm, std::uint64_t tick,
-                           std::vector<net::replica::RoutePoint>& points) {
-  PersonRecord r;
-  r.id = person.realm_index;
-  r.first_point = static_cast<std::uint32_t>(points.size());
-  std::int64_t flags = 0;
-  const std::span<const path::Point> route =
-      person.path ? std::span<const path::Point>(person.path->path.points) : std::span<const path::Point>();
-  if (!route.empty()) {
-    const systems::people::Walk& walk = *person.path;
-    flags |= net::replica::kPersonMoves;
-    if (person.backwards != 0) flags |= kPersonBackwards;
-    const std::span<const double> heights = path::heights_of(walk.path);
-    if (!heights.empty()) flags |= net::replica::kPersonRouteHeights;
-    bool whole_metres = route.size() > 1;
-    for (std::size_t i = 0; i < route.size(); ++i) {
-      net::replica::RoutePoint point{wire_centimetres(route[i].x), wire_centimetres(route[i].z), net::replica::kNoHeight};
-      if (i < heights.size() && !std::isnan(heights[i])) point.height = wire_centimetres(heights[i]);
-      if (i > 0) {
-        const net::replica::RoutePoint& before = points.back();
-        whole_metres = whole_metres && (point.x - before.x) % 100 == 0 && (point.z - before.z) % 100 == 0;
-      }
-      points.push_back(point);
-    }
-    if (whole_metres) flags |= net::replica::kPersonCoarseSteps;
-    r.x = points[r.first_point].x;
-    r.z = points[r.first_point].z;
-    // The people move before the clock does: at the clock's tick a walker stands where its walk had it a tick
-    // before, and the replica, which places it at the snapshot's tick, is sent the start a tick later.
-    r.route_start = ov_base::saturating_cast<std::int64_t>(std::round((walk.start_tick + 1.0) * 1000.0));
-    r.speed = ov_base::saturating_cast<std::int64_t>(std::round(walk.speed * 1000.0));
-  } else {
-    r.x = wire_centimetres(person.x);
-    r.z = wire_centimetres(person.z);
-  }
-  r.point_count = static_cast<std::uint32_t>(points.size() - r.first_point);
-  if (person.ground_y) {
-    flags |= kPersonOwnHeight | net::replica::kPersonHasHeight;
-    r.height = wire_centimetres(*person.ground_y);
-  }
-  if (alt_act_of(person, realm) != 0) flags |= kPersonAltAct;
-  r.flags = flags;
-  r.heading = wire_turns(person.heading);
-  if (const std::optional<std::uint32_t> busy = busy_with_of(person)) r.value_7 = std::int64_t{*busy} + 1;
-  r.value_8 = person.act;
-  r.value_10 = person.look_at;
-  r.value_11 = person.talk_until > static_cast<std::int64_t>(tick) ? person.talk_with : 0;
-  return r;
-}
-
-void capture_people(const systems::people::People& people, std::uint64_t tick, double x, double z,
-                    std::span<const PersonRecord> base, std::vector<PersonRecord>& out,
-                    std::vector<net::replica::RoutePoint>& points) {
-  out.clear();
-  points.clear();
-  if (!people.views_realm) return;
-  struct Fresh {
-    double distance2 = 0.0;
-    const systems::people::Person* person = nullptr;
-  };
-  std::vector<const systems::people::Person*> sent;
-  std::vector<Fresh> fresh;
-  constexpr double kReach2 = kPeopleSendReach * kPeopleSendReach;
-  for (const systems::people::Person& person : people.persons) {
-    if (person.at_spot != 0 || person.gone != 0 || person.held != 0) continue;
-    const double dx = person.x - x;
-    const double dz = person.z - z;
-    const double d2 = dx * dx + dz * dz;
-    if (!(d2 <= kReach2)) continue;
-    if (std::ranges::binary_search(base, person.realm_index, {}, &PersonRecord::id)) {
-      sent.push_back(&person);
-    } else {
-      fresh.push_back({d2, &person});
-    }
-  }
-  std::ranges::sort(fresh, [](const Fresh& a, const Fresh& b) {
-    return a.distance2 != b.distance2 ? a.distance2 < b.distance2 : a.person->realm_index < b.person->realm_index;
-  });
-  std::size_t taken = 0;
-  std::size_t new_points = 0;
-  for (const Fresh& f : fresh) {
-    if (taken == kNewPeoplePerSnapshot) break;
-    const std::size_t route = f.person->path ? f.person->path->path.points.size() : 0;
-    // A long route waits for a snapshot with room for it; shorter ones behind it may still come.
-    if (new_points + route > kNewRoutePointsPerSnapshot) continue;
-    new_points += route;
-    ++taken;
-    sent.push_back(f.person);
-  }
-  std::ranges::sort(sent, {}, &systems::people::Person::realm_index);
-  out.reserve(sent.size());
-  for (const systems::people::Person* person : sent) out.push_back(person_record(*person, *people.views_realm, tick, points));
 }
 
 void fill_wildlife(const Wildlife& wildlife, std::vector<WildView>& out) {

@@ -118,7 +118,8 @@ std::optional<StepRise> step_rise(std::span<const systems::people::path::Point> 
 void fill_people(const systems::people::People& people, const ground::WorldAccess& ground, std::uint64_t tick,
                  std::vector<PersonView>& out);
 
-// How far from a member's knight a host sends persons, metres: as far as the figures draw them.
+// How far from a member's knight a host sends persons, metres: as far as the figures draw them. The host's
+// capture keeps to these three bounds, and the client's figures and tests count on them.
 inline constexpr double kPeopleSendReach = 152.0;
 // The most persons a member is sent that its base does not hold, in one snapshot, and the most route points
 // they bring: the rest follow in later snapshots, so that a first snapshot in the thick of a town still fits
@@ -126,24 +127,17 @@ inline constexpr double kPeopleSendReach = 152.0;
 inline constexpr std::size_t kNewPeoplePerSnapshot = 48;
 inline constexpr std::size_t kNewRoutePointsPerSnapshot = 1200;
 
-// The people record a host sends for `person` at tick `tick`, as `replica_person_views` reads it back into
-// the view `fill_people` makes: flags bit 0 walking a path, 1 backwards, 2 its own height, 3 the act's other
-// animation, 4 route points with heights, 5 a standing person's height in field 9, 6 every route step a whole
-// metre; x and z the path's first point for a walker (else the person's place) in centimetres; the heading;
-// the walk's start (thousandths of a tick) and speed (mm/s); `busy_with` + 1, the act, `look_at`, and
-// `talk_with` while the talk lasts. The path's points (centimetres) are appended to `points` and the record's
-// run set to them. `realm` is the realm the people views were built for.
-net::replica::PersonRecord person_record(const systems::people::Person& person, const ov_realm::Realm& realm,
-                                         std::uint64_t tick, std::vector<net::replica::RoutePoint>& points);
+// The person flag bits of a snapshot's people records that only the views read; the replica reads the others
+// itself (net/replica/helpers.hpp), and the host's capture (ov_host/snapshot/people_capture.hpp) writes them all.
+inline constexpr std::int64_t kPersonBackwards = 0x02;  // walks its route backwards
+inline constexpr std::int64_t kPersonOwnHeight = 0x04;  // stands at a height of its own (`has_height`)
+inline constexpr std::int64_t kPersonAltAct = 0x08;     // shows its act's other animation
 
-// The people a host sends at `tick` to a member whose knight stands at (`x`, `z`), written into `people`
-// (ascending by id) and `points` (both emptied first): the persons `fill_people` would list within
-// `kPeopleSendReach`. Those `base` (the state the member holds, ascending by id) has all go; of the others
-// the nearest, within `kNewPeoplePerSnapshot` and `kNewRoutePointsPerSnapshot`. Nothing before the people
-// have a realm.
-void capture_people(const systems::people::People& people, std::uint64_t tick, double x, double z,
-                    std::span<const net::replica::PersonRecord> base, std::vector<net::replica::PersonRecord>& out,
-                    std::vector<net::replica::RoutePoint>& points);
+// What a person at its spot is busy with (`PersonView::busy_with`): its spot's word while its act is 14 or 16.
+std::optional<std::uint32_t> person_busy_with(const systems::people::Person& person);
+// Whether a person shows its act's other animation (`PersonView::alt_act`): an alternate actor of `realm`
+// playing, or at an entry it stays at as one. A realm index past the realm's persons stops the program.
+std::uint8_t person_alt_act(const systems::people::Person& person, const ov_realm::Realm& realm);
 
 // Refills `out` with one view per animal of `wildlife`, by life id.
 void fill_wildlife(const Wildlife& wildlife, std::vector<WildView>& out);

@@ -3,7 +3,7 @@
 // its frame points and frame ends to it, asks its settings line and retires it through these calls.
 #pragma once
 
-#include "ov_render/frame/fwd.hpp"
+#include "ov_render/face/renderer/fwd.hpp"
 #include "ov_vendor/latency/pacer_values.hpp"
 
 #include <cstdint>

@@ -17,7 +17,7 @@
 #include "ov_app/controls/wheel.hpp"
 #include "ov_app/frame/quality.hpp"
 #include "ov_audio/settings.hpp"
-#include "ov_platform/input.hpp"
+#include "ov_devices/input.hpp"
 #include "ov_sim/resources.hpp"
 
 #include <array>

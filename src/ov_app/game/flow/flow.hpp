@@ -14,7 +14,7 @@
 #include "ov_app/play/saves_places.hpp"
 #include "ov_app/play/state.hpp"
 #include "ov_app/frame/quality.hpp"
-#include "ov_platform/input.hpp"
+#include "ov_devices/input.hpp"
 #include "ov_rules/looks.hpp"
 #include "ov_sim/options.hpp"
 #include "ov_sim/resources.hpp"

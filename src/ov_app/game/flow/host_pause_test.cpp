@@ -3,29 +3,29 @@
 // what would change the world is refused on the feed rather than sent, until the host's snapshots go on.
 #include "ov_app/game/flow/flow.hpp"
 
+#include "ov_app/controls/settings.hpp"
 #include "ov_app/game/flow/commands.hpp"
 #include "ov_app/game/flow/probe.hpp"
 #include "ov_app/game/flow/settings_changes.hpp"
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/game/online_frame.hpp"
-#include "ov_app/controls/settings.hpp"
 #include "ov_app/hud/pause.hpp"
 #include "ov_app/online/inputs.hpp"
 #include "ov_app/online/testing/scripted_link.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/present/figures/bubbles.hpp"
+#include "ov_app/screens/settings/view.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/game_host.hpp"
 #include "ov_host/messages/server_encoder.hpp"
+#include "ov_host/snapshot/snapshot_writer.hpp"
+#include "ov_render/face/overlay.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
-#include "ov_host/snapshot/snapshot_writer.hpp"
-#include "ov_render/passes/overlay/quads.hpp"
-#include "ov_app/screens/settings/view.hpp"
 
 #include <gtest/gtest.h>
 

@@ -14,10 +14,10 @@
 #pragma once
 
 #include "ov_app/game/flow/screens.hpp"
-#include "ov_app/ui/input.hpp"
 #include "ov_app/screens/items.hpp"
-#include "ov_platform/input.hpp"
-#include "ov_render/passes/overlay/quads.hpp"
+#include "ov_app/ui/input.hpp"
+#include "ov_devices/input.hpp"
+#include "ov_render/face/overlay.hpp"
 #include "ov_rules/items.hpp"
 
 #include <array>

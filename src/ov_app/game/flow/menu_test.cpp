@@ -12,7 +12,7 @@
 #include "ov_audio/mixer.hpp"
 #include "ov_audio/ring.hpp"
 #include "ov_audio/voices.hpp"
-#include "ov_platform/input/keys.hpp"
+#include "ov_devices/input/keys.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_world/sample/sample_world.hpp"
 

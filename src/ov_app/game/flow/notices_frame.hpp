@@ -9,7 +9,7 @@
 
 #include "ov_app/play/notices.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
-#include "ov_platform/input.hpp"
+#include "ov_devices/input.hpp"
 
 namespace ov_app {
 struct GameState;

@@ -5,8 +5,8 @@
 // joining the frame's. The frame sync draws the panels' tree over the HUD (`draw_panels`). Main thread only.
 #pragma once
 
-#include "ov_platform/input.hpp"
-#include "ov_render/passes/overlay/quads.hpp"
+#include "ov_devices/input.hpp"
+#include "ov_render/face/overlay.hpp"
 
 #include <array>
 

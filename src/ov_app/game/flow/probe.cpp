@@ -12,8 +12,8 @@
 #include "ov_app/sim_link/party.hpp"
 #include "ov_app/voice/chat.hpp"
 #include "ov_base/log.hpp"
-#include "ov_platform/voice.hpp"
-#include "ov_render/core/mat4.hpp"
+#include "ov_base/mat4.hpp"
+#include "ov_devices/voice.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_rules/looks.hpp"
 #include "ov_sim/belongings.hpp"
@@ -788,7 +788,7 @@ std::string seen_text(const GameState& game, std::uint32_t id) {
   const auto* memo = game.play_world.get_resource<ov_app::game::CameraMemo>();
   if (memo == nullptr || !memo->view) return "no camera";
   const ov_anim::Vec3& p = (*beast)->position;
-  const ov_render::Vec4 clip = ov_render::mat4_apply(memo->view->view_proj, {p.x, p.y + 1.0f, p.z, 1.0f});
+  const ov_render::Vec4 clip = ov_base::mat4_apply(memo->view->view_proj, {p.x, p.y + 1.0f, p.z, 1.0f});
   if (!(clip[3] > 0.0f)) return "behind";
   const double across = 0.5 + 0.5 * static_cast<double>(clip[0] / clip[3]);
   const double down = 0.5 - 0.5 * static_cast<double>(clip[1] / clip[3]);

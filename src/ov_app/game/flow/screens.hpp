@@ -17,7 +17,7 @@
 #include "ov_app/screens/sheet/figure.hpp"
 #include "ov_app/screens/sheet/texts.hpp"
 #include "ov_app/ui/tree.hpp"
-#include "ov_platform/input.hpp"
+#include "ov_devices/input.hpp"
 #include "ov_rules/looks.hpp"
 
 #include <array>

@@ -1,7 +1,7 @@
 #include "ov_app/game/flow/sheet_play.hpp"
 
 #include "ov_app/ui/layout.hpp"
-#include "ov_platform/input/keys.hpp"
+#include "ov_devices/input/keys.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "ov_app/frame/neighbours.hpp"
 #include "ov_app/present/places/places.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/sky/compute.hpp"
+#include "ov_render/face/sky.hpp"
 #include "ov_world/cave_light.hpp"
 #include "ov_world/wind_drift.hpp"
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "ov_app/present/air/air.hpp"
-#include "ov_render/core/frame_input.hpp"
+#include "ov_render/face/renderer.hpp"
 
 namespace ov_app::air {
 

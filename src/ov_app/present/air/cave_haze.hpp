@@ -8,7 +8,7 @@
 
 #include "ov_app/frame/focus.hpp"
 #include "ov_ecs/ecs.hpp"
-#include "ov_render/passes/weather/hand_over.hpp"
+#include "ov_render/face/weather.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/play_state.hpp"
 #include "ov_world/streaming.hpp"

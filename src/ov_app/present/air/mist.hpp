@@ -12,13 +12,11 @@
 #pragma once
 
 #include "ov_app/frame/focus.hpp"
-#include "ov_app/frame/step_marks.hpp"
 #include "ov_app/frame/neighbours.hpp"
+#include "ov_app/frame/step_marks.hpp"
 #include "ov_ecs/ecs.hpp"
-#include "ov_render/passes/weather/hand_over.hpp"
-#include "ov_render/passes/weather/mist.hpp"
-#include "ov_render/passes/sky/sky.hpp"
-#include "ov_render/passes/sky/compute.hpp"
+#include "ov_render/face/sky.hpp"
+#include "ov_render/face/weather.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_coord.hpp"
 #include "ov_world/origin.hpp"

@@ -3,8 +3,7 @@
 #include "ov_app/frame/time.hpp"
 #include "ov_app/testing/held_world.hpp"
 #include "ov_app/testing/sync_suite.hpp"
-#include "ov_render/passes/weather/mist.hpp"
-#include "ov_render/frame/weather_hand_over.hpp"
+#include "ov_render/face/weather.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/sky/compute.hpp"
+#include "ov_render/face/sky.hpp"
 #include "ov_world/play_state.hpp"
 #include "ov_world/sky.hpp"
 

@@ -13,15 +13,12 @@
 // the step leaves them in place until one of its inputs changes.
 #pragma once
 
+#include "ov_app/frame/neighbours.hpp"
 #include "ov_app/frame/step_marks.hpp"
 #include "ov_app/present/air/near_frame.hpp"
-#include "ov_app/frame/neighbours.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/weather/hand_over.hpp"
-#include "ov_render/passes/weather/rain.hpp"
-#include "ov_render/passes/weather/rain_shafts.hpp"
-#include "ov_render/passes/sky/sky.hpp"
-#include "ov_render/passes/sky/compute.hpp"
+#include "ov_render/face/sky.hpp"
+#include "ov_render/face/weather.hpp"
 #include "ov_world/lightning.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"

@@ -3,7 +3,7 @@
 #include "ov_app/present/air/mist.hpp"
 #include "ov_app/present/air/trails.hpp"
 #include "ov_base/testing/digest.hpp"
-#include "ov_render/passes/weather/mist.hpp"
+#include "ov_render/face/weather.hpp"
 
 #include <gtest/gtest.h>
 

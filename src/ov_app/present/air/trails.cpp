@@ -2,8 +2,8 @@
 
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_base/fatal.hpp"
+#include "ov_render/face/sky.hpp"
 #include "ov_sim/records/teams.hpp"
-#include "ov_render/passes/sky/compute.hpp"
 #include "ov_sim/tick.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/sky.hpp"

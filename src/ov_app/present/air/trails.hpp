@@ -7,7 +7,7 @@
 
 #include "ov_app/present/air/near_frame.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/weather/hand_over.hpp"
+#include "ov_render/face/weather.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "ov_app/present/air/trails.hpp"
 
 #include "ov_app/frame/time.hpp"
-#include "ov_render/passes/sky/compute.hpp"
-#include "ov_render/passes/weather/trail_window.hpp"
+#include "ov_render/face/sky.hpp"
+#include "ov_render/face/weather.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"
 #include "ov_world/sky.hpp"

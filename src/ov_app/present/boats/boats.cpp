@@ -3,10 +3,10 @@
 #include "ov_anim/palette.hpp"
 #include "ov_anim/skin.hpp"
 #include "ov_app/present/figures/presenter.hpp"
-#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/present/models/gpu.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/textures/transcode.hpp"
-#include "ov_render/frame/texture_compression.hpp"
+#include "ov_assets/boat_models.hpp"
 #include "ov_assets/figures/dressed.hpp"
 #include "ov_assets/paths.hpp"
 #include "ov_base/fatal.hpp"
@@ -14,8 +14,9 @@
 #include "ov_base/math.hpp"
 #include "ov_ecs/schedule.hpp"
 #include "ov_platform/jobs.hpp"
+#include "ov_render/face/figures.hpp"
+#include "ov_render/face/renderer.hpp"
 #include "ov_rules/looks.hpp"
-#include "ov_render/passes/figures/figures_frame.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/tick.hpp"
 #include "ov_world/origin.hpp"
@@ -32,6 +33,11 @@
 #include <vector>
 
 namespace ov_app::boats {
+
+using ov_assets::boat_models::kBoatModels;
+using ov_assets::boat_models::kHullModel;
+using ov_assets::boat_models::kManModel;
+using ov_assets::boat_models::kOarModel;
 
 ov_render::water::WavesBlock wave_block(const ov_sim::boating::WaterWaves& waves, const std::array<double, 3>& origin,
                                         double alpha) {

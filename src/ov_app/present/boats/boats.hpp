@@ -28,16 +28,15 @@
 // Main thread only.
 #pragma once
 
-#include "ov_app/present/boats/models.hpp"
 #include "ov_app/present/boats/look.hpp"
+#include "ov_app/present/boats/models.hpp"
 #include "ov_app/present/boats/rowers.hpp"
 #include "ov_app/present/models/models.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/figures/figures_frame.hpp"
-#include "ov_render/passes/models/instances.hpp"
-#include "ov_render/passes/models/moving_hand_over.hpp"
-#include "ov_render/passes/water/hand_over.hpp"
+#include "ov_render/face/figures.hpp"
+#include "ov_render/face/models.hpp"
+#include "ov_render/face/water.hpp"
 #include "ov_sim/boating.hpp"
 #include "ov_sim/records/entity_view.hpp"
 #include "ov_world/play_state.hpp"

@@ -1,11 +1,11 @@
 #include "ov_app/present/boats/boats.hpp"
 
+#include "ov_anim/box_figures.hpp"
 #include "ov_anim/palette.hpp"
 #include "ov_app/present/menu/models_hand_over.hpp"
 #include "ov_app/present/props/props_hand_over.hpp"
 #include "ov_app/present/water/ice.hpp"
 #include "ov_anim/skin.hpp"
-#include "ov_app/present/figures/mannequin.hpp"
 #include "ov_assets/figures/dressed.hpp"
 #include "ov_assets/figures/folk_parts.hpp"
 #include "ov_assets/paths.hpp"
@@ -31,6 +31,9 @@
 #include <vector>
 
 namespace ov_app::boats {
+
+namespace box_figures = ov_anim::box_figures;
+
 namespace {
 
 ov_sim::boating::WaterBody lake(double x0, double z0, double x1, double z1, double level) {
@@ -269,7 +272,7 @@ models::ModelRegistry loaded_figures(std::initializer_list<std::string_view> nam
         entry.joint_positions.push_back({at.x + offset[0], at.y + offset[1], at.z + offset[2]});
       }
     }
-    entry.load = models::Loaded{std::make_shared<const ov_assets::model::Model>(figures::mannequin_model(rig))};
+    entry.load = models::Loaded{std::make_shared<const ov_assets::model::Model>(box_figures::mannequin_model(rig))};
   }
   return registry;
 }

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "ov_assets/model/model.hpp"
-#include "ov_render/passes/figures/figures_frame.hpp"
+#include "ov_render/face/figures.hpp"
 #include "ov_sim/view/client_view.hpp"
 
 #include <array>

@@ -1,6 +1,7 @@
 #include "ov_app/present/boats/models.hpp"
 
 #include "ov_app/present/models/loading.hpp"
+#include "ov_assets/boat_models.hpp"
 #include "ov_assets/paths.hpp"
 #include "ov_base/log.hpp"
 
@@ -8,6 +9,9 @@
 #include <limits>
 
 namespace ov_app::boats {
+
+using ov_assets::boat_models::BoatModel;
+using ov_assets::boat_models::kBoatModels;
 
 namespace {
 

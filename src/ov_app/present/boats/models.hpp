@@ -17,6 +17,7 @@
 
 #include "ov_app/present/models/models.hpp"
 #include "ov_app/textures/texture_codec.hpp"
+#include "ov_assets/boat_models.hpp"
 #include "ov_assets/model/model.hpp"
 #include "ov_platform/assets.hpp"
 #include "ov_platform/job_lane.hpp"
@@ -38,18 +39,6 @@
 namespace ov_app::boats {
 
 inline constexpr std::string_view kLogTarget = "ov_app::boats";
-
-// One boat model: its name (file "baked/" + name + ".glb") and the key the boats draw it by.
-struct BoatModel {
-  std::string_view name;
-  std::uint32_t key = 0;
-};
-inline constexpr std::size_t kHullModel = 0, kOarModel = 1, kManModel = 2;
-inline constexpr std::array<BoatModel, 3> kBoatModels{{
-    {"boat/rowboat", 0xB0A70000u},
-    {"boat/oar", 0xB0A70001u},
-    {"people/man", 0xB0A70002u},
-}};
 
 // A model decode's answer: the model, or the text of the error that stopped it.
 using ModelAnswer = std::expected<ov_assets::model::Model, std::string>;
@@ -89,7 +78,8 @@ using BoatModelSlot = std::variant<SlotRequested, SlotDecoding, SlotTexturing, S
 // The loader's state.
 struct BoatModels {
   std::optional<ov_platform::assets::Assets> reader;  // none in tests that read no files
-  std::vector<BoatModelSlot> slots;                   // empty until loading starts, then one per `kBoatModels`
+  // Empty until loading starts, then one per `ov_assets::boat_models::kBoatModels`.
+  std::vector<BoatModelSlot> slots;
   ModelBox model_box{"", nullptr, nullptr};
   TextureBox texture_box{"", nullptr, nullptr};
   std::unordered_map<std::uint64_t, std::pair<std::size_t, std::size_t>> texture_jobs;  // key → slot, image

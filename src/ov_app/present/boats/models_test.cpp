@@ -5,6 +5,7 @@
 #include "ov_app/sample/ktx2_writer.hpp"
 #include "ov_app/testing/boat_scene.hpp"
 #include "ov_app/testing/recorded_log.hpp"
+#include "ov_assets/boat_models.hpp"
 #include "ov_assets/sample/glb_writer.hpp"
 #include "ov_platform/jobs.hpp"
 #include "ov_platform/testing/helpers.hpp"
@@ -18,6 +19,13 @@
 #include <utility>
 
 namespace ov_app::boats {
+
+using ov_assets::boat_models::BoatModel;
+using ov_assets::boat_models::kBoatModels;
+using ov_assets::boat_models::kHullModel;
+using ov_assets::boat_models::kManModel;
+using ov_assets::boat_models::kOarModel;
+
 namespace {
 
 // A model file of one triangle named `mesh`, with `images` pictures, the first used as a normal map only.

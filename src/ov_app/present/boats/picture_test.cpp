@@ -6,23 +6,24 @@
 #include "ov_app/present/boats/boats.hpp"
 
 #include "ov_app/frame/time.hpp"
-#include "ov_app/present/figures/presenter.hpp"
 #include "ov_app/game/sync_view.hpp"
+#include "ov_app/present/figures/presenter.hpp"
+#include "ov_app/present/water/wakes_sync.hpp"
 #include "ov_app/present/water/water_step.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/boat_scene.hpp"
 #include "ov_app/testing/stream_water.hpp"
-#include "ov_app/present/water/wakes_sync.hpp"
+#include "ov_assets/boat_models.hpp"
+#include "ov_base/mat4.hpp"
+#include "ov_render/face/models.hpp"
+#include "ov_render/face/water.hpp"
 #include "ov_render/frame/details/figure_steps.hpp"
 #include "ov_render/passes/figures/figures.hpp"
-#include "ov_render/passes/water/hull_mask.hpp"
-#include "ov_render/core/mat4.hpp"
 #include "ov_render/passes/models/groups.hpp"
+#include "ov_render/passes/water/hull_mask.hpp"
+#include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
-#include "ov_render/testing/offscreen.hpp"
-#include "ov_render/frame/moving_hand_over.hpp"
-#include "ov_render/frame/water_hand_over.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/streaming.hpp"
 
@@ -38,6 +39,11 @@
 
 namespace ov_app::boats {
 namespace {
+
+using ov_assets::boat_models::BoatModel;
+using ov_assets::boat_models::kBoatModels;
+using ov_assets::boat_models::kHullModel;
+using ov_assets::boat_models::kOarModel;
 
 BoatsView ready_view() {
   BoatsView view = new_boats_view(std::nullopt);
@@ -244,7 +250,7 @@ TEST_F(BoatsPresenter, SyncWaterStirsTheWakesWhereThisFramesBlendPutsTheBoats) {
 constexpr std::uint32_t kWidth = 160, kHeight = 120;
 
 std::array<float, 2> pixel_of(const ov_render::Mat4& view_proj, const std::array<double, 3>& p) {
-  const ov_render::Vec4 c = ov_render::mat4_apply(
+  const ov_render::Vec4 c = ov_base::mat4_apply(
       view_proj, {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]), 1.0f});
   return {(c[0] / c[3] * 0.5f + 0.5f) * kWidth, (0.5f - c[1] / c[3] * 0.5f) * kHeight};
 }

@@ -1,5 +1,6 @@
 #include "ov_app/present/boats/rowers.hpp"
 
+#include "ov_anim/bodies.hpp"
 #include "ov_anim/humanoid.hpp"
 #include "ov_anim/palette.hpp"
 #include "ov_anim/rowing.hpp"
@@ -140,7 +141,7 @@ std::uint64_t headless_mask(std::uint64_t mask, std::span<const std::string> par
 }
 
 std::optional<CrewFigure> crew_figure(std::span<const std::string> joints, std::span<const std::string> parts) {
-  const figures::BodyShape& body = figures::broader_reference_body();
+  const figures::BodyShape& body = ov_anim::bodies::broader_reference_body();
   ov_anim::Rig rig(ov_anim::humanoid_rig(body));
   std::expected<figures::FigureBinding, std::string> bound = figures::build_figure(rig, joints);
   if (!bound) return std::nullopt;  // the boats then show nobody at the oars for want of a figure

@@ -4,7 +4,7 @@
 #include "ov_app/present/effects/kinds.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
-#include "ov_render/passes/sky/compute.hpp"
+#include "ov_render/face/sky.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_coord.hpp"
 #include "ov_world/region_map_set.hpp"

@@ -17,7 +17,7 @@
 #include "ov_app/present/lights/light_set.hpp"
 #include "ov_ecs/entity.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/particles/hand_over.hpp"
+#include "ov_render/face/particles.hpp"
 #include "ov_sim/records/entity_view.hpp"
 #include "ov_sim/view/people_views.hpp"
 #include "ov_world/chunk_index.hpp"

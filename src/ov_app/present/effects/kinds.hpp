@@ -4,7 +4,7 @@
 // the ones the effect sources use.
 #pragma once
 
-#include "ov_render/passes/particles/hand_over.hpp"
+#include "ov_render/face/particles.hpp"
 
 #include <cstdint>
 #include <span>

@@ -7,12 +7,12 @@
 //   build/test/tools/render_shots/render_shots effects src/ov_app/testing/pictures/effects.png
 #include "ov_app/present/effects/effects.hpp"
 #include "ov_app/present/effects/kinds.hpp"
-#include "ov_app/testing/kept_picture.hpp"
 #include "ov_app/testing/effects_scene.hpp"
+#include "ov_app/testing/kept_picture.hpp"
+#include "ov_base/mat4.hpp"
 #include "ov_render/frame/details/frame.hpp"
-#include "ov_render/core/mat4.hpp"
-#include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +66,7 @@ TEST(EffectsGpu, KindTableWrittenOnceAndBurstsReadBack) {
 constexpr std::uint32_t kSide = 96;
 
 std::array<float, 2> on_screen(const ov_render::Mat4& view_proj, const std::array<double, 3>& p) {
-  const ov_render::Vec4 c = ov_render::mat4_apply(
+  const ov_render::Vec4 c = ov_base::mat4_apply(
       view_proj, {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]), 1.0f});
   return {(c[0] / c[3] * 0.5f + 0.5f) * kSide, (0.5f - c[1] / c[3] * 0.5f) * kSide};
 }

@@ -4,7 +4,7 @@
 #include "ov_base/try.hpp"
 #include "ov_platform/wire/reader.hpp"
 #include "ov_platform/wire/writer.hpp"
-#include "ov_render/passes/ground/walls_mesh.hpp"
+#include "ov_render/face/ground.hpp"
 #include "ov_world/record_codecs.hpp"
 
 #include <fmt/format.h>

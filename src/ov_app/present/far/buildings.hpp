@@ -26,7 +26,7 @@
 #include "ov_platform/job_lane.hpp"
 #include "ov_platform/jobs.hpp"
 #include "ov_platform/lane_attachment.hpp"
-#include "ov_render/passes/ground/walls_mesh.hpp"
+#include "ov_render/face/ground.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_coord.hpp"
 #include "ov_world/far_buildings.hpp"

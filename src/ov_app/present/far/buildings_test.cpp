@@ -2,7 +2,7 @@
 
 #include "ov_app/testing/recorded_log.hpp"
 #include "ov_platform/testing/helpers.hpp"
-#include "ov_render/passes/ground/hand_over.hpp"
+#include "ov_render/face/ground.hpp"
 #include "ov_world/sample/far_writers.hpp"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/ground/hand_over.hpp"
+#include "ov_render/face/ground.hpp"
 
 namespace ov_app::far_buildings {
 

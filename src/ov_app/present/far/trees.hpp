@@ -18,7 +18,7 @@
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/assets.hpp"
 #include "ov_platform/jobs.hpp"
-#include "ov_render/passes/models/instances.hpp"
+#include "ov_render/face/models.hpp"
 #include "ov_world/chunk_index.hpp"
 #include "ov_world/far_trees.hpp"
 #include "ov_world/origin.hpp"

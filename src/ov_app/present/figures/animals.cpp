@@ -1,7 +1,8 @@
 #include "ov_app/present/figures/animals.hpp"
 
-#include "ov_app/sim_link/sim_host.hpp"
+#include "ov_anim/animal_kinds.hpp"
 #include "ov_app/present/models/models.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_sim/tick.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_coord.hpp"
@@ -14,25 +15,13 @@
 
 namespace ov_app::animals {
 
-namespace {
+using ov_anim::animal_kinds::FarmKind;
+using ov_anim::animal_kinds::farm_kind;
+using ov_anim::animal_kinds::kAnimalModels;
+using ov_anim::animal_kinds::kCartOx;
+using ov_anim::animal_kinds::wild_species;
 
-constexpr std::array<FarmKind, kFarmKinds> kKinds{{
-    {"farm/sheep", 0.75f, 1.9f, 4.6f, 0.72f},
-    {"farm/cattle", 0.85f, 2.0f, 4.4f, 1.28f},
-    {"farm/goat", 0.8f, 2.1f, 4.8f, 0.70f},
-    {"farm/pig", 0.6f, 1.6f, 3.6f, 0.66f},
-    {"farm/ox", 0.9f, 1.8f, 3.6f, 1.50f},
-    {"farm/ox", 1.0f, 2.6f, 6.0f, 1.62f},
-    {"farm/dog", 1.2f, 3.0f, 6.5f, 0.55f},
-    {"horse/farmhorse", 1.0f, 2.6f, 6.0f, 1.48f},
-    {"farm/hen", 0.55f, 1.4f, 3.2f, 0.38f},
-    {"farm/lamb", 0.75f, 1.9f, 4.4f, 0.54f},
-    {"farm/calf", 0.85f, 2.1f, 4.6f, 0.95f},
-    {"farm/kid", 0.8f, 2.1f, 4.8f, 0.50f},
-    {"farm/piglet", 0.6f, 1.7f, 3.4f, 0.30f},
-    {"horse/foal", 1.0f, 2.6f, 5.5f, 1.12f},
-    {"farm/chick", 0.45f, 1.2f, 2.4f, 0.11f},
-}};
+namespace {
 
 constexpr double kTicksPerSecond = ov_sim::kTicksPerSecond;
 
@@ -67,14 +56,7 @@ FarmAnimal new_animal(const ov_sim::view::BeastView& view, double clock) {
 
 }  // namespace
 
-const std::array<std::string_view, 22> kAnimalModels{
-    "farm/sheep", "farm/cattle", "farm/goat", "farm/pig", "farm/ox", "farm/dog", "horse/farmhorse", "farm/hen",
-    "farm/lamb", "farm/calf", "farm/kid", "farm/piglet", "horse/foal", "farm/chick", "wild/rabbit", "wild/deer",
-    "wild/songbird", "wild/crow", "wild/owl", "wild/fish", "wild/frog", "wild/squirrel"};
-
 bool steps_heard(std::uint8_t kind) { return kind != 8 && kind != 14; }
-
-const FarmKind& farm_kind(std::uint8_t kind) { return kKinds[kind < kFarmKinds ? kind : 0]; }
 
 std::array<double, 2> walk_position(const ov_sim::view::BeastView& view, double ticks) {
   if (!(view.reach > 0.0)) return view.pos_a;

@@ -9,21 +9,22 @@
 // sound's ring at the end of the step. An animal not chosen in a frame is dropped that frame.
 //
 // Until a kind's model is loaded the animal is posed through a binding to the bare beast rig of its kind
-// (`stand_in`), so the frame sync can draw it with a stand-in sheet of that rig (people/figures_hand_over.hpp);
+// (`stand_in`), so the frame sync can draw it with a stand-in sheet of that rig (people/sync_figures.hpp);
 // once the model is loaded the animal is bound to its joints instead, for its life.
 //
 // Every stored position is relative to the render origin; when the origin moves everything moves with it before
 // any new pose. Main thread only; `sync_animals` takes the record out of the world while it runs.
 #pragma once
 
+#include "ov_anim/animal_kinds.hpp"
 #include "ov_anim/beast.hpp"
 #include "ov_anim/beast_fit.hpp"
 #include "ov_anim/farm.hpp"
 #include "ov_anim/math.hpp"
 #include "ov_anim/motion.hpp"
-#include "ov_app/sound_files/steps.hpp"
 #include "ov_app/present/figures/wild_animals.hpp"
 #include "ov_app/present/models/models.hpp"
+#include "ov_app/sound_files/steps.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/view/people_views.hpp"
@@ -44,20 +45,8 @@ namespace ov_app::animals {
 
 inline constexpr double kFarmReach = 150.0;   // metres from the focus
 inline constexpr std::size_t kMostFarm = 120;  // animals posed at once
-inline constexpr std::uint8_t kFarmKinds = 15;
-inline constexpr std::uint8_t kCartOx = 5;  // never chosen here: the carts draw their own ox
-
-// One farm kind: its model and the gait speeds handed to the solver, and the height its calls come from.
-struct FarmKind {
-  std::string_view model;
-  float walk = 0.0f, trot = 0.0f, run = 0.0f;  // m/s
-  float head = 0.0f;                           // m, times the animal's size and 0.85
-};
-// By kind; a kind of 15 or more reads as the sheep.
-const FarmKind& farm_kind(std::uint8_t kind);
-
-// The models the presenter asks for, farm kinds first (one "farm/ox" for kinds 4 and 5), then the wild ones.
-extern const std::array<std::string_view, 22> kAnimalModels;
+// The farm kinds and the models asked for are `ov_anim::animal_kinds`' (`farm_kind`, `kAnimalModels`); kind 5,
+// the carts' draught ox (`kCartOx`), is never chosen here.
 
 struct FarmAnimal {
   std::uint32_t id = 0;

@@ -1,5 +1,6 @@
 #include "ov_app/present/figures/animals.hpp"
 
+#include "ov_anim/animal_kinds.hpp"
 #include "ov_assets/paths.hpp"
 #include "ov_assets/sample/sample_models.hpp"
 #include "ov_assets/trunk/trunk.hpp"
@@ -12,6 +13,10 @@
 #include <cmath>
 
 namespace ov_app::animals {
+
+using ov_anim::animal_kinds::kCartOx;
+using ov_anim::animal_kinds::kFarmKinds;
+
 namespace {
 
 // A plain at 2 m whose ground west of x = −500 is not loaded.

@@ -3,7 +3,7 @@
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/ui/text.hpp"
 #include "ov_base/utf8.hpp"
-#include "ov_render/passes/overlay/atlas.hpp"
+#include "ov_render/face/overlay.hpp"
 #include "ov_sim/clock.hpp"
 
 #include <algorithm>

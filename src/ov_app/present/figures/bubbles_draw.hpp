@@ -15,7 +15,7 @@
 
 #include "ov_app/present/figures/bubbles.hpp"
 #include "ov_app/present/figures/bubbles_sight.hpp"
-#include "ov_render/passes/overlay/quads.hpp"
+#include "ov_render/face/overlay.hpp"
 #include "ov_sim/ground.hpp"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "ov_app/present/figures/bubbles.hpp"
 
-#include "ov_render/passes/overlay/atlas.hpp"
+#include "ov_render/face/overlay.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,10 @@
 #include "ov_app/present/figures/carts.hpp"
 
+#include "ov_anim/animal_kinds.hpp"
 #include "ov_anim/beast.hpp"
-#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/present/figures/animals.hpp"
 #include "ov_app/present/models/models.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/random.hpp"
 #include "ov_world/origin.hpp"
@@ -192,7 +193,7 @@ void step_carts(Carts& carts, const CartInput& in) {
         probe.access = in.access;
         probe.origin = in.origin;
         probe.reference = reference;
-        const animals::FarmKind& kind = animals::farm_kind(kOxKind);
+        const ov_anim::animal_kinds::FarmKind& kind = ov_anim::animal_kinds::farm_kind(kOxKind);
         ov_anim::beast::BeastInput input;
         input.ground = &probe;
         input.x = beast_point.x;

@@ -6,7 +6,7 @@
 // wheel turned by the distance its hub rolled along the cart's direction (a jump of 4 m or more turns none).
 //
 // Until the beasts' models load, a horse is posed on the horse rig and an ox on the bare beast rig of its
-// kind, so the frame sync can draw them through stand-in sheets (people/figures_hand_over.hpp), as it draws the
+// kind, so the frame sync can draw them through stand-in sheets (people/sync_figures.hpp), as it draws the
 // cart body and wheels until "cart/farmcart" and "cart/wheel" are loaded.
 //
 // Every transform is relative to the render origin; when the origin moves the beasts move with it. An entry

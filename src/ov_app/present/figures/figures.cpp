@@ -1,5 +1,6 @@
 #include "ov_app/present/figures/figures.hpp"
 
+#include "ov_anim/bodies.hpp"
 #include "ov_assets/figures/knight.hpp"
 #include "ov_base/fatal.hpp"
 
@@ -37,11 +38,6 @@ constexpr std::array<std::uint32_t, 14> kHairColours{0x1a1614, 0x3a2618, 0x5a3c2
                                                      0x9a4a22, 0xc0642a, 0x8a6a40, 0xc8a060, 0xe0cc90,
                                                      0xa89a88, 0x8c8a88, 0xe8e6e0, 0xc4ccd4};
 
-constexpr BodyShape kBroader{1.72f,  0.93f, 0.092f, 0.4403f, 0.4097f, 0.08f,  0.13f,  0.055f, 0.07f,  0.17f,
-                             0.25f,  0.07f, 0.2f,   0.215f,  0.285f,  0.255f, 0.085f, 0.038f, 0.105f, 0.098f};
-constexpr BodyShape kSlighter{1.64f,    0.96760f,  0.092984f, 0.461704f, 0.429617f, 0.076279f, 0.123953f,
-                              0.052442f, 0.054414f, 0.132148f, 0.194335f, 0.068017f, 0.112035f, 0.167128f,
-                              0.184786f, 0.218826f, 0.081047f, 0.045291f, 0.102026f, 0.116802f};
 
 // The finger slot of a skin joint name: the stem's slot (0 fingers, 1 fingers2, 2 thumb, 3 thumb2) and the side
 // (0 left, 1 right), or none. Only a name of 6 to 9 bytes, the stem of that length and "L" or "R", is one.
@@ -130,9 +126,6 @@ std::uint32_t body_key(BodyLooks looks) {
          std::uint32_t{looks[4]} << 12;
 }
 
-const BodyShape& broader_reference_body() { return kBroader; }
-const BodyShape& slighter_reference_body() { return kSlighter; }
-
 std::uint32_t skin_tone(std::uint8_t index) { return kSkinTones[std::min<std::size_t>(index, kSkinTones.size() - 1)]; }
 std::uint32_t hair_colour(std::uint8_t index) {
   return kHairColours[std::min<std::size_t>(index, kHairColours.size() - 1)];
@@ -183,12 +176,12 @@ std::expected<FigureBinding, std::string> build_figure(const ov_anim::Rig& rig, 
 }
 
 std::vector<ov_anim::Mat4> fit_to_reference(const ov_anim::Rig& rig, const FigureParams& params) {
-  return fit_against(rig, kBroader, params.broader);
+  return fit_against(rig, ov_anim::bodies::broader_reference_body(), params.broader);
 }
 
 std::vector<ov_anim::Mat4> dress_figure(const ov_anim::Rig& rig, const FigureParams& params) {
   if (params.slighter_flag == 0) return fit_to_reference(rig, params);
-  return fit_against(rig, kSlighter, params.slighter);
+  return fit_against(rig, ov_anim::bodies::slighter_reference_body(), params.slighter);
 }
 
 std::uint32_t sword_group() {

@@ -2,8 +2,8 @@
 // (`figure_params_from_looks`: the body measures the humanoid and gear rigs are built from, the fit scales
 // against the two reference bodies, the kin's motion factors), the binding of a model's skin joints to the bones
 // of the rig that animates it (`build_figure`), the fit palettes that carry a model made for a reference body
-// onto this body (`fit_to_reference`, `dress_figure`), the skin tone and hair colour tables, and the knight
-// kit's weapon group (`sword_group`).
+// (`ov_anim::bodies`) onto this body (`fit_to_reference`, `dress_figure`), the skin tone and hair colour tables,
+// and the knight kit's weapon group (`sword_group`).
 //
 // A presenter calls, in order: `figure_params_from_looks`; `ov_anim::gear_stow_rig` (or `humanoid_rig`) of the
 // body; the fits; per model, once it is loaded, `ov_app::models::model_joint_names` and `build_figure`; then
@@ -52,10 +52,6 @@ FigureParams figure_params_from_looks(BodyLooks looks);
 
 // The cache key of a body: kin | form << 4 | build << 8 | height step << 12, the bytes as they are.
 std::uint32_t body_key(BodyLooks looks);
-
-// The two reference bodies the figure models are made on.
-const BodyShape& broader_reference_body();
-const BodyShape& slighter_reference_body();
 
 // Packed 0xRRGGBB colours by looks byte 5 (above 11 reads as 11) and looks byte 10 (above 13 as 13).
 std::uint32_t skin_tone(std::uint8_t index);

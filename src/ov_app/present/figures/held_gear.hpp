@@ -23,7 +23,7 @@
 
 #include "ov_anim/math.hpp"
 #include "ov_app/present/figures/presenter.hpp"
-#include "ov_render/passes/figures/figures_frame.hpp"
+#include "ov_render/face/figures.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,17 +1,19 @@
 #include "ov_app/present/figures/animals.hpp"
 #include "ov_app/present/figures/carts.hpp"
-#include "ov_app/present/figures/mannequin.hpp"
-#include "ov_app/present/people/figures_hand_over.hpp"
+#include "ov_app/present/people/sync_figures.hpp"
 #include "ov_app/testing/figures_scene.hpp"
+#include "ov_app/testing/figures_step.hpp"
 #include "ov_app/testing/view_outline.hpp"
 #include "ov_render/frame/details/figure_steps.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/figures/figures_sheet.hpp"
-#include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/figure_twin.hpp"
 #include "ov_render/testing/offscreen.hpp"
-#include "ov_render/frame/details/renderer.hpp"
-#include "ov_app/testing/figures_step.hpp"
+#include "ov_render/testing/shots/shots.hpp"
+
+#include "ov_anim/animal_kinds.hpp"
+#include "ov_anim/box_figures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,9 @@
 #include <vector>
 
 namespace ov_app::game {
+
+namespace box_figures = ov_anim::box_figures;
+
 namespace {
 
 constexpr std::uint32_t kWide = 192, kHigh = 128;
@@ -104,7 +109,7 @@ TEST_F(FiguresPicture, TheKnightSkeletonWolfAndHorseCoverWhatTheTwinCoversInThei
       *std::get<std::unique_ptr<figures::KnightFigure>>(presented.figures.at(testing::kSceneBeings[0]).figure);
   std::array<ov_render::figures::Rgb, 4> tints{};
   people::stand_in_knight_tints(knight, tints);
-  const ov_render::figures::Rgb& shirt = tints[figures::kShirt];
+  const ov_render::figures::Rgb& shirt = tints[box_figures::kShirt];
   ASSERT_LT(shirt[0], 0.6f * shirt[2]) << "the scene's knight in blue";
   EXPECT_LT(warmth(people::kKnightSheet), warmth(people::kWolfSheet) - 0.1);
   EXPECT_GT(warmth(people::kKnightSheet), static_cast<double>(shirt[0] / shirt[2]) + 0.1);
@@ -231,7 +236,7 @@ TEST_F(FiguresPicture, TheWildAnimalsCoverWhatTheTwinCoversAndTheCrowIsDarkest) 
   }
   EXPECT_LE(differ, kWide) << "of " << wanted;
   EXPECT_GT(covered[1], 4 * covered[2]) << "the stag over the songbird";
-  for (std::uint8_t kind = 0; kind < animals::kWildKinds; ++kind) {
+  for (std::uint8_t kind = 0; kind < ov_anim::animal_kinds::kWildKinds; ++kind) {
     EXPECT_GT(covered[kind], 3u) << int{kind} << " shows";
     if (kind != 3) {
       EXPECT_GT(bright[kind], 2.0 * bright[3]) << int{kind} << " over the crow";
@@ -252,7 +257,7 @@ TEST_F(FiguresPicture, TheCartTeamsCoverWhatTheTwinCovers) {
   EXPECT_EQ(frame.instances[4].sheet, people::kFarmSheet + 4);
   const carts::Carts& presented = world.resource<carts::Carts>();
   const auto model_of = [&](std::uint32_t sheet) {
-    if (sheet == people::kHorseSheet) return figures::stick_model(presented.horse_rig->rig, 0.1f);
+    if (sheet == people::kHorseSheet) return box_figures::stick_model(presented.horse_rig->rig, 0.1f);
     if (sheet == people::kCartSheet) return people::cart_stand_in_model();
     if (sheet == people::kWheelSheet) return people::wheel_stand_in_model();
     return people::farm_stand_in_model(4);
@@ -298,7 +303,8 @@ TEST_F(FiguresPicture, TheTownsfolkCoverWhatTheTwinCoversAtTheirHeights) {
   const people::People& folk = world.resource<TownFigures>().people;
   ASSERT_EQ(frame.instances.size(), testing::kScenePeopleActs.size() + 1);
   ASSERT_TRUE(folk.trader);
-  const ov_render::figures::SheetMesh mesh = ov_render::figures::build_sheet_mesh(figures::mannequin_model(folk.clips->rig));
+  const ov_render::figures::SheetMesh mesh =
+      ov_render::figures::build_sheet_mesh(box_figures::mannequin_model(folk.clips->rig));
   std::vector<std::uint8_t> want(std::size_t{kWide} * kHigh, 0);
   std::vector<std::size_t> covered(frame.gpu_now.size(), 0);
   for (std::size_t i = 0; i < frame.gpu_now.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include "ov_anim/beast_fit.hpp"
 #include "ov_anim/crowd.hpp"
+#include "ov_anim/figure_rigs.hpp"
 #include "ov_anim/palette.hpp"
 #include "ov_anim/pose.hpp"
 #include "ov_anim/skin.hpp"
@@ -244,7 +245,7 @@ ov_anim::Mat4 turned(Vec3 at, float heading) {
 // The skeleton rig solved at rest, once: the pose its figure stands in.
 const ov_anim::ModelPose& skeleton_rest() {
   static const ov_anim::ModelPose& pose = *[] {
-    const ov_anim::Rig& rig = skeleton_rig();
+    const ov_anim::Rig& rig = ov_anim::figure_rigs::skeleton_rig();
     auto* solved = new ov_anim::ModelPose(ov_anim::ModelPose::with_bones(rig.bones.size()));
     ov_anim::Rig::solve(*solved, rig.bones, ov_anim::Pose::identity(rig.bones.size()), 0);
     return solved;
@@ -258,13 +259,14 @@ void skeleton_palette(BeastFigure& b, const FigureFrameInput& in) {
   if (!b.built && in.registry != nullptr) {
     if (const auto* names = models::model_joint_names(*in.registry, b.model); names != nullptr) {
       // A model that does not bind is tried again next frame, silently, as one not loaded yet.
-      if (auto bound = build_figure(skeleton_rig(), *names)) b.built = std::move(*bound);
+      if (auto bound = build_figure(ov_anim::figure_rigs::skeleton_rig(), *names)) b.built = std::move(*bound);
     }
   }
   if (!b.built) return;
   if (b.bones.size() < b.built->skin.joints.size())
     b.bones.resize(b.built->skin.joints.size(), ov_anim::kIdentityMatrix);
-  ov_anim::palette::matrices(skeleton_rig().rest, skeleton_rest(), std::nullopt, b.built->skin.joints, b.bones);
+  ov_anim::palette::matrices(ov_anim::figure_rigs::skeleton_rig().rest, skeleton_rest(), std::nullopt,
+                             b.built->skin.joints, b.bones);
   b.palette_ready = true;
 }
 
@@ -602,26 +604,6 @@ std::uint8_t held_code(std::uint8_t held) {
   if (held == 1) return 7;
   if (held <= 7) return static_cast<std::uint8_t>(held - 2);
   return 6;
-}
-
-const ov_anim::Rig& skeleton_rig() {
-  static constexpr std::array<ov_anim::BoneDef, 13> kBones{{
-      {"body", std::nullopt, {0.0f, 0.0f, 0.0f}, 0},
-      {"hips", "body", {0.0f, 0.95f, 0.0f}, 0},
-      {"spine", "hips", {0.0f, 0.04f, 0.0f}, 0},
-      {"head", "spine", {0.0f, 0.62f, 0.0f}, 0},
-      {"jaw", "head", {0.0f, 0.06f, 0.02f}, 0},
-      {"shoulderL", "spine", {-0.23f, 0.55f, 0.02f}, 0},
-      {"shoulderR", "spine", {0.23f, 0.55f, 0.02f}, 0},
-      {"elbowL", "shoulderL", {0.0f, -0.3f, 0.0f}, 0},
-      {"elbowR", "shoulderR", {0.0f, -0.3f, 0.0f}, 0},
-      {"thighL", "hips", {-0.11f, -0.04f, 0.0f}, 0},
-      {"thighR", "hips", {0.11f, -0.04f, 0.0f}, 0},
-      {"kneeL", "thighL", {0.0f, -0.42f, 0.0f}, 0},
-      {"kneeR", "thighR", {0.0f, -0.42f, 0.0f}, 0},
-  }};
-  static const ov_anim::Rig& rig = *new ov_anim::Rig(kBones);
-  return rig;
 }
 
 ov_assets::figures::knight::KnightGear knight_gear(std::uint32_t gear_code) {

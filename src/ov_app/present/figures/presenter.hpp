@@ -165,9 +165,7 @@ void dress_knight(KnightFigure& k, const std::array<std::uint8_t, 18>& looks, st
 // each bound part to the animation's pose with its fit and the gear weights. Whether both parts are bound.
 bool pose_knight_parts(KnightFigure& k, const models::ModelRegistry* registry);
 
-// The skeleton's 13 bones: body, hips, spine, head, jaw, shoulders, elbows, thighs and knees (left before
-// right), x to the side, y up, z forward.
-const ov_anim::Rig& skeleton_rig();
+// The skeleton's rig is `ov_anim::figure_rigs::skeleton_rig`.
 
 // A skeleton's state.
 struct SkeletonRig {

@@ -1,5 +1,6 @@
 #include "ov_app/present/figures/wild_animals.hpp"
 
+#include "ov_anim/animal_kinds.hpp"
 #include "ov_anim/animals.hpp"
 #include "ov_base/angle.hpp"
 #include "ov_sim/records/fight_events.hpp"
@@ -9,6 +10,10 @@
 #include <numbers>
 
 namespace ov_app::animals {
+
+using ov_anim::animal_kinds::deer_part;
+using ov_anim::animal_kinds::kWildKinds;
+using ov_anim::animal_kinds::wild_species;
 
 namespace {
 

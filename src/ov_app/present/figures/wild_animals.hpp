@@ -13,6 +13,7 @@
 // follows from the inputs alone: the same views, events and frame times give the same parts, byte for byte.
 #pragma once
 
+#include "ov_anim/animal_kinds.hpp"
 #include "ov_anim/math.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/ground.hpp"
@@ -32,8 +33,6 @@
 
 namespace ov_app::animals {
 
-inline constexpr std::uint8_t kWildKinds = 8;
-inline constexpr std::size_t kWildParts = 9;
 inline constexpr std::uint8_t kWildDead = 9;
 inline constexpr float kKnock = 0.12f;        // metres a hit knocks an animal away from its source
 inline constexpr float kFadeOut = 0.35f;      // seconds to vanish once no longer listed
@@ -41,27 +40,8 @@ inline constexpr float kFadeIn = 0.4f;        // seconds to show once listed
 inline constexpr float kDeadTime = 2.4f;      // seconds a dead animal lies before it is removed
 inline constexpr std::uint64_t kPerchRetry = 30;  // frames before a failed trunk search is tried again
 
-// One species: its model, the metres one gait cycle covers, its size factor and how deep it sinks when dead.
-struct WildSpecies {
-  std::string_view model;
-  float stride = 1.0f;
-  float size = 1.0f;
-  float sink = 0.25f;
-};
-// By kind; a kind of 8 or more reads as the rabbit.
-const WildSpecies& wild_species(std::uint8_t kind);
-
-// One part slot of a species: its name, its pivot from its parent's, its parent slot (none: the root).
-struct PartSlot {
-  std::string_view name;
-  ov_anim::Vec3 pivot{};
-  std::optional<std::uint8_t> parent;
-};
-// The species' slots in order (between 2 and 9).
-std::span<const PartSlot> wild_layout(std::uint8_t kind);
-
-// The deer's skin joints are its part names: "body" … "tail" give 0 … 8.
-std::optional<std::uint8_t> deer_part(std::string_view joint);
+// The species, their part slots and the deer's joints are `ov_anim::animal_kinds`' (`wild_species`,
+// `wild_layout`, `deer_part`).
 
 // A pose: body lift, pitch and roll, and per slot a pitch, yaw, roll, offset and scale (radians, metres).
 struct PartPose {
@@ -72,7 +52,7 @@ struct PartPose {
 };
 struct WildPose {
   float lift = 0.0f, pitch = 0.0f, roll = 0.0f;
-  std::array<PartPose, kWildParts> parts{};
+  std::array<PartPose, ov_anim::animal_kinds::kWildParts> parts{};
   friend bool operator==(const WildPose&, const WildPose&) = default;
 };
 
@@ -107,11 +87,12 @@ DeathLook death_pose(WildPose& pose, std::uint8_t kind, float dead_time, float f
 // `visibility`: root translation (lift included), heading about the vertical, body pitch then roll, scale of
 // size factor × visibility; each slot its parent's transform × its pivot plus offset × its yaw, pitch, roll ×
 // its scale. Unused slots stay identity.
-std::array<ov_anim::Mat4, kWildParts> compose_parts(std::uint8_t kind, const WildPose& pose, ov_anim::Vec3 at,
-                                                    float heading, float visibility);
+std::array<ov_anim::Mat4, ov_anim::animal_kinds::kWildParts> compose_parts(std::uint8_t kind, const WildPose& pose,
+                                                                           ov_anim::Vec3 at, float heading,
+                                                                           float visibility);
 
 // The slots' rest transforms (every channel 0, at the root, no heading, scale 1): pivots summed.
-std::array<ov_anim::Mat4, kWildParts> rest_parts(std::uint8_t kind);
+std::array<ov_anim::Mat4, ov_anim::animal_kinds::kWildParts> rest_parts(std::uint8_t kind);
 
 // The view of `id` blended between the host's lists: relative to `origin`, current × alpha + previous ×
 // (1 − alpha) where the id is in both, else the current place; heading, speed and clock of the current one.
@@ -155,7 +136,7 @@ struct WildAnimal {
   std::optional<Trunk> perch;
   std::optional<std::uint64_t> perch_failed;  // the frame of the last search that found no trunk
   float view_clock = 0.0f, speed = 0.0f;
-  std::array<ov_anim::Mat4, kWildParts> parts{};
+  std::array<ov_anim::Mat4, ov_anim::animal_kinds::kWildParts> parts{};
   ov_anim::Vec3 placed{};  // where it is drawn: its place, knocked and sunk
   bool visible = false;
   float visibility = 0.0f;

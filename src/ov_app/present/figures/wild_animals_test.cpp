@@ -1,5 +1,6 @@
 #include "ov_app/present/figures/wild_animals.hpp"
 
+#include "ov_anim/animal_kinds.hpp"
 #include "ov_anim/animals.hpp"
 #include "ov_sim/empty_world.hpp"
 #include "ov_sim/records/fight_events.hpp"
@@ -12,6 +13,10 @@
 #include <vector>
 
 namespace ov_app::animals {
+
+using ov_anim::animal_kinds::deer_part;
+using ov_anim::animal_kinds::kWildParts;
+
 namespace {
 
 using ov_sim::events::Event;

@@ -10,7 +10,7 @@
 
 #include "ov_app/present/ground/cliffs_near.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/ground/hand_over.hpp"
+#include "ov_render/face/ground.hpp"
 
 #include <cstdint>
 

@@ -8,7 +8,7 @@
 #include "ov_app/present/ground/middle_cliffs.hpp"
 #include "ov_app/testing/sync_suite.hpp"
 #include "ov_app/textures/transcode.hpp"
-#include "ov_render/frame/ground_hand_over.hpp"
+#include "ov_render/face/ground.hpp"
 #include "ov_render/frame/details/world/passes.hpp"
 #include "ov_world/streaming.hpp"
 

@@ -7,7 +7,8 @@
 #include "ov_base/numeric.hpp"
 #include "ov_platform/jobs.hpp"
 #include "ov_platform/wire/writer.hpp"
-#include "ov_render/frame/texture_compression.hpp"
+#include "ov_render/face/renderer.hpp"
+#include "ov_world/ground_files.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -299,8 +300,9 @@ void build_cliffs(ov_ecs::ResMut<CliffState> state_param, ov_ecs::Res<ov_world::
 }
 
 std::span<const textures::TextureFile> cliff_texture_files() {
-  static const std::array<textures::TextureFile, 2> files{textures::TextureFile{std::string(kCliffPaintPath), 2},
-                                                          textures::TextureFile{std::string(kStoneMapsPath), 2}};
+  static const std::array<textures::TextureFile, 2> files{
+      textures::TextureFile{std::string(ov_world::ground_files::kCliffPaintPath), 2},
+      textures::TextureFile{std::string(ov_world::ground_files::kStoneMapsPath), 2}};
   return files;
 }
 

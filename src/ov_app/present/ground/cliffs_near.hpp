@@ -43,10 +43,7 @@ namespace ov_app::cliffs {
 inline constexpr std::string_view kCliffLane = "cliffs";
 // The ledge bushes' model.
 inline constexpr std::string_view kBushModel = "meadow/bush";
-// The cliff pictures, both loaded as reliefs (linear): the paint the rock and the far rock read, and the
-// stone maps of the rock detail.
-inline constexpr std::string_view kCliffPaintPath = "cliffs/cliff-paint.ktx2";
-inline constexpr std::string_view kStoneMapsPath = "cliffs/stone-maps.ktx2";
+// The cliff pictures (`ov_world::ground_files::kCliffPaintPath`, `kStoneMapsPath`), both loaded as reliefs.
 std::span<const textures::TextureFile> cliff_texture_files();
 // The detail of the focus chunk and its two rings: built only once every listed neighbour is loaded.
 inline constexpr std::uint8_t kNearLevel = 255;

@@ -9,7 +9,7 @@
 #include "ov_platform/jobs.hpp"
 #include "ov_platform/wire/reader.hpp"
 #include "ov_platform/wire/writer.hpp"
-#include "ov_render/frame/texture_compression.hpp"
+#include "ov_render/face/renderer.hpp"
 #include "ov_world/cover/cover_record.hpp"
 #include "ov_world/cover/draw_kinds.hpp"
 #include "ov_world/cover/grow.hpp"

@@ -20,7 +20,7 @@
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/job_lane.hpp"
 #include "ov_platform/lane_attachment.hpp"
-#include "ov_render/passes/ground/cover_data.hpp"
+#include "ov_render/face/ground.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/cover/scatter.hpp"
 #include "ov_world/play_state.hpp"

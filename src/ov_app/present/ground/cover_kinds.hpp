@@ -11,7 +11,7 @@
 #pragma once
 
 #include "ov_assets/model/model.hpp"
-#include "ov_render/passes/ground/cover_data.hpp"
+#include "ov_render/face/ground.hpp"
 #include "ov_world/cover/draw_kinds.hpp"
 
 #include <array>

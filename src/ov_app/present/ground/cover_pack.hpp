@@ -5,7 +5,7 @@
 // stones (drawn as models), in order, with the runs of one kind and the plants' height bounds.
 #pragma once
 
-#include "ov_render/passes/ground/cover_data.hpp"
+#include "ov_render/face/ground.hpp"
 #include "ov_world/chunk_coord.hpp"
 #include "ov_world/cover/clearing.hpp"
 #include "ov_world/cover/scatter.hpp"

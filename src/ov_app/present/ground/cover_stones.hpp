@@ -6,11 +6,11 @@
 #pragma once
 
 #include "ov_app/present/models/models.hpp"
-#include "ov_render/passes/models/instances.hpp"
+#include "ov_render/face/models.hpp"
 #include "ov_world/cover/scatter.hpp"
 
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/models/group_edits.hpp"
+#include "ov_render/face/models.hpp"
 #include "ov_world/chunk_coord.hpp"
 #include "ov_world/chunk_index.hpp"
 

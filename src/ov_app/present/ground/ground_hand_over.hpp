@@ -17,7 +17,7 @@
 
 #include "ov_app/textures/loader.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/ground/hand_over.hpp"
+#include "ov_render/face/ground.hpp"
 #include "ov_world/regions.hpp"
 
 #include <array>

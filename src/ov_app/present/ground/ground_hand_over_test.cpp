@@ -3,12 +3,13 @@
 #include "ov_app/textures/transcode.hpp"
 
 #include "ov_platform/testing/helpers.hpp"
-#include "ov_render/frame/ground_hand_over.hpp"
+#include "ov_render/face/ground.hpp"
 #include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/frame/details/world.hpp"
 #include "ov_render/frame/details/world/passes.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
+#include "ov_world/ground_files.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -35,8 +36,8 @@ textures::Ready ready(std::uint32_t side, bool srgb) {
 // A ground set of 17 slots, all ready but for `failed` (a failed slot) and `reading` (one still read).
 textures::TextureSet ground_set(int failed = -1, int reading = -1) {
   textures::TextureSet set;
-  set.loader.slots.resize(textures::kGroundTextureCount);
-  for (int slot = 0; slot < static_cast<int>(textures::kGroundTextureCount); ++slot) {
+  set.loader.slots.resize(ov_world::ground_files::kGroundTextureCount);
+  for (int slot = 0; slot < static_cast<int>(ov_world::ground_files::kGroundTextureCount); ++slot) {
     if (slot == failed) {
       set.loader.slots[static_cast<std::size_t>(slot)] = textures::Failed{};
     } else if (slot == reading) {
@@ -155,8 +156,8 @@ TEST(SampleGround, TheLayersMeansAreTheRenderersLayerColours) {
       double sum = 0.0;
       for (std::size_t t = static_cast<std::size_t>(c); t < top.size(); t += 4) sum += top[t];
       const double mean = sum / static_cast<double>(top.size() / 4) / 255.0;
-      const double want = c < 3 ? to_linear(ov_render::terrain::kLayerPlaceholders[l][c] / 255.0)
-                                : ov_render::terrain::kLayerPlaceholders[l][c] / 255.0;
+      const double want = c < 3 ? to_linear(ov_world::ground_files::kLayerPlaceholders[l][c] / 255.0)
+                                : ov_world::ground_files::kLayerPlaceholders[l][c] / 255.0;
       EXPECT_NEAR(mean, want, 0.12 * want + 0.01) << "layer " << l << " channel " << c;
     }
   }

@@ -1,6 +1,6 @@
 #include "ov_app/present/ground/terrain.hpp"
 
-#include "ov_render/passes/ground/terrain_vertex.hpp"
+#include "ov_render/face/ground.hpp"
 #include "ov_world/chunk_loading.hpp"
 #include "ov_world/ground_mesh.hpp"
 

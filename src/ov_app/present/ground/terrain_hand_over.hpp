@@ -16,7 +16,7 @@
 #pragma once
 
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/ground/hand_over.hpp"
+#include "ov_render/face/ground.hpp"
 #include "ov_world/ground_mesh.hpp"
 
 #include <array>

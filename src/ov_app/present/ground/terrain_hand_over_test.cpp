@@ -4,10 +4,10 @@
 #include "ov_app/game/sync_ground.hpp"
 #include "ov_app/present/ground/terrain.hpp"
 #include "ov_app/testing/sync_suite.hpp"
-#include "ov_render/frame/ground_hand_over.hpp"
+#include "ov_render/core/timing.hpp"
+#include "ov_render/face/ground.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
-#include "ov_render/core/timing.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/streaming.hpp"
 

@@ -10,8 +10,8 @@
 #pragma once
 
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/shadow/land_hand_over.hpp"
-#include "ov_render/passes/sky/compute.hpp"
+#include "ov_render/face/shadow.hpp"
+#include "ov_render/face/sky.hpp"
 #include "ov_world/far.hpp"
 
 #include <array>

@@ -2,7 +2,7 @@
 
 #include "ov_app/present/air/air.hpp"
 #include "ov_platform/testing/helpers.hpp"
-#include "ov_render/frame/land_hand_over.hpp"
+#include "ov_render/face/shadow.hpp"
 #include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_world/play_state.hpp"

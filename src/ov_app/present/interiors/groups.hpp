@@ -12,7 +12,7 @@
 #include "ov_app/present/interiors/interiors.hpp"
 #include "ov_app/present/models/models.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/models/group_edits.hpp"
+#include "ov_render/face/models.hpp"
 #include "ov_world/origin.hpp"
 
 #include <cstdint>

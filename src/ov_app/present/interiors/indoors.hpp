@@ -8,7 +8,7 @@
 
 #include "ov_app/present/interiors/interiors.hpp"
 #include "ov_app/present/lights/light_set.hpp"
-#include "ov_render/core/shader_blocks.hpp"
+#include "ov_render/face/renderer.hpp"
 #include "ov_world/sky.hpp"
 
 #include <array>

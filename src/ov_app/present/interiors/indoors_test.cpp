@@ -1,10 +1,10 @@
 #include "ov_app/present/interiors/indoors.hpp"
 
 #include "ov_app/present/lights/lamps.hpp"
-#include "ov_render/frame/interiors_hand_over.hpp"
+#include "ov_render/core/timing.hpp"
+#include "ov_render/face/models.hpp"
 #include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/testing/offscreen.hpp"
-#include "ov_render/core/timing.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 
 #include "ov_ecs/world.hpp"
 #include "ov_realm/realm.hpp"
-#include "ov_render/passes/models/instances.hpp"
-#include "ov_render/core/shader_blocks.hpp"
+#include "ov_render/face/models.hpp"
+#include "ov_render/face/renderer.hpp"
 #include "ov_world/chunk_coord.hpp"
 #include "ov_world/play_state.hpp"
 #include "ov_world/sky.hpp"

@@ -12,7 +12,7 @@
 
 #include "ov_app/present/interiors/interiors.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/models/interiors_hand_over.hpp"
+#include "ov_render/face/models.hpp"
 
 #include <cstdint>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "ov_app/present/interiors/present.hpp"
 
 #include "ov_app/present/interiors/index.hpp"
+#include "ov_render/face/models.hpp"
 #include "ov_render/frame/details/renderer.hpp"
-#include "ov_render/frame/interiors_hand_over.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_world/streaming.hpp"
 

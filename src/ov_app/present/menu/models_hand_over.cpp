@@ -2,8 +2,9 @@
 
 #include "ov_app/present/lights/light_set.hpp"
 #include "ov_app/present/props/props_hand_over.hpp"
+#include "ov_assets/menu_scene.hpp"
 #include "ov_assets/paths.hpp"
-#include "ov_render/passes/models/group_edits.hpp"
+#include "ov_render/face/models.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"
 
@@ -17,7 +18,9 @@ namespace ov_app::menu_scene {
 std::optional<std::vector<ov_render::models::ModelInstance>> menu_scene_instances(
     const menu_scene::MenuSceneData& data, const models::ModelRegistry& registry) {
   std::array<std::string, 5> paths;
-  for (std::size_t k = 0; k < paths.size(); ++k) paths[k] = ov_assets::baked_model_path(menu_scene::kModelNames[k]).path;
+  for (std::size_t k = 0; k < paths.size(); ++k) {
+    paths[k] = ov_assets::baked_model_path(ov_assets::menu_scene::kModelNames[k]).path;
+  }
   std::vector<ov_render::models::ModelInstance> instances;
   for (std::uint32_t k = 0; k < data.groups.size(); ++k) {
     const std::vector<menu_scene::ScenePlacement>& list = data.groups[k];

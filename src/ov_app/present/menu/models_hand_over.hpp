@@ -14,8 +14,7 @@
 #include "ov_app/present/models/gpu.hpp"
 #include "ov_app/present/models/models.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/models/hand_over.hpp"
-#include "ov_render/passes/models/instances.hpp"
+#include "ov_render/face/models.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,7 @@
 #include "ov_app/present/menu/models_hand_over.hpp"
 
 #include "ov_app/testing/stub_models.hpp"
+#include "ov_assets/menu_scene.hpp"
 #include "ov_assets/paths.hpp"
 #include "ov_render/passes/models/groups.hpp"
 #include "ov_render/testing/model_fixture.hpp"
@@ -42,7 +43,7 @@ struct MenuWorld {
   }
   void load(std::size_t k) {
     testing::load_now(world.resource_mut<models::ModelRegistry>(),
-                      ov_assets::baked_model_path(menu_scene::kModelNames[k]).path);
+                      ov_assets::baked_model_path(ov_assets::menu_scene::kModelNames[k]).path);
   }
   const ov_render::models::InstanceGroup* group() const {
     const auto found = models.groups.map.find(kMenuSceneGroup);

@@ -2,6 +2,7 @@
 
 #include "ov_app/present/lights/light_set.hpp"
 #include "ov_app/present/models/models.hpp"
+#include "ov_assets/menu_scene.hpp"
 #include "ov_assets/paths.hpp"
 #include "ov_base/bytes.hpp"
 #include "ov_base/log.hpp"
@@ -12,6 +13,10 @@
 #include <fmt/format.h>
 
 namespace ov_app::menu_scene {
+
+using ov_assets::menu_scene::kScenePath;
+using ov_assets::menu_scene::kModelNames;
+
 namespace {
 
 constexpr std::string_view kCutShort = "scene.bin: cut short";

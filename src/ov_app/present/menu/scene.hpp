@@ -26,11 +26,7 @@
 namespace ov_app::menu_scene {
 
 inline constexpr std::string_view kLogTarget = "ov_app::menu_scene";
-inline constexpr std::string_view kScenePath = "baked/menuscene/scene.bin";
-
-// The scene's five models, in the order they are requested, released and watched.
-inline constexpr std::array<std::string_view, 5> kModelNames{"menuscene/stone", "menuscene/tree", "menuscene/wood",
-                                                            "menuscene/cover", "menuscene/ground"};
+// The scene file and its five models are `ov_assets::menu_scene::kScenePath` and `kModelNames`.
 
 // The world position the scene's coordinates are relative to.
 inline constexpr ov_world::WorldPos kSceneOrigin{19360.0, 0.0, 19360.0};

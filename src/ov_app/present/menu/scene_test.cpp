@@ -4,6 +4,7 @@
 #include "ov_app/present/models/models.hpp"
 #include "ov_app/testing/recorded_log.hpp"
 #include "ov_app/testing/stub_models.hpp"
+#include "ov_assets/menu_scene.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_world/settle.hpp"
 #include "ov_world/sky.hpp"
@@ -15,6 +16,10 @@
 #include <thread>
 
 namespace ov_app::menu_scene {
+
+using ov_assets::menu_scene::kScenePath;
+using ov_assets::menu_scene::kModelNames;
+
 namespace {
 
 // A scene file: the header with `points` points, then the four group counts with `records` placements in the

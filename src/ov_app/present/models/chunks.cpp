@@ -2,7 +2,7 @@
 
 #include "ov_assets/paths.hpp"
 #include "ov_base/log.hpp"
-#include "ov_render/passes/models/seed_pick.hpp"
+#include "ov_render/face/models.hpp"
 
 #include <algorithm>
 

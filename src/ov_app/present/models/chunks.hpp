@@ -13,7 +13,7 @@
 #include "ov_app/present/models/models.hpp"
 #include "ov_app/present/places/places.hpp"
 #include "ov_ecs/ecs.hpp"
-#include "ov_render/passes/models/instances.hpp"
+#include "ov_render/face/models.hpp"
 #include "ov_world/cave_light.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/region_map_set.hpp"

@@ -17,7 +17,7 @@
 
 #include "ov_app/present/models/models.hpp"
 #include "ov_ecs/ecs.hpp"
-#include "ov_render/passes/models/hand_over.hpp"
+#include "ov_render/face/models.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -12,7 +12,7 @@
 #include "ov_app/present/models/models.hpp"
 #include "ov_app/present/places/places.hpp"
 #include "ov_ecs/ecs.hpp"
-#include "ov_render/passes/models/group_edits.hpp"
+#include "ov_render/face/models.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/region_map_set.hpp"
 

@@ -4,7 +4,7 @@
 #include "ov_app/textures/transcode.hpp"
 #include "ov_base/log.hpp"
 #include "ov_platform/jobs.hpp"
-#include "ov_render/frame/texture_compression.hpp"
+#include "ov_render/face/renderer.hpp"
 #include "ov_world/chunk_loading.hpp"
 
 #include <algorithm>

@@ -23,7 +23,7 @@
 #include "ov_platform/assets.hpp"
 #include "ov_platform/job_lane.hpp"
 #include "ov_platform/lane_attachment.hpp"
-#include "ov_render/core/picture_levels.hpp"
+#include "ov_render/face/renderer.hpp"
 #include "ov_world/cave_glow.hpp"
 #include "ov_world/chunk_coord.hpp"
 #include "ov_world/chunk_index.hpp"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "ov_assets/model/model.hpp"
-#include "ov_render/passes/models/slot_records.hpp"
+#include "ov_render/face/models.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // This file defines how a townsperson is dressed and built before the crowd draws it: the dress request made
 // from the realm's record of the person (`dress_request`, with its wealth word read by `wealth_of`), the dress
-// class and held item of its role (`dress_class`), which of the three bodies draws it (`body_slot`), the body
-// measures of that body (`body_measures`), and the person's own posture and motion traits drawn from a hash of
-// its identifier (`person_hash`, `motion_traits`, `posture`). Everything here is pure: the same person gives
-// the same figure on every run and thread.
+// class and held item of its role (`dress_class`), which of the three bodies draws it (`body_slot`; the body
+// measures of that body are `ov_anim::bodies::body_measures`), and the person's own posture and motion traits
+// drawn from a hash of its identifier (`person_hash`, `motion_traits`, `posture`). Everything here is pure: the
+// same person gives the same figure on every run and thread.
 #pragma once
 
 #include "ov_anim/humanoid.hpp"
@@ -70,13 +70,6 @@ inline constexpr std::uint8_t kMan = 0, kWoman = 1, kChild = 2;
 // The body a person is drawn with: a covered figure or outfit 6 the man's; a young person below 1.42 m
 // (female) or 1.5 m (male) a child's; another female the woman's; everyone else the man's.
 std::uint8_t body_slot(bool covered, std::uint8_t outfit, std::uint8_t age_class, bool female, float height);
-
-// The kind of body model the measures are for: the man's and the folk bodies share the reference man's
-// proportions; the dressed woman and child have their own.
-enum class BodyKind : std::uint8_t { ManOrFolk, DressedWoman, DressedChild };
-
-// The body measures of a person `h` metres tall with build values b1 (legs), b2 (shoulders), b3 (hips).
-ov_anim::BodyProportions body_measures(float h, float b1, float b2, float b3, BodyKind kind);
 
 // The person hash over `id` with mixing constant `mix`: a value in [0, 1).
 float person_hash(std::uint32_t id, std::uint32_t mix);

@@ -1,12 +1,11 @@
 #include "ov_app/present/people/dress.hpp"
 
-#include "ov_anim/people_clip_set.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace ov_app::people::dress {
+
 namespace {
 
 TEST(PeopleDress, BodySlotByCoveringAgeSexAndHeight) {
@@ -25,20 +24,6 @@ TEST(PeopleDress, BodySlotByCoveringAgeSexAndHeight) {
   for (const Case& c : cases) {
     EXPECT_EQ(body_slot(c.covered, c.outfit, c.age, c.female, c.height), c.slot) << c.height << " " << c.female;
   }
-}
-
-TEST(PeopleDress, MeasuresOfTheReferenceManAndADressedWoman) {
-  const ov_anim::BodyProportions reference = body_measures(1.72f, 0.0f, 0.0f, 0.0f, BodyKind::ManOrFolk);
-  const ov_anim::BodyProportions expected = ov_anim::people_measures();
-  const float* a = &reference.height;
-  const float* b = &expected.height;
-  for (int i = 0; i < 20; ++i) EXPECT_NEAR(a[i], b[i], 2e-4f) << "field " << i;
-
-  const float b1 = 0.4f;
-  const ov_anim::BodyProportions woman = body_measures(1.64f, b1, 0.0f, 0.0f, BodyKind::DressedWoman);
-  EXPECT_FLOAT_EQ(woman.hip_height, 0.59f * 1.64f * (1.0f + 0.05f * b1));
-  EXPECT_FLOAT_EQ(woman.upper_arm, 0.285f * (1.64f / 1.72f) * 0.68f);
-  EXPECT_FLOAT_EQ(woman.thigh + woman.shin + woman.measure_5, woman.hip_height);
 }
 
 TEST(PeopleDress, WealthWordsAndHeldItems) {

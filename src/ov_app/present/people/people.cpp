@@ -1,9 +1,10 @@
 #include "ov_app/present/people/people.hpp"
 
+#include "ov_anim/bodies.hpp"
+#include "ov_anim/box_figures.hpp"
 #include "ov_anim/palette.hpp"
 #include "ov_anim/skin.hpp"
 #include "ov_app/present/figures/figures.hpp"
-#include "ov_app/present/figures/mannequin.hpp"
 #include "ov_app/present/people/acts.hpp"
 #include "ov_app/present/people/bodies.hpp"
 #include "ov_assets/figures/appearance.hpp"
@@ -21,6 +22,8 @@
 #include <vector>
 
 namespace ov_app::people {
+
+namespace bodies = ov_anim::bodies;
 
 namespace {
 
@@ -355,7 +358,7 @@ Dress make_dress(const dress::DressRequest& request, std::uint8_t code) {
   Dress d;
   d.appearance = a;
   d.height = static_cast<float>(a.height);
-  d.measures = dress::body_measures(d.height, 0.0f, 0.0f, 0.0f, dress::BodyKind::ManOrFolk);
+  d.measures = bodies::body_measures(d.height, 0.0f, 0.0f, 0.0f, bodies::BodyKind::ManOrFolk);
   d.options = input.options;
   d.female = a.female != 0;
   d.age_class = static_cast<std::uint8_t>(a.age_class);
@@ -378,14 +381,14 @@ void dress_body(const People& people, Dress& dress) {
   namespace looks = ov_assets::figures::looks;
   using ov_assets::figures::appearance::Body;
   const ov_assets::figures::appearance::Appearance& a = dress.appearance;
-  const auto measures = [&](dress::BodyKind kind) {
-    return dress::body_measures(dress.height, static_cast<float>(a.leg_length), static_cast<float>(a.shoulder_width),
+  const auto measures = [&](bodies::BodyKind kind) {
+    return bodies::body_measures(dress.height, static_cast<float>(a.leg_length), static_cast<float>(a.shoulder_width),
                                 static_cast<float>(a.hip_width), kind);
   };
   dress.row = 0;
   dress.body_code = 4;
   dress.look = {};
-  dress.measures = measures(dress::BodyKind::ManOrFolk);
+  dress.measures = measures(bodies::BodyKind::ManOrFolk);
   if (!people.bodies[dress::kMan]) return;
   const DrawnBody* drawn = &*people.bodies[dress::kMan];
   std::optional<looks::FigureLook> look;
@@ -404,9 +407,9 @@ void dress_body(const People& people, Dress& dress) {
     }
     if (look) {
       drawn = &slot;
-      dress.measures = measures(slot.row == 2   ? dress::BodyKind::DressedWoman
-                                : slot.row == 3 ? dress::BodyKind::DressedChild
-                                                : dress::BodyKind::ManOrFolk);
+      dress.measures = measures(slot.row == 2   ? bodies::BodyKind::DressedWoman
+                                : slot.row == 3 ? bodies::BodyKind::DressedChild
+                                                : bodies::BodyKind::ManOrFolk);
       constexpr std::array<std::uint8_t, 6> kCodes{4, 4, 5, 6, 1, 2};
       dress.body_code = kCodes[slot.row];
     }
@@ -470,7 +473,7 @@ bool set_bodies(People& people, std::span<const BodyModel> models) {
 
 People make_people(std::shared_ptr<const ov_anim::PeopleClips> clips) {
   People people;
-  people.crowd.bodies.push_back(figures::mannequin_skin(clips->rig));
+  people.crowd.bodies.push_back(ov_anim::box_figures::mannequin_skin(clips->rig));
   people.clips = std::move(clips);
   return people;
 }

@@ -1,5 +1,5 @@
 // This file defines `TownFigures`, the play world's record of the people presenter (people.hpp) with the
-// frame's scratch, which the frame sync's figure step (people/figures_hand_over.hpp) inserts on its first run and
+// frame's scratch, which the frame sync's figure step (people/sync_figures.hpp) inserts on its first run and
 // fills every frame, and `person_head`, where the HUD finds a townsperson's head in it. The record keeps the
 // frame sync's namespace and the head look-up the figures' (figures/head.hpp), where their users name them.
 //
@@ -7,7 +7,7 @@
 #pragma once
 
 #include "ov_app/present/people/people.hpp"
-#include "ov_render/passes/figures/figures_frame.hpp"
+#include "ov_render/face/figures.hpp"
 #include "ov_sim/view/people_views.hpp"
 
 #include <array>

@@ -6,8 +6,7 @@
 
 #include "ov_app/present/props/props.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/models/instances.hpp"
-#include "ov_render/passes/models/group_edits.hpp"
+#include "ov_render/face/models.hpp"
 
 #include <array>
 #include <cstdint>

@@ -4,7 +4,8 @@
 #include "ov_base/float_text.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/utf8.hpp"
-#include "ov_render/frame/texture_compression.hpp"
+#include "ov_render/face/renderer.hpp"
+#include "ov_world/kit_files.hpp"
 
 #include <fmt/format.h>
 
@@ -12,6 +13,10 @@
 #include <utility>
 
 namespace ov_app::walls {
+
+using ov_world::kit_files::kAtlasPath;
+using ov_world::kit_files::kSurfacesPath;
+
 namespace {
 
 // A layer word becomes part of a path below the data folder; it may not leave it.

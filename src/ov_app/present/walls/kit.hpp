@@ -30,8 +30,6 @@
 namespace ov_app::walls {
 
 inline constexpr std::string_view kWallsLogTarget = "ov_app::walls";
-inline constexpr std::string_view kAtlasPath = "kit/atlas.png";
-inline constexpr std::string_view kSurfacesPath = "kit/surfaces.txt";
 // The renderer keeps one pair of rows per surface, so no more fit.
 inline constexpr std::size_t kMostSurfaces = 32;
 

@@ -4,7 +4,7 @@
 #include "ov_base/numeric.hpp"
 #include "ov_buildings/build_meshes.hpp"
 #include "ov_buildings/settle.hpp"
-#include "ov_render/passes/ground/walls_packing.hpp"
+#include "ov_render/face/ground.hpp"
 
 #include <array>
 #include <cstddef>

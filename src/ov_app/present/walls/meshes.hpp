@@ -13,7 +13,7 @@
 #include "ov_app/present/lights/light_set.hpp"
 #include "ov_buildings/build.hpp"
 #include "ov_platform/lane_attachment.hpp"
-#include "ov_render/passes/ground/walls_mesh.hpp"
+#include "ov_render/face/ground.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_coord.hpp"
 

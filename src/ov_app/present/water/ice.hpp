@@ -12,9 +12,7 @@
 
 #include "ov_app/present/effects/effects.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/models/group_edits.hpp"
-#include "ov_render/passes/models/instances.hpp"
-#include "ov_render/passes/models/moving_hand_over.hpp"
+#include "ov_render/face/models.hpp"
 #include "ov_sim/fighting.hpp"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "ov_app/present/water/look.hpp"
 
-#include "ov_render/core/shader_blocks.hpp"
+#include "ov_render/face/renderer.hpp"
 
 #include <algorithm>
 #include <cstddef>

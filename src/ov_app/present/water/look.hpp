@@ -5,8 +5,8 @@
 // no rings.
 #pragma once
 
-#include "ov_render/passes/sky/compute.hpp"
-#include "ov_render/passes/water/hand_over.hpp"
+#include "ov_render/face/sky.hpp"
+#include "ov_render/face/water.hpp"
 
 namespace ov_app::water {
 

@@ -3,7 +3,7 @@
 // the snow band.
 #include "ov_app/present/water/look.hpp"
 
-#include "ov_render/core/shader_blocks.hpp"
+#include "ov_render/face/renderer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,7 @@
 #include "ov_base/try.hpp"
 #include "ov_platform/wire/reader.hpp"
 #include "ov_platform/wire/writer.hpp"
-#include "ov_render/passes/models/instances.hpp"
-#include "ov_render/passes/models/seed_pick.hpp"
+#include "ov_render/face/models.hpp"
 #include "ov_world/chunk_data.hpp"
 
 #include <fmt/format.h>

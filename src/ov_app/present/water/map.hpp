@@ -16,7 +16,7 @@
 #include "ov_base/unwritten.hpp"
 #include "ov_platform/job_lane.hpp"
 #include "ov_platform/lane_attachment.hpp"
-#include "ov_render/core/shader_blocks.hpp"
+#include "ov_render/face/renderer.hpp"
 
 #include <cstdint>
 #include <expected>

@@ -8,7 +8,7 @@
 #include "ov_app/testing/lane_world.hpp"
 #include "ov_assets/paths.hpp"
 #include "ov_platform/wire/writer.hpp"
-#include "ov_render/passes/models/instances.hpp"
+#include "ov_render/face/models.hpp"
 #include "ov_world/chunk_data.hpp"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 
 #include "ov_platform/job_lane.hpp"
 #include "ov_platform/lane_attachment.hpp"
-#include "ov_render/passes/water/hand_over.hpp"
+#include "ov_render/face/water.hpp"
 #include "ov_world/far.hpp"
 #include "ov_world/world_setup.hpp"
 

@@ -9,11 +9,11 @@
 #include "ov_app/testing/kept_picture.hpp"
 #include "ov_app/testing/stream_water.hpp"
 
-#include "ov_render/core/mat4.hpp"
-#include "ov_render/testing/shots/shots.hpp"
-#include "ov_render/testing/offscreen.hpp"
-#include "ov_render/testing/suite_renderer.hpp"
+#include "ov_base/mat4.hpp"
 #include "ov_render/passes/water/water_pass.hpp"
+#include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/shots/shots.hpp"
+#include "ov_render/testing/suite_renderer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +30,11 @@ constexpr std::uint32_t kPictureSide = 96;
 
 // Where the ray through pixel centre (x, y) meets the stream's sloped surface plane y + slope z = level.
 std::optional<std::array<float, 2>> on_stream_plane(const ov_render::Mat4& view_proj, float x, float y) {
-  const ov_render::Mat4 inv = ov_render::mat4_inverse(view_proj);
+  const ov_render::Mat4 inv = ov_base::mat4_inverse(view_proj);
   const float u = 2.0f * x / kPictureSide - 1.0f;
   const float v = 1.0f - 2.0f * y / kPictureSide;
-  const ov_render::Vec4 a = ov_render::mat4_apply(inv, {u, v, 1.0f, 1.0f});
-  const ov_render::Vec4 b = ov_render::mat4_apply(inv, {u, v, 0.001f, 1.0f});
+  const ov_render::Vec4 a = ov_base::mat4_apply(inv, {u, v, 1.0f, 1.0f});
+  const ov_render::Vec4 b = ov_base::mat4_apply(inv, {u, v, 0.001f, 1.0f});
   const std::array<double, 3> p0{a[0] / a[3], a[1] / a[3], a[2] / a[3]};
   const std::array<double, 3> p1{b[0] / b[3], b[1] / b[3], b[2] / b[3]};
   const double slope = testing::kSceneStream.slope, level = testing::kSceneStream.level;

@@ -12,8 +12,8 @@
 
 #include "ov_app/present/places/places.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/water/hand_over.hpp"
-#include "ov_render/passes/sky/compute.hpp"
+#include "ov_render/face/sky.hpp"
+#include "ov_render/face/water.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"
 

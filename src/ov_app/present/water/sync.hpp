@@ -11,7 +11,7 @@
 #pragma once
 
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/water/hand_over.hpp"
+#include "ov_render/face/water.hpp"
 
 #include <cstdint>
 

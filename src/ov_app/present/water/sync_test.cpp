@@ -4,13 +4,13 @@
 // map uploaded once, its texture made again only for a new side; the wave block written only when it changed.
 #include "ov_app/present/water/sync.hpp"
 
-#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/present/air/air.hpp"
 #include "ov_app/present/boats/boats.hpp"
-#include "ov_app/testing/sync_suite.hpp"
 #include "ov_app/present/water/chunks.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
+#include "ov_app/testing/sync_suite.hpp"
+#include "ov_render/face/water.hpp"
 #include "ov_render/passes/water/water_pass.hpp"
-#include "ov_render/frame/water_hand_over.hpp"
 #include "ov_sim/boating.hpp"
 #include "ov_world/streaming.hpp"
 

@@ -13,7 +13,7 @@
 // host calls them in order.
 #pragma once
 
-#include "ov_render/passes/water/hand_over.hpp"
+#include "ov_render/face/water.hpp"
 #include "ov_sim/records/entity_view.hpp"
 
 #include <array>

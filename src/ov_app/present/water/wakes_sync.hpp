@@ -12,7 +12,7 @@
 
 #include "ov_app/present/water/wakes.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/water/hand_over.hpp"
+#include "ov_render/face/water.hpp"
 #include "ov_sim/view/client_view.hpp"
 #include "ov_world/streaming.hpp"
 

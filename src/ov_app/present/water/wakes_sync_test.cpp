@@ -3,9 +3,9 @@
 #include "ov_app/frame/time.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/sync_suite.hpp"
+#include "ov_render/face/water.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/streaming.hpp"
-#include "ov_render/frame/water_hand_over.hpp"
 
 #include <gtest/gtest.h>
 

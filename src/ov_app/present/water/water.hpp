@@ -11,7 +11,7 @@
 #pragma once
 
 #include "ov_platform/lane_attachment.hpp"
-#include "ov_render/passes/water/hand_over.hpp"
+#include "ov_render/face/water.hpp"
 #include "ov_world/chunk_data.hpp"
 
 #include <array>

@@ -17,8 +17,8 @@
 #pragma once
 
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/models/moving_hand_over.hpp"
-#include "ov_render/passes/water/hand_over.hpp"
+#include "ov_render/face/models.hpp"
+#include "ov_render/face/water.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -4,8 +4,8 @@
 #include "ov_app/ui/draw.hpp"
 #include "ov_base/utf8.hpp"
 #include "ov_host/account/account_service.hpp"
-#include "ov_render/passes/overlay/quads.hpp"
 #include "ov_platform/testing/helpers.hpp"
+#include "ov_render/face/overlay.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

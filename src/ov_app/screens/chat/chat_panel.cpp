@@ -2,7 +2,7 @@
 
 #include "ov_app/ui/layout.hpp"
 #include "ov_base/numeric.hpp"
-#include "ov_platform/input/keys.hpp"
+#include "ov_devices/input/keys.hpp"
 #include "ov_rules/chat.hpp"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 #include "ov_app/ui/draw.hpp"
 #include "ov_app/ui/layout.hpp"
 #include "ov_base/utf8.hpp"
-#include "ov_render/passes/overlay/quads.hpp"
-#include "ov_platform/input/keys.hpp"
+#include "ov_devices/input/keys.hpp"
+#include "ov_render/face/overlay.hpp"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 #include "ov_app/screens/front_end/state.hpp"
 #include "ov_app/screens/settings/view.hpp"
 #include "ov_app/ui/tree.hpp"
-#include "ov_platform/input.hpp"
+#include "ov_devices/input.hpp"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #include "ov_app/screens/front_end/front_end.hpp"
 
 #include "ov_app/testing/account_service_held.hpp"
-#include "ov_platform/input/keys.hpp"
+#include "ov_devices/input/keys.hpp"
 
 #include <gtest/gtest.h>
 

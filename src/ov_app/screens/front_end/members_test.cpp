@@ -1,11 +1,11 @@
 #include "ov_app/screens/front_end/members.hpp"
 
 #include "ov_app/account/requests.hpp"
+#include "ov_devices/input/keys.hpp"
+#include "ov_devices/input/text.hpp"
 #include "ov_host/account/account_service.hpp"
 #include "ov_app/testing/account_service_held.hpp"
 #include "ov_app/testing/tree_text.hpp"
-#include "ov_platform/input/keys.hpp"
-#include "ov_platform/input/text.hpp"
 #include "ov_platform/testing/helpers.hpp"
 
 #include <gtest/gtest.h>

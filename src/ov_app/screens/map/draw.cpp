@@ -4,7 +4,7 @@
 #include "ov_app/ui/palette.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
-#include "ov_render/passes/overlay/atlas.hpp"
+#include "ov_render/face/overlay.hpp"
 
 #include <fmt/format.h>
 

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "ov_app/screens/map/screen.hpp"
-#include "ov_render/passes/overlay/quads.hpp"
+#include "ov_render/face/overlay.hpp"
 
 #include <array>
 #include <cstdint>

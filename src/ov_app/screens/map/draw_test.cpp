@@ -1,10 +1,10 @@
 #include "ov_app/screens/map/draw.hpp"
 
-#include "ov_app/ui/draw.hpp"
 #include "ov_app/screens/map/interaction.hpp"
+#include "ov_app/ui/draw.hpp"
 #include "ov_base/testing/digest.hpp"
-#include "ov_platform/input.hpp"
-#include "ov_render/passes/overlay/atlas.hpp"
+#include "ov_devices/input.hpp"
+#include "ov_render/face/overlay.hpp"
 
 #include <gtest/gtest.h>
 

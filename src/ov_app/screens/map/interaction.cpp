@@ -3,8 +3,8 @@
 #include "ov_app/ui/input.hpp"
 #include "ov_app/ui/kit.hpp"
 #include "ov_base/numeric.hpp"
-#include "ov_platform/input/keys.hpp"
-#include "ov_render/passes/overlay/atlas.hpp"
+#include "ov_devices/input/keys.hpp"
+#include "ov_render/face/overlay.hpp"
 
 #include <algorithm>
 #include <cmath>

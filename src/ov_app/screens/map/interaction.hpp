@@ -10,7 +10,7 @@
 #pragma once
 
 #include "ov_app/screens/map/screen.hpp"
-#include "ov_platform/input.hpp"
+#include "ov_devices/input.hpp"
 
 #include <array>
 #include <cstdint>

@@ -9,7 +9,7 @@
 #include "ov_app/screens/map/model.hpp"
 #include "ov_app/screens/map/tiles.hpp"
 #include "ov_app/ui/tree.hpp"
-#include "ov_platform/input.hpp"
+#include "ov_devices/input.hpp"
 
 #include <array>
 #include <cstddef>

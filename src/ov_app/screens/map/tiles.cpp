@@ -60,11 +60,11 @@ std::optional<std::size_t> slot_of(const MapTiles& tiles, const Key& key) {
 
 }  // namespace
 
-std::string tile_path(const Key& key) { return fmt::format("map/{}/{}_{}.png", key.level, key.i, key.j); }
+std::string tile_path(const Key& key) { return ov_world::map_tile_path(key.level, key.i, key.j); }
 
 std::string picture_path(const MapPicture& picture) {
-  if (std::holds_alternative<Index>(picture)) return std::string(kIndexPath);
-  if (std::holds_alternative<Icons>(picture)) return std::string(kIconsPath);
+  if (std::holds_alternative<Index>(picture)) return std::string(ov_world::kMapIndexPath);
+  if (std::holds_alternative<Icons>(picture)) return std::string(ov_world::kMapIconsPath);
   return tile_path(std::get<Tile>(picture).key);
 }
 

@@ -45,10 +45,8 @@ struct Tile {
 };
 using MapPicture = std::variant<Index, Icons, Tile>;
 
-inline constexpr std::string_view kIndexPath = "map/index.txt";
-inline constexpr std::string_view kIconsPath = "map/icons.png";
-
-// The file of a tile: "map/{level}/{i}_{j}.png".
+// The file of a tile (`ov_world::map_tile_path`); the index and the icon sheet are `ov_world::kMapIndexPath` and
+// `kMapIconsPath`.
 std::string tile_path(const Key& key);
 // The file a picture is read from.
 std::string picture_path(const MapPicture& picture);

@@ -82,8 +82,8 @@ std::optional<ov_world::MapIndex> parse_index(std::string_view bytes) {
 }
 
 void start_tiles(MapTiles& tiles, const std::function<std::uint64_t(std::string_view)>& ask) {
-  tiles.requests.push_back({ask(kIndexPath), Index{}});
-  tiles.requests.push_back({ask(kIconsPath), Icons{}});
+  tiles.requests.push_back({ask(ov_world::kMapIndexPath), Index{}});
+  tiles.requests.push_back({ask(ov_world::kMapIconsPath), Icons{}});
   tiles.icons_requested = true;
 }
 

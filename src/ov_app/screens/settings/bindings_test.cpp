@@ -1,6 +1,6 @@
 #include "ov_app/screens/settings/bindings.hpp"
 
-#include "ov_platform/input/keys.hpp"
+#include "ov_devices/input/keys.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "ov_app/frame/quality_probe.hpp"
 #include "ov_app/screens/settings/pages.hpp"
-#include "ov_render/core/quality.hpp"
+#include "ov_render/face/renderer.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "ov_app/ui/kit.hpp"
 #include "ov_app/screens/settings/changes.hpp"
 #include "ov_app/screens/settings/pages.hpp"
-#include "ov_platform/input/keys.hpp"
+#include "ov_devices/input/keys.hpp"
 
 #include <fmt/format.h>
 

@@ -11,7 +11,7 @@
 #include "ov_app/screens/settings/state.hpp"
 #include "ov_app/screens/settings/view.hpp"
 #include "ov_app/ui/tree.hpp"
-#include "ov_platform/input.hpp"
+#include "ov_devices/input.hpp"
 
 #include <array>
 #include <string>

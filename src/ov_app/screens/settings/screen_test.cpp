@@ -2,7 +2,7 @@
 
 #include "ov_app/testing/settings_probe.hpp"
 #include "ov_base/testing/counting_new.hpp"
-#include "ov_platform/input/keys.hpp"
+#include "ov_devices/input/keys.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "ov_app/ui/kit.hpp"
 #include "ov_app/screens/settings/bindings.hpp"
 #include "ov_app/screens/settings/view.hpp"
-#include "ov_platform/input.hpp"
+#include "ov_devices/input.hpp"
 
 #include <array>
 #include <cstdint>

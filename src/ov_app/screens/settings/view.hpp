@@ -10,7 +10,7 @@
 #include "ov_app/controls/input_map.hpp"
 #include "ov_app/controls/settings.hpp"
 #include "ov_app/frame/quality.hpp"
-#include "ov_render/core/graphics_types.hpp"
+#include "ov_render/face/renderer.hpp"
 
 #include <array>
 #include <cstdint>

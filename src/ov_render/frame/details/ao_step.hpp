@@ -3,9 +3,9 @@
 #pragma once
 
 #include "ov_gpu/command.hpp"
-#include "ov_render/core/frame_input.hpp"
-#include "ov_render/passes/shadow/gtao.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
 #include "ov_render/passes/shadow/ao.hpp"
+#include "ov_render/passes/shadow/gtao.hpp"
 
 namespace ov_render {
 

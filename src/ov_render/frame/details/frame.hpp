@@ -5,8 +5,8 @@
 // apart, and hands the slot to the worker that presents it (`frame_generation.hpp`).
 #pragma once
 
-#include "ov_render/core/frame_input.hpp"
-#include "ov_render/frame/face.hpp"
+#include "ov_render/face/renderer.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
 #include "ov_render/frame/details/renderer.hpp"
 
 #include <chrono>
@@ -15,7 +15,8 @@
 
 namespace ov_render {
 
-// `frame` and `interface_frame` are declared with the renderer's face (`face.hpp`), for the frame sync.
+// `frame` and `interface_frame` are declared with the renderer's face (`ov_render/face/renderer.hpp`), for the frame
+// sync.
 
 // The texture level-of-detail bias after a frame's head: with a render scale at most 1, log2 of the scene
 // width over the display width, the scene width being the smaller of the render width and the display

@@ -1,10 +1,10 @@
 #include "ov_render/frame/details/frame_generation.hpp"
 
 #include "ov_base/log.hpp"
-#include "ov_render/passes/post/framegen/offscreen.hpp"
-#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/core/timing.hpp"
-#include "ov_render/frame/settings_hand_over.hpp"
+#include "ov_render/face/settings.hpp"
+#include "ov_render/frame/details/renderer.hpp"
+#include "ov_render/passes/post/framegen/offscreen.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -14,9 +14,9 @@
 #pragma once
 
 #include "ov_gpu/command.hpp"
-#include "ov_render/passes/post/framegen/state.hpp"
 #include "ov_render/core/output.hpp"
-#include "ov_render/core/shader_blocks.hpp"
+#include "ov_render/face/renderer/shader_blocks.hpp"
+#include "ov_render/passes/post/framegen/state.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -29,7 +29,7 @@ struct Renderer;
 // scene depth, velocity and sizes; going back to the renderer configures the surface directly again.
 framegen::ModeHost mode_host(Renderer& renderer);
 
-// Choosing a mode (`set_frame_generation`) is the frame sync's, in `frame/settings_hand_over.hpp`.
+// Choosing a mode (`set_frame_generation`) is the frame sync's, in `face/settings.hpp`.
 
 // The effective mode byte: 255 while no mode runs.
 std::uint8_t frame_generation_mode(const Renderer& renderer);

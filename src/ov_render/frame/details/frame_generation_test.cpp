@@ -1,10 +1,10 @@
 #include "ov_render/frame/details/frame_generation.hpp"
 
+#include "ov_render/face/overlay/quads.hpp"
+#include "ov_render/face/settings.hpp"
 #include "ov_render/frame/details/frame.hpp"
 #include "ov_render/frame/details/renderer.hpp"
-#include "ov_render/passes/overlay/quads.hpp"
 #include "ov_render/testing/offscreen.hpp"
-#include "ov_render/frame/settings_hand_over.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 
 #include "ov_base/fatal.hpp"
 #include "ov_gpu/testing/lavapipe.hpp"
-#include "ov_render/frame/details/frame.hpp"
-#include "ov_render/passes/overlay/quads.hpp"
-#include "ov_render/passes/post/temporal/jitter.hpp"
-#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/core/vendor_services.hpp"
-#include "ov_render/frame/settings_hand_over.hpp"
+#include "ov_render/face/overlay/quads.hpp"
+#include "ov_render/face/settings.hpp"
+#include "ov_render/frame/details/frame.hpp"
+#include "ov_render/frame/details/renderer.hpp"
+#include "ov_render/passes/post/temporal/jitter.hpp"
 #include "ov_render/testing/fake_framegen.hpp"
 #include "ov_render/testing/quiet_services.hpp"
 

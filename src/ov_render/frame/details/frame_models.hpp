@@ -7,17 +7,17 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_render/core/ground_detail.hpp"
-#include "ov_render/core/frame_input.hpp"
-#include "ov_render/passes/models/draws.hpp"
 #include "ov_render/core/shadow_plan.hpp"
-#include "ov_render/frame/models_hand_over.hpp"
+#include "ov_render/face/models.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
+#include "ov_render/passes/models/draws.hpp"
 
 namespace ov_render {
 
 struct Renderer;
 
 // The renderer's model record at `detail`, made (with the hi-Z record) the first time it is asked for; at the
-// land's detail (`make_models`, `frame/models_hand_over.hpp`, is the frame sync's).
+// land's detail (`make_models`, `face/models.hpp`, is the frame sync's).
 models::Models& renderer_models(Renderer& renderer, terrain::GroundDetail detail);
 models::Models& renderer_models(Renderer& renderer);
 

@@ -1,8 +1,8 @@
 #include "ov_render/frame/details/frame_models.hpp"
 
+#include "ov_render/face/renderer/shader_blocks.hpp"
 #include "ov_render/frame/details/frame.hpp"
 #include "ov_render/frame/details/renderer.hpp"
-#include "ov_render/core/shader_blocks.hpp"
 #include "ov_render/passes/ground/building_kit_textures.hpp"
 #include "ov_render/passes/models/groups.hpp"
 #include "ov_render/passes/models/material.hpp"

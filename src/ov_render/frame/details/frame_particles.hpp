@@ -8,8 +8,8 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
-#include "ov_render/core/frame_input.hpp"
-#include "ov_render/core/shader_blocks.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
+#include "ov_render/face/renderer/shader_blocks.hpp"
 #include "ov_render/passes/particles/frame_particles.hpp"
 #include "ov_render/passes/particles/particle_recording.hpp"
 #include "ov_render/passes/particles/system.hpp"

@@ -4,9 +4,9 @@
 #include "ov_gpu/testing/lavapipe.hpp"
 #include "ov_render/core/shader.hpp"
 #include "ov_render/core/vendor_services.hpp"
+#include "ov_render/face/overlay/quads.hpp"
 #include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/frame/details/renderer.hpp"
-#include "ov_render/passes/overlay/quads.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/temporal_frames.hpp"
 

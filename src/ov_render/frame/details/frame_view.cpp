@@ -1,9 +1,9 @@
 #include "ov_render/frame/details/frame_view.hpp"
 
 #include "ov_base/numeric.hpp"
-#include "ov_render/frame/details/renderer.hpp"
-#include "ov_render/core/shader_blocks.hpp"
 #include "ov_render/core/timing.hpp"
+#include "ov_render/face/renderer/shader_blocks.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -11,11 +11,11 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
-#include "ov_render/core/frame_input.hpp"
 #include "ov_render/core/scene_pass.hpp"
-#include "ov_render/passes/shadow/shadow.hpp"
 #include "ov_render/core/shadow_plan.hpp"
 #include "ov_render/core/view.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
+#include "ov_render/passes/shadow/shadow.hpp"
 
 #include <array>
 #include <optional>

@@ -11,9 +11,9 @@
 #pragma once
 
 #include "ov_gpu/command.hpp"
-#include "ov_render/core/frame_input.hpp"
-#include "ov_render/core/shader_blocks.hpp"
 #include "ov_render/core/shadow_plan.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
+#include "ov_render/face/renderer/shader_blocks.hpp"
 #include "ov_render/passes/water/mirror.hpp"
 #include "ov_render/passes/water/water_pass.hpp"
 

@@ -4,7 +4,7 @@
 // plans and draws no mirror.
 #include "ov_render/frame/details/mirror_pass.hpp"
 
-#include "ov_render/core/mat4.hpp"
+#include "ov_base/mat4.hpp"
 #include "ov_render/frame/details/frame.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/shots/mirror.hpp"
@@ -62,7 +62,7 @@ TexelRect projected_box(const MirrorPlan& plan) {
   for (const float x : {lo[0], hi[0]}) {
     for (const float y : {plan.level, hi[1]}) {
       for (const float z : {lo[2], hi[2]}) {
-        const Vec4 c = mat4_apply(plan.matrix, {x, y, z, 1.0f});
+        const Vec4 c = ov_base::mat4_apply(plan.matrix, {x, y, z, 1.0f});
         const float tx = (c[0] / c[3] * 0.5f + 0.5f) * static_cast<float>(plan.region[0]);
         const float ty = (0.5f - c[1] / c[3] * 0.5f) * static_cast<float>(plan.region[1]);
         r.x0 = std::min(r.x0, tx);
@@ -81,7 +81,7 @@ TexelRect projected_box(const MirrorPlan& plan) {
 
 // The screen pixel of a render-space point.
 std::array<int, 2> pixel_of(const Mat4& view_proj, const Vec3& p) {
-  const Vec4 c = mat4_apply(view_proj, {p[0], p[1], p[2], 1.0f});
+  const Vec4 c = ov_base::mat4_apply(view_proj, {p[0], p[1], p[2], 1.0f});
   return {static_cast<int>((c[0] / c[3] * 0.5f + 0.5f) * kSide), static_cast<int>((0.5f - c[1] / c[3] * 0.5f) * kSide)};
 }
 

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "ov_gpu/command.hpp"
-#include "ov_render/core/frame_input.hpp"
-#include "ov_render/core/shader_blocks.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
+#include "ov_render/face/renderer/shader_blocks.hpp"
 #include "ov_render/passes/post/passes.hpp"
 
 namespace ov_render {

@@ -7,51 +7,52 @@
 // the window's surface is made by the `SurfaceMaker` construction is handed, `window_surface` unless a test
 // or a bench puts pictures of its own in its place.
 //
-// The record is the renderer's own: code outside it holds a renderer by name (`fwd.hpp`), owns one through
-// `face.hpp`'s handle and reaches it through the face and each area's hand-over (`*_hand_over.hpp`).
+// The record is the renderer's own: code outside it holds a renderer by name (`ov_render/face/renderer/fwd.hpp`),
+// owns one through the face's handle (`ov_render/face/renderer.hpp`) and reaches it through the face's calls and
+// each area's hand-over (`ov_render/face/<area>.hpp`).
 #pragma once
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
 #include "ov_gpu/instance.hpp"
 #include "ov_render/core/device.hpp"
+#include "ov_render/core/health.hpp"
+#include "ov_render/core/output.hpp"
+#include "ov_render/core/shadow_plan.hpp"
+#include "ov_render/core/timing.hpp"
 #include "ov_render/core/uploads.hpp"
+#include "ov_render/core/vendor_services.hpp"
+#include "ov_render/core/view.hpp"
+#include "ov_render/core/window.hpp"
+#include "ov_render/face/ground/hand_over.hpp"
+#include "ov_render/face/models/hand_over.hpp"
+#include "ov_render/face/renderer.hpp"
+#include "ov_render/face/renderer/quality.hpp"
+#include "ov_render/face/renderer/texture_compression.hpp"
+#include "ov_render/face/settings.hpp"
 #include "ov_render/frame/details/dynamic.hpp"
-#include "ov_render/frame/face.hpp"
+#include "ov_render/frame/details/frame_particles.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
+#include "ov_render/frame/details/upscale_chain.hpp"
+#include "ov_render/frame/details/world/record.hpp"
+#include "ov_render/frame/details/world/stone_maps.hpp"
 #include "ov_render/frame/gpu_face.hpp"
-#include "ov_render/frame/settings_hand_over.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/ground/building_kit_textures.hpp"
-#include "ov_render/passes/ground/hand_over.hpp"
-#include "ov_render/frame/details/frame_particles.hpp"
-#include "ov_render/passes/post/framegen/state.hpp"
-#include "ov_render/frame/details/frame_view.hpp"
-#include "ov_render/frame/texture_compression.hpp"
-#include "ov_render/passes/shadow/gtao.hpp"
-#include "ov_render/core/health.hpp"
-#include "ov_render/passes/shadow/hiz.hpp"
-#include "ov_render/passes/water/mirror.hpp"
 #include "ov_render/passes/ground/horizon.hpp"
 #include "ov_render/passes/models/draws.hpp"
-#include "ov_render/passes/models/hand_over.hpp"
-#include "ov_render/core/output.hpp"
 #include "ov_render/passes/overlay/pass.hpp"
-#include "ov_render/core/quality.hpp"
+#include "ov_render/passes/post/framegen/state.hpp"
 #include "ov_render/passes/post/passes.hpp"
+#include "ov_render/passes/shadow/gtao.hpp"
+#include "ov_render/passes/shadow/hiz.hpp"
 #include "ov_render/passes/shadow/shadow.hpp"
-#include "ov_render/core/shadow_plan.hpp"
 #include "ov_render/passes/sky/sky_pass.hpp"
 #include "ov_render/passes/studio/studio.hpp"
 #include "ov_render/passes/studio/studio_and_overlay.hpp"
-#include "ov_render/core/timing.hpp"
-#include "ov_render/passes/weather/trails.hpp"
-#include "ov_render/frame/details/upscale_chain.hpp"
-#include "ov_render/core/view.hpp"
-#include "ov_render/core/vendor_services.hpp"
+#include "ov_render/passes/water/mirror.hpp"
 #include "ov_render/passes/water/wakes.hpp"
-#include "ov_render/core/window.hpp"
-#include "ov_render/frame/details/world/record.hpp"
-#include "ov_render/frame/details/world/stone_maps.hpp"
+#include "ov_render/passes/weather/trails.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -115,7 +116,8 @@ struct Renderer {
   // shadow resources, the cascade settings (from the shadow reach) and the cascades' cache.
   view::ViewsRecord view_state;
   ViewResources views;
-  // The snow trails: the picture bound as the view's `trail_tex` and the window the frame sync moves.
+  // The snow trails: the picture bound as the view's `trail_tex` and the frame's copy of the trails
+  // presenter's window (`prepare_trails`), which the frame draws.
   TrailsPass trails;
   TrailWindow trail_window;
   // The wake simulation: the record the application fills each frame and its GPU side, made on the first
@@ -135,18 +137,15 @@ struct Renderer {
   // The stone maps' layout, sampler and current group, handed to the world passes (`share_stone_maps`).
   world::StoneMaps stones;
   // The building kit, the renderer's own from its construction (an empty kit until the walls presenter's):
-  // its group is group 2 of the walls, glass and kit-model draws. The walls presenter's record of a new kit,
-  // kept for its storage and taken by the kit's prepare step (`prepare_kit`) on every frame's path.
+  // its group is group 2 of the walls, glass and kit-model draws. A new kit comes in the walls presenter's
+  // record, which the kit's prepare step (`prepare_kit`) reads on every frame's path.
   BuildingKit kit;
-  walls::KitHandOver kit_handed;
   // The world passes: their state, the slot while a build runs, the installed passes and their targets.
   world::WorldRecord world;
   // Models, their GPU culling and figures (`frame_models.hpp`): the model record and the hi-Z record are made
   // on first use (`renderer_models`), so a renderer that never draws a model never builds their pipelines;
   // the studio queue and the figure lists it appends to; the frame's cull decision.
   std::optional<models::Models> models;
-  // The presenters' edits of the model groups, applied by `prepare_model_groups` (only while the record is made).
-  models::GroupEdits model_edits;
   // The emptied record of the moving groups' last step, kept for its storage: the next `moving_hand_over` lends
   // it to the presenter and `prepare_moving` takes it back.
   models::HandOver moving_spare;

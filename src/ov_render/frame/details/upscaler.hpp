@@ -18,8 +18,8 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
-#include "ov_render/core/frame_input.hpp"
 #include "ov_render/core/output.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
 
 #include <array>
 #include <cstddef>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "ov_gpu/command.hpp"
-#include "ov_render/core/shader_blocks.hpp"
+#include "ov_render/face/renderer/shader_blocks.hpp"
 
 namespace ov_render {
 

@@ -18,11 +18,11 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
-#include "ov_render/passes/figures/figures_frame.hpp"
-#include "ov_render/passes/figures/figures_sheet.hpp"
-#include "ov_render/core/frame_input.hpp"
 #include "ov_render/core/scene_pass.hpp"
 #include "ov_render/core/shadow_plan.hpp"
+#include "ov_render/face/figures/figures_frame.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
+#include "ov_render/passes/figures/figures_sheet.hpp"
 
 #include <array>
 #include <cstdint>
@@ -108,7 +108,7 @@ struct Figures {
   // What the presenters asked for since the last figure step: the pipelines, and sheets to upload.
   bool wanted = false;
   SheetQueue waiting;
-  // The frame, the waiting sheets and the wish are with a presenter's hand-over (`frame/figures_hand_over.hpp`)
+  // The frame, the waiting sheets and the wish are with a presenter's hand-over (`face/figures.hpp`)
   // until its prepare step takes them back; they are lent to one presenter at a time.
   bool lent = false;
 };

@@ -1,5 +1,5 @@
 #include "ov_platform/testing/job_workers.hpp"
-#include "ov_render/passes/figures/figures_frame.hpp"
+#include "ov_render/face/figures/figures_frame.hpp"
 #include "ov_render/testing/figure_lists.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ov_render/passes/figures/figures_frame.hpp"
+#include "ov_render/face/figures/figures_frame.hpp"
 
 #include "ov_base/fatal.hpp"
 #include "ov_platform/jobs.hpp"

@@ -1,10 +1,10 @@
-#include "ov_render/passes/figures/figures_frame.hpp"
+#include "ov_render/face/figures/figures_frame.hpp"
 
 #include "ov_base/testing/counting_new.hpp"
 #include "ov_render/passes/figures/figures_sheet.hpp"
-#include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/figure_lists.hpp"
 #include "ov_render/testing/figure_twin.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ov_render/passes/figures/figures.hpp"
 
-#include "ov_render/core/mat4.hpp"
+#include "ov_base/mat4.hpp"
 #include "ov_render/frame/details/figure_steps.hpp"
 #include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/frame/details/renderer.hpp"
@@ -259,8 +259,8 @@ TEST_F(FigurePictures, EachHalfShowsItsVertexColourLitAsTheTwinLightsIt) {
       // The pixel centre's ray met with the strip's plane z = 0.
       const float nx = (static_cast<float>(px) + 0.5f) / kPictureSide * 2.0f - 1.0f;
       const float ny = 1.0f - (static_cast<float>(py) + 0.5f) / kPictureSide * 2.0f;
-      const Vec4 a = mat4_apply(view->inv_view_proj, {nx, ny, 1.0f, 1.0f});
-      const Vec4 b = mat4_apply(view->inv_view_proj, {nx, ny, 0.5f, 1.0f});
+      const Vec4 a = ov_base::mat4_apply(view->inv_view_proj, {nx, ny, 1.0f, 1.0f});
+      const Vec4 b = ov_base::mat4_apply(view->inv_view_proj, {nx, ny, 0.5f, 1.0f});
       const vec3 p{a[0] / a[3], a[1] / a[3], a[2] / a[3]}, q{b[0] / b[3], b[1] / b[3], b[2] / b[3]};
       const vec3 at = p + (q - p) * (p.z / (p.z - q.z));
       // Clear of the strip's rim and of the seam between the halves.
@@ -365,8 +365,8 @@ TEST_F(FigurePictures, ABaseColourPictureTexturesTheSheetAndAMissingOneDrawsWhit
       for (std::uint32_t px = 0; px < kPictureSide; ++px) {
         const float nx = (static_cast<float>(px) + 0.5f) / kPictureSide * 2.0f - 1.0f;
         const float ny = 1.0f - (static_cast<float>(py) + 0.5f) / kPictureSide * 2.0f;
-        const Vec4 a = mat4_apply(view->inv_view_proj, {nx, ny, 1.0f, 1.0f});
-        const Vec4 b = mat4_apply(view->inv_view_proj, {nx, ny, 0.5f, 1.0f});
+        const Vec4 a = ov_base::mat4_apply(view->inv_view_proj, {nx, ny, 1.0f, 1.0f});
+        const Vec4 b = ov_base::mat4_apply(view->inv_view_proj, {nx, ny, 0.5f, 1.0f});
         const vec3 p{a[0] / a[3], a[1] / a[3], a[2] / a[3]}, q{b[0] / b[3], b[1] / b[3], b[2] / b[3]};
         const vec3 at = p + (q - p) * (p.z / (p.z - q.z));
         // u = x + 0.5: inside each half, clear of the seam and of the wrap the repeating sampler blends, on

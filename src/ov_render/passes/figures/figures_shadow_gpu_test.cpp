@@ -2,7 +2,7 @@
 // ground pixel by `shade_solid` in the shadow the figure twin's skinned triangles cast along the sun.
 #include "ov_render/passes/figures/figures.hpp"
 
-#include "ov_render/core/mat4.hpp"
+#include "ov_base/mat4.hpp"
 #include "ov_render/testing/figure_shadow_scene.hpp"
 #include "ov_render/testing/figure_twin.hpp"
 #include "ov_render/testing/offscreen.hpp"
@@ -27,8 +27,8 @@ constexpr int kSide = 128;
 std::optional<vec3> ground_point(const View& v, int x, int y) {
   const float nx = (static_cast<float>(x) + 0.5f) / kSide * 2.0f - 1.0f;
   const float ny = 1.0f - (static_cast<float>(y) + 0.5f) / kSide * 2.0f;
-  const Vec4 a = mat4_apply(v.inv_view_proj, {nx, ny, 1.0f, 1.0f});
-  const Vec4 b = mat4_apply(v.inv_view_proj, {nx, ny, 0.5f, 1.0f});
+  const Vec4 a = ov_base::mat4_apply(v.inv_view_proj, {nx, ny, 1.0f, 1.0f});
+  const Vec4 b = ov_base::mat4_apply(v.inv_view_proj, {nx, ny, 0.5f, 1.0f});
   const vec3 eye{v.eye[0], v.eye[1], v.eye[2]};
   const vec3 dir = ov_render::testing::glsl::normalize(
       vec3{b[0] / b[3] - a[0] / a[3], b[1] / b[3] - a[1] / a[3], b[2] / b[3] - a[2] / a[3]});

@@ -24,9 +24,9 @@
 
 #include "ov_assets/model/model.hpp"
 #include "ov_gpu/device.hpp"
-#include "ov_render/passes/figures/figures_frame.hpp"
-#include "ov_render/passes/figures/hand_over.hpp"
-#include "ov_render/passes/figures/sheet_upload.hpp"
+#include "ov_render/face/figures/figures_frame.hpp"
+#include "ov_render/face/figures/hand_over.hpp"
+#include "ov_render/face/figures/sheet_upload.hpp"
 
 #include <array>
 #include <cstdint>

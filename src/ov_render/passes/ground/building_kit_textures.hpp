@@ -8,10 +8,10 @@
 #pragma once
 
 #include "ov_gpu/device.hpp"
-#include "ov_render/core/frame_input.hpp"
 #include "ov_render/core/ground_detail.hpp"
 #include "ov_render/core/pictures.hpp"
-#include "ov_render/passes/ground/kit_surfaces.hpp"
+#include "ov_render/face/ground/kit_surfaces.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
 
 #include <array>
 #include <cstdint>

@@ -8,7 +8,7 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
-#include "ov_render/core/frame_input.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
 #include "ov_render/passes/ground/horizon.hpp"
 
 #include <cstdint>

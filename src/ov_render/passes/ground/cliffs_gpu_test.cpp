@@ -1,14 +1,14 @@
 // The cliffs pass on lavapipe: chunk entries made, replaced, moved and removed, the culled key lists, and
 // faces drawn through the depth prepass and on equal depth against a C++ twin of the foot and the shading.
-#include "ov_render/passes/ground/cliffs.hpp"
+#include "ov_base/mat4.hpp"
+#include "ov_render/core/timing.hpp"
 #include "ov_render/frame/details/frame_view.hpp"
-#include "ov_render/core/mat4.hpp"
-#include "ov_render/testing/shots/shots.hpp"
-#include "ov_render/testing/shots/terrain.hpp"
+#include "ov_render/frame/details/world.hpp"
+#include "ov_render/passes/ground/cliffs.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/prelude_twin.hpp"
-#include "ov_render/core/timing.hpp"
-#include "ov_render/frame/details/world.hpp"
+#include "ov_render/testing/shots/shots.hpp"
+#include "ov_render/testing/shots/terrain.hpp"
 
 #include <gtest/gtest.h>
 
@@ -204,8 +204,8 @@ class CliffPicture : public ::testing::Test {
   static vec3 on_face(const View& v, Vec3 n, std::uint32_t px, std::uint32_t py) {
     const float nx = (static_cast<float>(px) + 0.5f) / kSide * 2.0f - 1.0f;
     const float ny = 1.0f - (static_cast<float>(py) + 0.5f) / kSide * 2.0f;
-    const Vec4 a = mat4_apply(v.inv_view_proj, {nx, ny, 1.0f, 1.0f});
-    const Vec4 b = mat4_apply(v.inv_view_proj, {nx, ny, 0.5f, 1.0f});
+    const Vec4 a = ov_base::mat4_apply(v.inv_view_proj, {nx, ny, 1.0f, 1.0f});
+    const Vec4 b = ov_base::mat4_apply(v.inv_view_proj, {nx, ny, 0.5f, 1.0f});
     const vec3 p{a[0] / a[3], a[1] / a[3], a[2] / a[3]}, q{b[0] / b[3], b[1] / b[3], b[2] / b[3]};
     const vec3 nn{n[0], n[1], n[2]};
     const float t = glsl::dot(p, nn) / (glsl::dot(p, nn) - glsl::dot(q, nn));

@@ -13,10 +13,10 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
-#include "ov_render/core/frame_input.hpp"
-#include "ov_render/passes/ground/horizon.hpp"
 #include "ov_render/core/pictures.hpp"
-#include "ov_render/passes/ground/cover_data.hpp"
+#include "ov_render/face/ground/cover_data.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
+#include "ov_render/passes/ground/horizon.hpp"
 
 #include <array>
 #include <cstdint>

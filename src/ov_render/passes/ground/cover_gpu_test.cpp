@@ -3,17 +3,17 @@
 // velocity pipeline hitting exactly the main pass's pixels, with no motion in calm air and some where the
 // wind moved; plants pressed down and aside under the frame's figures; the wind block's start and treader
 // writes read back, and the treaders a frame picks from its figures.
-#include "ov_render/passes/ground/cover.hpp"
-#include "ov_render/testing/shots/cover.hpp"
-#include "ov_render/passes/figures/figures_frame.hpp"
+#include "ov_base/mat4.hpp"
+#include "ov_render/core/timing.hpp"
+#include "ov_render/face/figures/figures_frame.hpp"
 #include "ov_render/frame/details/frame.hpp"
 #include "ov_render/frame/details/frame_view.hpp"
-#include "ov_render/core/mat4.hpp"
-#include "ov_render/testing/shots/shots.hpp"
-#include "ov_render/testing/offscreen.hpp"
-#include "ov_render/core/timing.hpp"
 #include "ov_render/frame/details/world.hpp"
 #include "ov_render/frame/details/world_scenery.hpp"
+#include "ov_render/passes/ground/cover.hpp"
+#include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/shots/cover.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 
 #include <gtest/gtest.h>
@@ -142,7 +142,7 @@ class CoverPicture : public ::testing::Test {
       std::array<std::array<float, 2>, 3> s{};
       for (int k = 0; k < 3; ++k) {
         const auto& c = corners[t + k];
-        const Vec4 clip = mat4_apply(view_.view_proj, {c[0], c[1], c[2], 1.0f});
+        const Vec4 clip = ov_base::mat4_apply(view_.view_proj, {c[0], c[1], c[2], 1.0f});
         s[k] = {(clip[0] / clip[3] * 0.5f + 0.5f) * kSide, (0.5f - clip[1] / clip[3] * 0.5f) * kSide};
       }
       const float area = (s[1][0] - s[0][0]) * (s[2][1] - s[0][1]) - (s[1][1] - s[0][1]) * (s[2][0] - s[0][0]);

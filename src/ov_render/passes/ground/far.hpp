@@ -9,9 +9,9 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
-#include "ov_render/core/frame_input.hpp"
 #include "ov_render/core/ground_detail.hpp"
-#include "ov_render/passes/ground/far_grid.hpp"
+#include "ov_render/face/ground/far_grid.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
 #include "ov_render/passes/ground/horizon.hpp"
 
 #include <array>

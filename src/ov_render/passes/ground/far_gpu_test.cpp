@@ -1,12 +1,12 @@
 // The far tiles on lavapipe: tiles drawn into the depth prepass and on equal depth, and the two masks'
 // discards against the C++ mask test over the ground each pixel sees.
-#include "ov_render/passes/ground/far.hpp"
-#include "ov_render/core/mat4.hpp"
-#include "ov_render/testing/shots/shots.hpp"
-#include "ov_render/testing/shots/terrain.hpp"
-#include "ov_render/testing/offscreen.hpp"
+#include "ov_base/mat4.hpp"
 #include "ov_render/core/timing.hpp"
 #include "ov_render/frame/details/world.hpp"
+#include "ov_render/passes/ground/far.hpp"
+#include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/shots/shots.hpp"
+#include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/testing/shots/world.hpp"
 
 #include <gtest/gtest.h>
@@ -107,8 +107,8 @@ class FarPicture : public ::testing::Test {
   static std::array<float, 2> ground_at(const Mat4& inverse, std::uint32_t px, std::uint32_t py) {
     const float nx = (static_cast<float>(px) + 0.5f) / kSide * 2.0f - 1.0f;
     const float ny = 1.0f - (static_cast<float>(py) + 0.5f) / kSide * 2.0f;
-    const Vec4 a = mat4_apply(inverse, {nx, ny, 1.0f, 1.0f});
-    const Vec4 b = mat4_apply(inverse, {nx, ny, 0.5f, 1.0f});
+    const Vec4 a = ov_base::mat4_apply(inverse, {nx, ny, 1.0f, 1.0f});
+    const Vec4 b = ov_base::mat4_apply(inverse, {nx, ny, 0.5f, 1.0f});
     const Vec3 p{a[0] / a[3], a[1] / a[3], a[2] / a[3]}, q{b[0] / b[3], b[1] / b[3], b[2] / b[3]};
     const float t = p[1] / (p[1] - q[1]);
     return {p[0] + (q[0] - p[0]) * t, p[2] + (q[2] - p[2]) * t};
@@ -135,7 +135,7 @@ TEST_F(FarPicture, MasksDiscardExactlyTheirCells) {
 
   View main;
   const auto texels = draw(main);
-  const Mat4 inverse = mat4_inverse(main.view_proj);
+  const Mat4 inverse = ov_base::mat4_inverse(main.view_proj);
   std::size_t checked = 0, masked_pixels = 0;
   for (std::uint32_t py = 0; py < kSide; ++py) {
     for (std::uint32_t px = 0; px < kSide; ++px) {
@@ -239,7 +239,7 @@ TEST_F(FarScene, TheWorldSceneShowsFarLandBeyondTheValley) {
   EXPECT_GT(sky, kWidth * 3 / 4) << "top row's first pixel " << int{shown[0]} << " " << int{shown[1]} << " " << int{shown[2]};
   EXPECT_GT(grass, kWidth * 9 / 10);
   const auto pixel_of = [&](Vec3 p) {
-    const Vec4 c = mat4_apply(input.camera.view_proj, {p[0], p[1], p[2], 1.0f});
+    const Vec4 c = ov_base::mat4_apply(input.camera.view_proj, {p[0], p[1], p[2], 1.0f});
     return std::pair{static_cast<std::uint32_t>((c[0] / c[3] * 0.5f + 0.5f) * kWidth),
                      static_cast<std::uint32_t>((0.5f - c[1] / c[3] * 0.5f) * kHeight)};
   };

@@ -1,4 +1,4 @@
-#include "ov_render/passes/ground/far_grid.hpp"
+#include "ov_render/face/ground/far_grid.hpp"
 
 #include "ov_base/fatal.hpp"
 

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "ov_gpu/device.hpp"
+#include "ov_render/face/ground/hand_over.hpp"
 #include "ov_render/passes/ground/far.hpp"
-#include "ov_render/passes/ground/hand_over.hpp"
 
 namespace ov_render::far {
 

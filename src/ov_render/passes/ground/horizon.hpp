@@ -12,7 +12,7 @@
 // only declared hidden when ground certainly rises above the line of sight to its top.
 #pragma once
 
-#include "ov_render/core/frame_input.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "ov_render/passes/ground/kit_surfaces.hpp"
+#include "ov_render/face/ground/kit_surfaces.hpp"
 
 #include <cstring>
 

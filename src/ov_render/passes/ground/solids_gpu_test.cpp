@@ -1,15 +1,15 @@
 // The solids shader on lavapipe through the world passes' pipelines: an open-air back face shaded with its
 // normal turned to the eye, and a deep-cave face that is only fog at its distance.
+#include "ov_base/mat4.hpp"
+#include "ov_render/core/timing.hpp"
 #include "ov_render/frame/details/frame_view.hpp"
-#include "ov_render/core/mat4.hpp"
-#include "ov_render/testing/shots/shots.hpp"
+#include "ov_render/frame/details/world.hpp"
 #include "ov_render/passes/ground/solids.hpp"
 #include "ov_render/passes/ground/terrain.hpp"
-#include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/prelude_twin.hpp"
-#include "ov_render/core/timing.hpp"
-#include "ov_render/frame/details/world.hpp"
+#include "ov_render/testing/shots/shots.hpp"
+#include "ov_render/testing/shots/terrain.hpp"
 
 #include <gtest/gtest.h>
 
@@ -88,8 +88,8 @@ TEST(SolidsPicture, ABackFaceIsShadedTowardTheEyeAndADeepCaveFadesToItsFog) {
     for (std::uint32_t px = 0; px < kSide; ++px) {
       const float nx = (static_cast<float>(px) + 0.5f) / kSide * 2.0f - 1.0f;
       const float ny = 1.0f - (static_cast<float>(py) + 0.5f) / kSide * 2.0f;
-      const Vec4 a = mat4_apply(view.inv_view_proj, {nx, ny, 1.0f, 1.0f});
-      const Vec4 b = mat4_apply(view.inv_view_proj, {nx, ny, 0.5f, 1.0f});
+      const Vec4 a = ov_base::mat4_apply(view.inv_view_proj, {nx, ny, 1.0f, 1.0f});
+      const Vec4 b = ov_base::mat4_apply(view.inv_view_proj, {nx, ny, 0.5f, 1.0f});
       const vec3 p{a[0] / a[3], a[1] / a[3], a[2] / a[3]}, q{b[0] / b[3], b[1] / b[3], b[2] / b[3]};
       const vec3 at = p + (q - p) * (p.z / (p.z - q.z));
       if (!(at.y > -3.8f && at.y < 5.8f && std::abs(at.x) > 0.2f && std::abs(at.x) < 5.8f)) continue;

@@ -151,8 +151,8 @@ GroundPictures ground_pictures(const ov_gpu::Device& device, const ov_gpu::Queue
   const std::array<std::byte, 16> zero{};
   timing::write_buffer(queue, p.ground, 0, zero);
   p.layers = picture_texture(device, "ground picture", one_texel(0, 0, 0, 0, true), 14);
-  for (std::uint32_t layer = 0; layer < kLayerPlaceholders.size(); ++layer) {
-    const auto& c = kLayerPlaceholders[layer];
+  for (std::uint32_t layer = 0; layer < ov_world::ground_files::kLayerPlaceholders.size(); ++layer) {
+    const auto& c = ov_world::ground_files::kLayerPlaceholders[layer];
     write_texture_levels(queue, p.layers, layer, one_texel(c[0], c[1], c[2], c[3], true));
   }
   p.cobble_color = placeholder(device, queue, one_texel(128, 126, 107, 255, true));

@@ -3,7 +3,7 @@
 //
 //   pieces the ground mesh job shares   `pack_vertex`, `grid_indices` (pure, safe from any thread;
 //                                       `terrain_vertex.hpp`)
-//   the layers' placeholder texels      `kLayerPlaceholders` (`terrain_layers.hpp`, of no GPU type, which the
+//   the layers' placeholder texels      `ov_world::ground_files::kLayerPlaceholders` (the world's, which the
 //                                       sample world's kit also paints its ground from)
 //   the pass record                     `TerrainPass`, `TerrainChunk`, `GroundPictures`, made by `build`
 //   per frame                           `visible_chunks` (cull and sort), `draw_chunks`, `draw_solids`,
@@ -17,11 +17,11 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
-#include "ov_render/core/frame_input.hpp"
 #include "ov_render/core/ground_detail.hpp"
-#include "ov_render/core/shader_blocks.hpp"
-#include "ov_render/passes/ground/terrain_layers.hpp"
-#include "ov_render/passes/ground/terrain_vertex.hpp"
+#include "ov_render/face/ground/terrain_vertex.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
+#include "ov_render/face/renderer/shader_blocks.hpp"
+#include "ov_world/ground_files.hpp"
 
 #include <array>
 #include <cstdint>

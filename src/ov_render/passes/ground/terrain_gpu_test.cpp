@@ -1,17 +1,17 @@
 // The terrain pass on lavapipe: culling and draw lists, the casters of a cascade, and pictures of ground
 // chunks packed from synthetic fields (`testing/shots/terrain.hpp`).
-#include "ov_render/passes/ground/internal/terrain_text.hpp"
-#include "ov_render/core/mat4.hpp"
-#include "ov_render/passes/ground/paving.hpp"
+#include "ov_base/mat4.hpp"
 #include "ov_render/core/pictures.hpp"
-#include "ov_render/testing/shots/shots.hpp"
-#include "ov_render/passes/ground/terrain.hpp"
-#include "ov_render/testing/shots/terrain.hpp"
-#include "ov_render/testing/offscreen.hpp"
-#include "ov_render/testing/prelude_twin.hpp"
-#include "ov_render/testing/terrain_twin.hpp"
 #include "ov_render/core/timing.hpp"
 #include "ov_render/frame/details/world.hpp"
+#include "ov_render/passes/ground/internal/terrain_text.hpp"
+#include "ov_render/passes/ground/paving.hpp"
+#include "ov_render/passes/ground/terrain.hpp"
+#include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/prelude_twin.hpp"
+#include "ov_render/testing/shots/shots.hpp"
+#include "ov_render/testing/shots/terrain.hpp"
+#include "ov_render/testing/terrain_twin.hpp"
 
 #include <gtest/gtest.h>
 
@@ -119,8 +119,8 @@ class TerrainPicture : public ::testing::Test {
 // Where the ray through the centre of pixel (x, y) meets the plane y = 0.
 testing::glsl::vec3 on_flat_ground(const View& v, float x, float y, std::uint32_t side) {
   const float nx = (x + 0.5f) / side * 2.0f - 1.0f, ny = 1.0f - (y + 0.5f) / side * 2.0f;
-  const Vec4 a = mat4_apply(v.inv_view_proj, {nx, ny, 1.0f, 1.0f});
-  const Vec4 b = mat4_apply(v.inv_view_proj, {nx, ny, 0.5f, 1.0f});
+  const Vec4 a = ov_base::mat4_apply(v.inv_view_proj, {nx, ny, 1.0f, 1.0f});
+  const Vec4 b = ov_base::mat4_apply(v.inv_view_proj, {nx, ny, 0.5f, 1.0f});
   const testing::glsl::vec3 near{a[0] / a[3], a[1] / a[3], a[2] / a[3]};
   const testing::glsl::vec3 dir{b[0] / b[3] - near.x, b[1] / b[3] - near.y, b[2] / b[3] - near.z};
   return near + dir * (-near.y / dir.y);

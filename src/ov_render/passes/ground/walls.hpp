@@ -5,8 +5,8 @@
 #pragma once
 
 #include "ov_gpu/device.hpp"
-#include "ov_render/core/frame_input.hpp"
-#include "ov_render/passes/ground/walls_mesh.hpp"
+#include "ov_render/face/ground/walls_mesh.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,14 +1,14 @@
 // The walls and glass shaders on lavapipe through the world passes' own pipelines and the renderer's empty
 // kit: strips of a wall drawn through the depth prepass and on equal depth against a C++ twin of the shading,
 // the glow and the window share, and panes blended over two backgrounds, which give each pixel's alpha.
+#include "ov_base/mat4.hpp"
 #include "ov_render/frame/details/frame_view.hpp"
-#include "ov_render/core/mat4.hpp"
-#include "ov_render/testing/shots/shots.hpp"
-#include "ov_render/testing/shots/terrain.hpp"
+#include "ov_render/frame/details/world.hpp"
+#include "ov_render/passes/ground/walls_draw.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/prelude_twin.hpp"
-#include "ov_render/passes/ground/walls_draw.hpp"
-#include "ov_render/frame/details/world.hpp"
+#include "ov_render/testing/shots/shots.hpp"
+#include "ov_render/testing/shots/terrain.hpp"
 
 #include <gtest/gtest.h>
 
@@ -119,8 +119,8 @@ class WallPicture : public ::testing::Test {
   static vec3 on_plane(const View& v, float z, std::uint32_t px, std::uint32_t py) {
     const float nx = (static_cast<float>(px) + 0.5f) / kWallSide * 2.0f - 1.0f;
     const float ny = 1.0f - (static_cast<float>(py) + 0.5f) / kWallSide * 2.0f;
-    const Vec4 a = mat4_apply(v.inv_view_proj, {nx, ny, 1.0f, 1.0f});
-    const Vec4 b = mat4_apply(v.inv_view_proj, {nx, ny, 0.5f, 1.0f});
+    const Vec4 a = ov_base::mat4_apply(v.inv_view_proj, {nx, ny, 1.0f, 1.0f});
+    const Vec4 b = ov_base::mat4_apply(v.inv_view_proj, {nx, ny, 0.5f, 1.0f});
     const vec3 p{a[0] / a[3], a[1] / a[3], a[2] / a[3]}, q{b[0] / b[3], b[1] / b[3], b[2] / b[3]};
     const float t = (z - p.z) / (q.z - p.z);
     return p + (q - p) * t;

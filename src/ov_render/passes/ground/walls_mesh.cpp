@@ -1,6 +1,6 @@
-#include "ov_render/passes/ground/walls_mesh.hpp"
+#include "ov_render/face/ground/walls_mesh.hpp"
 
-#include "ov_render/passes/ground/walls_packing.hpp"
+#include "ov_render/face/ground/walls_packing.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "ov_gpu/device.hpp"
-#include "ov_render/passes/ground/hand_over.hpp"
+#include "ov_render/face/ground/hand_over.hpp"
 #include "ov_render/passes/ground/walls.hpp"
 
 namespace ov_render::walls {

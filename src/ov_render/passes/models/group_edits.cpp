@@ -1,4 +1,4 @@
-#include "ov_render/passes/models/group_edits.hpp"
+#include "ov_render/face/models/group_edits.hpp"
 
 #include <utility>
 

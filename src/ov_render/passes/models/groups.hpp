@@ -7,8 +7,8 @@
 // The map is ordered by key: the frame's tasks walk it, and their order reaches the uploaded bytes.
 #pragma once
 
-#include "ov_render/passes/models/group_edits.hpp"
-#include "ov_render/passes/models/instances.hpp"
+#include "ov_render/face/models/group_edits.hpp"
+#include "ov_render/face/models/instances.hpp"
 #include "ov_render/passes/models/slots.hpp"
 
 #include <cstdint>

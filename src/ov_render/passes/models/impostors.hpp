@@ -11,8 +11,8 @@
 #pragma once
 
 #include "ov_gpu/device.hpp"
+#include "ov_render/face/renderer/shader_blocks.hpp"
 #include "ov_render/passes/models/slots.hpp"
-#include "ov_render/core/shader_blocks.hpp"
 
 #include <array>
 #include <cstdint>

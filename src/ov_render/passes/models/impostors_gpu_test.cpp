@@ -1,12 +1,12 @@
 #include "ov_render/passes/models/draws.hpp"
 
+#include "ov_base/mat4.hpp"
 #include "ov_render/frame/details/frame_view.hpp"
-#include "ov_render/passes/shadow/hiz.hpp"
-#include "ov_render/core/mat4.hpp"
 #include "ov_render/passes/models/material.hpp"
 #include "ov_render/passes/models/prepare.hpp"
-#include "ov_render/testing/shots/shots.hpp"
+#include "ov_render/passes/shadow/hiz.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/suite_renderer.hpp"
 
 #include <gtest/gtest.h>
@@ -156,7 +156,7 @@ Box covered(const std::vector<float>& depth) {
 std::array<float, 4> projected(const Mat4& view_proj, std::span<const Vec3> corners) {
   std::array<float, 4> b{1e9f, 1e9f, -1e9f, -1e9f};
   for (const Vec3& c : corners) {
-    const Vec4 clip = mat4_apply(view_proj, {c[0], c[1], c[2], 1.0f});
+    const Vec4 clip = ov_base::mat4_apply(view_proj, {c[0], c[1], c[2], 1.0f});
     const float x = (clip[0] / clip[3] * 0.5f + 0.5f) * kPicture;
     const float y = (0.5f - clip[1] / clip[3] * 0.5f) * kPicture;
     b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x), std::max(b[3], y)};

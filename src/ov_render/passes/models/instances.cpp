@@ -1,8 +1,8 @@
-#include "ov_render/passes/models/instances.hpp"
+#include "ov_render/face/models/instances.hpp"
 
 #include "ov_base/numeric.hpp"
 #include "ov_base/random.hpp"
-#include "ov_render/passes/models/seed_pick.hpp"
+#include "ov_render/face/models/seed_pick.hpp"
 
 #include <cmath>
 

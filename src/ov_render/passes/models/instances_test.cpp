@@ -1,4 +1,4 @@
-#include "ov_render/passes/models/instances.hpp"
+#include "ov_render/face/models/instances.hpp"
 
 #include <gtest/gtest.h>
 

@@ -17,8 +17,8 @@
 #include "ov_assets/model/model.hpp"
 #include "ov_gpu/device.hpp"
 #include "ov_render/core/pictures.hpp"
+#include "ov_render/face/models/slot_records.hpp"
 #include "ov_render/passes/models/draws.hpp"
-#include "ov_render/passes/models/slot_records.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -9,9 +9,9 @@
 #pragma once
 
 #include "ov_gpu/device.hpp"
-#include "ov_render/core/frame_input.hpp"
-#include "ov_render/core/shader_blocks.hpp"
-#include "ov_render/passes/models/slot_records.hpp"
+#include "ov_render/face/models/slot_records.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
+#include "ov_render/face/renderer/shader_blocks.hpp"
 
 #include <array>
 #include <cstdint>

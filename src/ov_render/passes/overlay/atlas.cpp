@@ -6,8 +6,8 @@
 //   icon NAME X Y W H P         a sprite of the 39 names (others ignored), with its padding
 //   panel NAME X Y W H L T R B  a panel of the 9 names (others ignored), with its borders
 // A number that does not parse, or a recognised line too short for its form, stops the program.
-#include "ov_render/passes/overlay/atlas.hpp"
-#include "ov_render/passes/overlay/advance.hpp"
+#include "ov_render/face/overlay/advance.hpp"
+#include "ov_render/face/overlay/atlas.hpp"
 
 #include "ov_base/fatal.hpp"
 #include "ov_base/float_text.hpp"

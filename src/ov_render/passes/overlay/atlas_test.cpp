@@ -1,4 +1,4 @@
-#include "ov_render/passes/overlay/atlas.hpp"
+#include "ov_render/face/overlay/atlas.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // against the shader's twin; `render_shots overlay` writes it for a person to look at.
 #pragma once
 
-#include "ov_render/passes/overlay/quads.hpp"
+#include "ov_render/face/overlay/quads.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "ov_render/passes/overlay/hand_over.hpp"
+#include "ov_render/face/overlay/hand_over.hpp"
 
 #include "ov_base/fatal.hpp"
 #include "ov_base/log.hpp"

@@ -7,9 +7,9 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
-#include "ov_render/passes/overlay/hand_over.hpp"
-#include "ov_render/passes/overlay/quads.hpp"
 #include "ov_render/core/timing.hpp"
+#include "ov_render/face/overlay/hand_over.hpp"
+#include "ov_render/face/overlay/quads.hpp"
 
 #include <array>
 #include <cstdint>

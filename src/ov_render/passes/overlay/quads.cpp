@@ -1,4 +1,4 @@
-#include "ov_render/passes/overlay/quads.hpp"
+#include "ov_render/face/overlay/quads.hpp"
 
 #include "ov_base/fatal.hpp"
 #include "ov_base/utf8.hpp"

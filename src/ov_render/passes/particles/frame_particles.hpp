@@ -5,8 +5,8 @@
 #pragma once
 
 #include "ov_gpu/device.hpp"
-#include "ov_render/passes/particles/emitter.hpp"
-#include "ov_render/passes/particles/hand_over.hpp"
+#include "ov_render/face/particles/emitter.hpp"
+#include "ov_render/face/particles/hand_over.hpp"
 #include "ov_render/passes/particles/particle_recording.hpp"
 #include "ov_render/passes/particles/system.hpp"
 

@@ -1,4 +1,4 @@
-#include "ov_render/passes/particles/hand_over.hpp"
+#include "ov_render/face/particles/hand_over.hpp"
 
 #include "ov_base/numeric.hpp"
 #include "ov_render/passes/particles/frame_particles.hpp"

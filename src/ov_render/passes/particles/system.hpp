@@ -19,7 +19,7 @@
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
 #include "ov_render/core/ground_detail.hpp"
-#include "ov_render/passes/particles/emitter.hpp"
+#include "ov_render/face/particles/emitter.hpp"
 
 #include <array>
 #include <cstddef>

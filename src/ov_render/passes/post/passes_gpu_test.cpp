@@ -1,7 +1,7 @@
 #include "ov_render/passes/post/passes.hpp"
 
 #include "ov_assets/image/png.hpp"
-#include "ov_render/core/mat4.hpp"
+#include "ov_base/mat4.hpp"
 #include "ov_render/frame/details/ao_step.hpp"
 #include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/frame/details/post_chain.hpp"
@@ -193,7 +193,7 @@ FrameInput graded_look() {
   input.post.look.warm_cool = 0.1f;
   input.post.look.shadow_tint = {0.05f, 0.02f};
   Haze& haze = input.post.haze;
-  haze.inv_view_proj = mat4_inverse(shots::look_at_perspective({0, 2, 0}, {0, 1, 10}, 1.0f, 64.0f / 48.0f));
+  haze.inv_view_proj = ov_base::mat4_inverse(shots::look_at_perspective({0, 2, 0}, {0, 1, 10}, 1.0f, 64.0f / 48.0f));
   haze.eye = {0, 2, 0};
   haze.shape = {0.6f, 0.5f, 3.0f, 0.4f};
   haze.colour = {0.6f, 0.7f, 0.8f};
@@ -512,14 +512,14 @@ TEST_F(PostPasses, AmbientOcclusionBlockFollowsJitterAndClampsTheRenderSize) {
 std::array<float, 2> camera_motion(const View& v, float x, float y, float d) {
   const float u = x / v.params[1], w = y / v.params[2];
   const float nx = 2.0f * u - 1.0f, ny = 1.0f - 2.0f * w;
-  Vec4 h = mat4_apply(v.inv_view_proj, {nx, ny, d, 1.0f});
+  Vec4 h = ov_base::mat4_apply(v.inv_view_proj, {nx, ny, d, 1.0f});
   const bool point = std::fabs(h[3]) > 1e-7f;
   if (point) {
     h = {h[0] / h[3], h[1] / h[3], h[2] / h[3], 1.0f};
   } else {
     h[3] = 0.0f;
   }
-  const Vec4 p = mat4_apply(v.prev_view_proj, h);
+  const Vec4 p = ov_base::mat4_apply(v.prev_view_proj, h);
   if ((point && p[3] <= 1e-5f) || std::fabs(p[3]) <= 1e-7f) return {0.0f, 0.0f};
   const float mx = (p[0] / p[3] - (nx - v.motion[0])) * 0.5f, my = (p[1] / p[3] - (ny - v.motion[1])) * -0.5f;
   if (std::fabs(mx) >= 4.0f || std::fabs(my) >= 4.0f) return {0.0f, 0.0f};

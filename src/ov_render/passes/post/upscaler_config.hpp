@@ -18,9 +18,9 @@
 #pragma once
 
 #include "ov_gpu/device.hpp"
-#include "ov_render/passes/post/temporal/targets.hpp"
-#include "ov_render/passes/post/upscaler_kind.hpp"
 #include "ov_render/core/vendor_upscalers.hpp"
+#include "ov_render/face/post/upscaler_kind.hpp"
+#include "ov_render/passes/post/temporal/targets.hpp"
 
 #include <cstdint>
 #include <functional>

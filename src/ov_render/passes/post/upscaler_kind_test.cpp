@@ -1,4 +1,4 @@
-#include "ov_render/passes/post/upscaler_kind.hpp"
+#include "ov_render/face/post/upscaler_kind.hpp"
 
 #include "ov_render/passes/post/upscaler_config.hpp"
 

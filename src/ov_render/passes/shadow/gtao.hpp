@@ -10,8 +10,8 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
-#include "ov_render/core/frame_input.hpp"
 #include "ov_render/core/timing.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
 #include "ov_render/passes/shadow/ao.hpp"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "ov_render/passes/shadow/hiz.hpp"
 
+#include "ov_base/mat4.hpp"
 #include "ov_render/passes/shadow/internal/hiz_text.hpp"
-#include "ov_render/core/mat4.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -69,7 +69,7 @@ ov_gpu::Buffer list_buffer(const ov_gpu::Device& device, const char* label, std:
 std::uint32_t groups_of(std::uint32_t texels) { return (texels + 7) / 8; }
 
 Vec4 unit_row(const Mat4& m, int row) {
-  const Vec4 r = mat4_row(m, row);
+  const Vec4 r = ov_base::mat4_row(m, row);
   const float length = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
   const float inverse = 1.0f / length;
   if (!std::isfinite(inverse)) return {0.0f, 0.0f, 0.0f, 0.0f};

@@ -14,8 +14,8 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
-#include "ov_render/core/shader_blocks.hpp"
 #include "ov_render/core/timing.hpp"
+#include "ov_render/face/renderer/shader_blocks.hpp"
 
 #include <array>
 #include <atomic>

@@ -10,7 +10,7 @@
 // position, so the shader can read it with a repeating sampler in the cloud frame.
 #pragma once
 
-#include "ov_render/core/shader_blocks.hpp"
+#include "ov_render/face/renderer/shader_blocks.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "ov_render/passes/sky/sky_life.hpp"
 
-#include "ov_render/passes/sky/sky.hpp"
+#include "ov_render/face/sky/tables.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "ov_render/passes/sky/sky_pass.hpp"
 
-#include "ov_render/core/mat4.hpp"
+#include "ov_base/mat4.hpp"
 #include "ov_render/core/scene_pass.hpp"
 #include "ov_render/core/shader.hpp"
-#include "ov_render/passes/sky/sky.hpp"
+#include "ov_render/face/sky/tables.hpp"
 
 #include <cstddef>
 #include <span>
@@ -75,7 +75,7 @@ SkyResources sky_resources(const ov_gpu::Device& device, const ov_gpu::Queue& qu
 }
 
 bool write_sky(SkyResources& sky, const ov_gpu::Queue& queue, const FrameInput& input) {
-  const Sky block{mat4_inverse(input.camera.view_proj)};
+  const Sky block{ov_base::mat4_inverse(input.camera.view_proj)};
   timing::write_buffer(queue, sky.sky, 0, std::as_bytes(std::span(&block, 1)));
   const Vec4& form = input.atmosphere[kCloudFormRow];
   const bool mask = cloud_mask_needed(form, input.light.cloud_shadow_strength);

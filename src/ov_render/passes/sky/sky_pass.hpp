@@ -15,10 +15,10 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
-#include "ov_render/core/frame_input.hpp"
 #include "ov_render/core/scene_pass.hpp"
-#include "ov_render/core/shader_blocks.hpp"
 #include "ov_render/core/timing.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
+#include "ov_render/face/renderer/shader_blocks.hpp"
 #include "ov_render/passes/sky/sky_life.hpp"
 
 #include <memory>

@@ -2,13 +2,13 @@
 // by texel, the clear sky pixel by pixel in four directions, and what the frame records for the sky.
 #include "ov_render/passes/sky/sky_pass.hpp"
 
+#include "ov_base/mat4.hpp"
+#include "ov_render/face/sky/tables.hpp"
 #include "ov_render/frame/details/frame.hpp"
 #include "ov_render/frame/details/frame_view.hpp"
-#include "ov_render/core/mat4.hpp"
-#include "ov_render/testing/shots/shots.hpp"
-#include "ov_render/passes/sky/sky.hpp"
-#include "ov_render/testing/shots/sky.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/shots/shots.hpp"
+#include "ov_render/testing/shots/sky.hpp"
 #include "ov_render/testing/sky_twin.hpp"
 
 #include <gtest/gtest.h>
@@ -75,9 +75,9 @@ std::vector<std::uint8_t> read_r8(Renderer& r, const ov_gpu::Texture& texture) {
 
 // The direction the sky shader gives pixel (x, y) of a size × size picture.
 testing::glsl::vec3 pixel_dir(const FrameInput& in, float x, float y, std::uint32_t size) {
-  const Mat4 inv = mat4_inverse(in.camera.view_proj);
+  const Mat4 inv = ov_base::mat4_inverse(in.camera.view_proj);
   const float u = x / static_cast<float>(size), v = y / static_cast<float>(size);
-  const Vec4 w = mat4_apply(inv, {2.0f * u - 1.0f, 1.0f - 2.0f * v, 0.5f, 1.0f});
+  const Vec4 w = ov_base::mat4_apply(inv, {2.0f * u - 1.0f, 1.0f - 2.0f * v, 0.5f, 1.0f});
   const testing::glsl::vec3 p{w[0] / w[3] - in.camera.eye[0], w[1] / w[3] - in.camera.eye[1],
                               w[2] / w[3] - in.camera.eye[2]};
   return testing::glsl::normalize(p);

@@ -9,9 +9,9 @@
 // figure lists before the figure preparation (`plan_studio`, studio_and_overlay.hpp).
 #pragma once
 
-#include "ov_render/passes/models/instances.hpp"
+#include "ov_render/face/models/instances.hpp"
+#include "ov_render/face/renderer/shader_blocks.hpp"
 #include "ov_render/passes/models/prepare.hpp"
-#include "ov_render/core/shader_blocks.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "ov_render/passes/studio/studio_and_overlay.hpp"
 
 #include "ov_base/fatal.hpp"
-#include "ov_render/core/mat4.hpp"
+#include "ov_base/mat4.hpp"
 #include "ov_render/core/timing.hpp"
 #include "ov_render/core/view.hpp"
 #include "ov_render/passes/studio/studio.hpp"
@@ -123,7 +123,7 @@ StudioCamera studio_camera(const StudioRecord& record) {
   const float fx = fy / (static_cast<float>(c.width) / static_cast<float>(c.height));
   c.near = std::max(0.02f * d, 0.01f);
   const Mat4 projection = {fx, 0, 0, 0, 0, fy, 0, 0, 0, 0, 0, -1, 0, 0, c.near, 0};
-  c.view_proj = mat4_multiply(projection, view);
+  c.view_proj = ov_base::mat4_multiply(projection, view);
   return c;
 }
 

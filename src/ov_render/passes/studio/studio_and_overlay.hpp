@@ -19,12 +19,12 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
-#include "ov_render/core/frame_input.hpp"
-#include "ov_render/core/shader_blocks.hpp"
+#include "ov_render/face/figures/figures_frame.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
+#include "ov_render/face/renderer/shader_blocks.hpp"
+#include "ov_render/face/studio/records.hpp"
 #include "ov_render/passes/figures/figures.hpp"
-#include "ov_render/passes/figures/figures_frame.hpp"
 #include "ov_render/passes/overlay/pass.hpp"
-#include "ov_render/passes/studio/records.hpp"
 #include "ov_render/passes/studio/studio_resolve.hpp"
 
 #include <array>

@@ -14,9 +14,9 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
-#include "ov_render/core/frame_input.hpp"
 #include "ov_render/core/scene_pass.hpp"
-#include "ov_render/passes/water/fall_vertex.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
+#include "ov_render/face/water/fall_vertex.hpp"
 
 #include <cstdint>
 #include <span>

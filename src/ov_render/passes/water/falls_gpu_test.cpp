@@ -4,12 +4,12 @@
 // emptying and reuse, and the block uploaded by the foam alone.
 #include "ov_render/passes/water/falls.hpp"
 
+#include "ov_base/mat4.hpp"
 #include "ov_render/frame/details/frame_view.hpp"
-#include "ov_render/core/mat4.hpp"
 #include "ov_render/passes/water/pools.hpp"
+#include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
-#include "ov_render/testing/offscreen.hpp"
 
 #include <gtest/gtest.h>
 
@@ -87,14 +87,14 @@ TEST_F(FallsGpu, APoolFadesFromItsCentreInItsGlowColourAndAWeakGlowDrawsNone) {
     if (glow < 1.0f) continue;
     // The twin: (1 − smoothstep(0.1, 1, r))² of the colour, r the distance from the centre over the radius.
     const Vec4 colour = pools::pool_colour(glow);
-    const Mat4 inv = mat4_inverse(view.view_proj);
+    const Mat4 inv = ov_base::mat4_inverse(view.view_proj);
     int compared = 0;
     for (std::uint32_t y = 0; y < kSide; y += 3) {
       for (std::uint32_t x = 0; x < kSide; x += 3) {
         const float u = 2.0f * (static_cast<float>(x) + 0.5f) / kSide - 1.0f;
         const float v = 1.0f - 2.0f * (static_cast<float>(y) + 0.5f) / kSide;
-        const Vec4 a = mat4_apply(inv, {u, v, 1.0f, 1.0f});
-        const Vec4 b = mat4_apply(inv, {u, v, 0.01f, 1.0f});
+        const Vec4 a = ov_base::mat4_apply(inv, {u, v, 1.0f, 1.0f});
+        const Vec4 b = ov_base::mat4_apply(inv, {u, v, 0.01f, 1.0f});
         const float ay = a[1] / a[3], by = b[1] / b[3];
         const float s = ay / (ay - by);
         const float px = a[0] / a[3] + s * (b[0] / b[3] - a[0] / a[3]);
@@ -189,7 +189,7 @@ TEST_F(FallsGpu, AFarRibbonWidensKeepsItsLeastWidthAndIsPulledTowardsTheEye) {
     EXPECT_NEAR(moved[0], want_half * (1680.0f - std::min(90.0f, 0.04f * 1680.0f)) / 1680.0f, 0.05f * want_half);
     EXPECT_NEAR(std::hypot(moved[0], moved[1], moved[2]), std::hypot(want_half, 20.0f, 1680.0f) - 0.04f * 1680.12f,
                 0.05f);
-    const Vec4 c = mat4_apply(view.view_proj, {moved[0], moved[1], moved[2], 1.0f});
+    const Vec4 c = ov_base::mat4_apply(view.view_proj, {moved[0], moved[1], moved[2], 1.0f});
     const float right = (c[0] / c[3] * 0.5f + 0.5f) * kSide;
     const auto [first, last] = lit_columns(picture);
     ASSERT_GE(first, 0) << half;

@@ -1,9 +1,9 @@
 #include "ov_render/passes/water/hull_mask.hpp"
 
-#include "ov_render/core/mat4.hpp"
-#include "ov_render/testing/shots/shots.hpp"
-#include "ov_render/testing/offscreen.hpp"
+#include "ov_base/mat4.hpp"
 #include "ov_render/core/timing.hpp"
+#include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +78,7 @@ TEST_F(HullMask, DepthIsTheShapesProjection) {
   r_->queue.submit({encoder.finish()});
   const std::vector<std::byte> bytes = testing::read_buffer(*r_, pixels, 256 * 16);
   ASSERT_EQ(bytes.size(), 256u * 16u);
-  const Mat4 inverse = mat4_inverse(view_proj);
+  const Mat4 inverse = ov_base::mat4_inverse(view_proj);
   int covered = 0;
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 16; ++x) {
@@ -86,15 +86,15 @@ TEST_F(HullMask, DepthIsTheShapesProjection) {
       std::memcpy(&depth, bytes.data() + y * 256 + x * 4, 4);
       // The pixel centre's ray meets the plane y = 1.5; its depth is that point's projection.
       const float cx = (x + 0.5f) / 8.0f - 1.0f, cy = 1.0f - (y + 0.5f) / 8.0f;
-      const Vec4 a = mat4_apply(inverse, {cx, cy, 1.0f, 1.0f});
-      const Vec4 b = mat4_apply(inverse, {cx, cy, 0.01f, 1.0f});
+      const Vec4 a = ov_base::mat4_apply(inverse, {cx, cy, 1.0f, 1.0f});
+      const Vec4 b = ov_base::mat4_apply(inverse, {cx, cy, 0.01f, 1.0f});
       const Vec3 pa{a[0] / a[3], a[1] / a[3], a[2] / a[3]}, pb{b[0] / b[3], b[1] / b[3], b[2] / b[3]};
       const float t = (1.5f - pa[1]) / (pb[1] - pa[1]);
       const Vec4 world{pa[0] + t * (pb[0] - pa[0]), 1.5f, pa[2] + t * (pb[2] - pa[2]), 1.0f};
       const bool inside = std::abs(world[0]) < 1.9f && std::abs(world[2]) < 1.9f;
       const bool outside = std::abs(world[0]) > 2.1f || std::abs(world[2]) > 2.1f;
       if (inside) {
-        const Vec4 clip = mat4_apply(view_proj, world);
+        const Vec4 clip = ov_base::mat4_apply(view_proj, world);
         EXPECT_NEAR(depth, clip[2] / clip[3], 1e-5f * clip[2] / clip[3] + 1e-7f) << x << " " << y;
         ++covered;
       } else if (outside) {

@@ -1,11 +1,11 @@
 // This file defines the water passes' side of the water's hand-over records (`hand_over.hpp`): the steps that
-// put a presenter's record into the passes, which the renderer's prepare step runs (`frame/water_hand_over.hpp`)
+// put a presenter's record into the passes, which the renderer's prepare step runs (`face/water.hpp`)
 // and a test can run on passes of its own. They go through the device and queue, so that no presenter does.
 #pragma once
 
 #include "ov_render/core/uploads.hpp"
+#include "ov_render/face/water/hand_over.hpp"
 #include "ov_render/passes/water/falls.hpp"
-#include "ov_render/passes/water/hand_over.hpp"
 #include "ov_render/passes/water/pools.hpp"
 #include "ov_render/passes/water/water_pass.hpp"
 

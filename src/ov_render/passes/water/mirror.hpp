@@ -12,9 +12,9 @@
 //   auto plan = mirror::plan_mirror(input, view_planes(input.camera.view_proj), water, {mw, mh}, scratch);
 #pragma once
 
+#include "ov_base/mat4.hpp"
 #include "ov_gpu/device.hpp"
-#include "ov_render/core/frame_input.hpp"
-#include "ov_render/core/mat4.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
 #include "ov_render/passes/water/water.hpp"
 
 #include <array>

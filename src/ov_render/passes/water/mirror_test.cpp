@@ -90,11 +90,11 @@ TEST(MirrorPlan, WaterInOneCornerCropsTheMirrorToItsWidenedRectangle) {
   EXPECT_LT(p->region[1], 64u);
   EXPECT_EQ(p->input.camera.width, p->region[0]);
   // The block's centre, reflected and cropped, lands inside the crop (|x|, |y| ≤ 1).
-  const Vec4 c = mat4_apply(p->matrix, {-10.0f, 0.0f, -20.0f, 1.0f});
+  const Vec4 c = ov_base::mat4_apply(p->matrix, {-10.0f, 0.0f, -20.0f, 1.0f});
   EXPECT_LE(std::abs(c[0] / c[3]), 1.0f);
   EXPECT_LE(std::abs(c[1] / c[3]), 1.0f);
   // Everything off to the right of the screen falls outside the crop.
-  const Vec4 r = mat4_apply(p->matrix, {8.0f, 0.0f, -20.0f, 1.0f});
+  const Vec4 r = ov_base::mat4_apply(p->matrix, {8.0f, 0.0f, -20.0f, 1.0f});
   EXPECT_GT(std::abs(r[0] / r[3]), 1.0f);
 }
 
@@ -117,7 +117,7 @@ TEST(MirrorPlan, ClipsBelowThePlaneAndKeepsTheWindingAbove) {
   const auto p = plan(in, water);
   ASSERT_TRUE(p.has_value());
   const auto depth = [&](float y) {
-    const Vec4 c = mat4_apply(p->matrix, {2.0f, y, -30.0f, 1.0f});
+    const Vec4 c = ov_base::mat4_apply(p->matrix, {2.0f, y, -30.0f, 1.0f});
     return c[2] / c[3];
   };
   EXPECT_NEAR(depth(1.0f), 1.0f, 1e-5f) << "on the plane";
@@ -128,7 +128,7 @@ TEST(MirrorPlan, ClipsBelowThePlaneAndKeepsTheWindingAbove) {
   const auto area = [](const Mat4& m, const std::array<Vec3, 3>& t) {
     std::array<std::array<float, 2>, 3> s{};
     for (std::size_t k = 0; k < 3; ++k) {
-      const Vec4 c = mat4_apply(m, {t[k][0], t[k][1], t[k][2], 1.0f});
+      const Vec4 c = ov_base::mat4_apply(m, {t[k][0], t[k][1], t[k][2], 1.0f});
       s[k] = {c[0] / c[3], c[1] / c[3]};
     }
     return (s[1][0] - s[0][0]) * (s[2][1] - s[0][1]) - (s[2][0] - s[0][0]) * (s[1][1] - s[0][1]);

@@ -10,9 +10,9 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
-#include "ov_render/core/frame_input.hpp"
 #include "ov_render/core/scene_pass.hpp"
-#include "ov_render/passes/water/pool_instance.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
+#include "ov_render/face/water/pool_instance.hpp"
 
 #include <cstdint>
 #include <span>

@@ -17,9 +17,9 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
-#include "ov_render/core/shader_blocks.hpp"
 #include "ov_render/core/timing.hpp"
-#include "ov_render/passes/water/wake_state.hpp"
+#include "ov_render/face/renderer/shader_blocks.hpp"
+#include "ov_render/face/water/wake_state.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The water surface grid: `fill_holes`, `slopes` and `build_grid` of water_mesh.hpp.
-#include "ov_render/passes/water/water_mesh.hpp"
+#include "ov_render/face/water/water_mesh.hpp"
 
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"

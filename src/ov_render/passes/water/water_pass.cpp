@@ -2,12 +2,12 @@
 
 #include "ov_base/fatal.hpp"
 #include "ov_base/log.hpp"
-#include "ov_render/passes/water/internal/water_text.hpp"
-#include "ov_render/core/mat4.hpp"
-#include "ov_render/passes/water/mirror.hpp"
+#include "ov_base/mat4.hpp"
 #include "ov_render/core/shader.hpp"
 #include "ov_render/core/shader_snippets.hpp"
 #include "ov_render/core/view_planes.hpp"
+#include "ov_render/passes/water/internal/water_text.hpp"
+#include "ov_render/passes/water/mirror.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -307,8 +307,8 @@ WaterBlock water_block(const WaterPass& pass, const BlockInput& input) {
     b.mirror_inv = input.mirror->inverse;
   } else {
     b.mirror = {};
-    b.mirror_proj = kIdentity;
-    b.mirror_inv = kIdentity;
+    b.mirror_proj = ov_base::kIdentity;
+    b.mirror_inv = ov_base::kIdentity;
   }
   return b;
 }
@@ -444,10 +444,10 @@ struct Rect {
 // Widens `rect` by the screen points of a square's corners in front of w = 0.1, and by the points where its
 // edges cross w = 0.1.
 void widen_by_square(Rect& rect, const Mat4& camera, float cx, float cz, float half, float level) {
-  const std::array<Vec4, 4> corners{mat4_apply(camera, {cx - half, level, cz - half, 1.0f}),
-                                    mat4_apply(camera, {cx + half, level, cz - half, 1.0f}),
-                                    mat4_apply(camera, {cx + half, level, cz + half, 1.0f}),
-                                    mat4_apply(camera, {cx - half, level, cz + half, 1.0f})};
+  const std::array<Vec4, 4> corners{ov_base::mat4_apply(camera, {cx - half, level, cz - half, 1.0f}),
+                                    ov_base::mat4_apply(camera, {cx + half, level, cz - half, 1.0f}),
+                                    ov_base::mat4_apply(camera, {cx + half, level, cz + half, 1.0f}),
+                                    ov_base::mat4_apply(camera, {cx - half, level, cz + half, 1.0f})};
   for (std::size_t k = 0; k < 4; ++k) {
     const Vec4& a = corners[k];
     const Vec4& b = corners[(k + 1) % 4];
@@ -536,7 +536,7 @@ std::optional<MirrorPlan> plan_mirror(const FrameInput& input, const std::array<
   }
   // 6. The reflection about y = h.
   const Mat4 reflect{1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 2.0f * h, 0, 1};
-  const Mat4 m0 = mat4_multiply(camera, reflect);
+  const Mat4 m0 = ov_base::mat4_multiply(camera, reflect);
   // 7. The crop onto the widened rectangle.
   const float x0 = clamp1(clamp1(rect.x0, 1.0f) - 0.15f, 1.15f);
   const float x1 = clamp1(clamp1(rect.x1, 1.0f) + 0.15f, 1.15f);
@@ -545,16 +545,16 @@ std::optional<MirrorPlan> plan_mirror(const FrameInput& input, const std::array<
   const std::array<float, 2> centre{0.5f * (x0 + x1), 0.5f * (y0 + y1)};
   const std::array<float, 2> widened{x1 - x0, y1 - y0};
   const std::array<float, 2> k{2.0f / std::max(widened[0], 0.001f), 2.0f / std::max(widened[1], 0.001f)};
-  const Vec4 rx = mat4_row(m0, 0);
-  const Vec4 ry = mat4_row(m0, 1);
-  const Vec4 rw = mat4_row(m0, 3);
+  const Vec4 rx = ov_base::mat4_row(m0, 0);
+  const Vec4 ry = ov_base::mat4_row(m0, 1);
+  const Vec4 rw = ov_base::mat4_row(m0, 3);
   const Vec4 xr = scaled(combine(rx, -centre[0], rw), -k[0]);
   const Vec4 yr = scaled(combine(ry, -centre[1], rw), k[1]);
   const Vec4 zr = combine(rw, -0.1f, {0.0f, 1.0f, 0.0f, -h});
   MirrorPlan plan;
   plan.level = h;
   plan.matrix = from_rows(xr, yr, zr, rw);
-  plan.inverse = mat4_inverse(plan.matrix);
+  plan.inverse = ov_base::mat4_inverse(plan.matrix);
   // 8. The region of the target drawn.
   const auto region = [](float size, std::uint32_t side) {
     const double texels = std::ceil(static_cast<double>(size) * 0.5 * static_cast<double>(side));

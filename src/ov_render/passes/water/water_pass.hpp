@@ -14,10 +14,10 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
-#include "ov_render/core/shader_blocks.hpp"
 #include "ov_render/core/timing.hpp"
+#include "ov_render/face/renderer/shader_blocks.hpp"
+#include "ov_render/face/water/water_look.hpp"
 #include "ov_render/passes/water/water.hpp"
-#include "ov_render/passes/water/water_look.hpp"
 
 #include <array>
 #include <cstddef>

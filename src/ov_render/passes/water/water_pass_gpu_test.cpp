@@ -4,12 +4,12 @@
 #include "ov_render/passes/water/water_pass.hpp"
 #include "ov_render/passes/water/intake.hpp"
 
+#include "ov_base/mat4.hpp"
 #include "ov_render/frame/details/frame_view.hpp"
-#include "ov_render/core/mat4.hpp"
-#include "ov_render/testing/shots/shots.hpp"
+#include "ov_render/frame/details/world/record.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/prelude_twin.hpp"
-#include "ov_render/frame/details/world/record.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 
 #include <gtest/gtest.h>
 
@@ -97,11 +97,11 @@ class WaterPassGpu : public ::testing::Test {
 
 // Where the ray through pixel (x, y) meets the plane y = 0.
 std::optional<vec3> on_water(const View& view, float x, float y) {
-  const Mat4 inv = mat4_inverse(view.view_proj);
+  const Mat4 inv = ov_base::mat4_inverse(view.view_proj);
   const float u = 2.0f * x / kSide - 1.0f;
   const float v = 1.0f - 2.0f * y / kSide;
-  const Vec4 a = mat4_apply(inv, {u, v, 1.0f, 1.0f});
-  const Vec4 b = mat4_apply(inv, {u, v, 0.001f, 1.0f});
+  const Vec4 a = ov_base::mat4_apply(inv, {u, v, 1.0f, 1.0f});
+  const Vec4 b = ov_base::mat4_apply(inv, {u, v, 0.001f, 1.0f});
   const vec3 p0{a[0] / a[3], a[1] / a[3], a[2] / a[3]};
   const vec3 p1{b[0] / b[3], b[1] / b[3], b[2] / b[3]};
   const vec3 d = p1 - p0;

@@ -2,7 +2,7 @@
 // spray reach, the frame's block and the fine cell mesh.
 #include "ov_render/passes/water/water_pass.hpp"
 
-#include "ov_render/core/mat4.hpp"
+#include "ov_base/mat4.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 
 #include <gtest/gtest.h>
@@ -95,7 +95,7 @@ TEST(WaterBlockFill, LookOriginMapAndMirrorFillTheRows) {
   EXPECT_EQ(b.misc, (Vec4{37.5f, 1.0f, 0.0f, 0.0f}));
   EXPECT_EQ(b.screen, (Vec4{1.0f, 1.0f / 300.0f, 1.0f, 300.0f}));
   EXPECT_EQ(b.mirror, (Vec4{}));
-  EXPECT_EQ(b.mirror_proj, kIdentity);
+  EXPECT_EQ(b.mirror_proj, ov_base::kIdentity);
   EXPECT_FLOAT_EQ(b.deep[3], 1.0f);
   EXPECT_FLOAT_EQ(b.glint[3], 1.0f);
   // A direction of length 0, or one whose inverse length is not finite, is the zenith.
@@ -113,7 +113,7 @@ TEST(WaterBlockFill, LookOriginMapAndMirrorFillTheRows) {
   mirror.level = 2.5f;
   mirror.used = {0.5f, 0.25f};
   mirror.view_proj = shots::look_at_perspective({0, 1, 0}, {0, 1, -1}, 1.0f, 1.0f);
-  mirror.inverse = mat4_inverse(mirror.view_proj);
+  mirror.inverse = ov_base::mat4_inverse(mirror.view_proj);
   b = water_block(pass, {64, 32, &mirror});
   EXPECT_EQ(b.reflect_box, (Vec4{200.0f, -100.0f, 512.0f, 1.0f}));
   EXPECT_EQ(b.mirror, (Vec4{0.5f, 0.25f, 1.0f, 2.5f}));

@@ -1,7 +1,7 @@
 #include "ov_render/passes/weather/cave_haze.hpp"
 
 #include "ov_base/log.hpp"
-#include "ov_render/core/mat4.hpp"
+#include "ov_base/mat4.hpp"
 
 #include <cmath>
 
@@ -177,7 +177,7 @@ Vec3 haze_at(const Haze& h, std::span<const LightTexel> light, float x, float y,
   if (!(depth > 0.0f)) return {};
   const float u = x / h.size[0];
   const float v = y / h.size[1];
-  const Vec4 w = mat4_apply(h.inv_view_proj, {2.0f * u - 1.0f, 1.0f - 2.0f * v, depth, 1.0f});
+  const Vec4 w = ov_base::mat4_apply(h.inv_view_proj, {2.0f * u - 1.0f, 1.0f - 2.0f * v, depth, 1.0f});
   const Vec3 world{w[0] / w[3], w[1] / w[3], w[2] / w[3]};
   const Vec3 eye{h.eye[0], h.eye[1], h.eye[2]};
   if (!under_rock(h, light, world) && !(spill_air(h, light, eye) > 0.0f)) return {};

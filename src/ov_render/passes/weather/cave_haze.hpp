@@ -14,10 +14,10 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
-#include "ov_render/core/frame_input.hpp"
-#include "ov_render/core/shader_blocks.hpp"
 #include "ov_render/core/timing.hpp"
-#include "ov_render/passes/weather/cave_haze_light.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
+#include "ov_render/face/renderer/shader_blocks.hpp"
+#include "ov_render/face/weather/cave_haze_light.hpp"
 
 #include <array>
 #include <span>

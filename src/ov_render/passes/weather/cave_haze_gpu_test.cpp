@@ -1,6 +1,6 @@
 #include "ov_render/passes/weather/cave_haze.hpp"
 
-#include "ov_render/core/mat4.hpp"
+#include "ov_base/mat4.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 
@@ -40,7 +40,7 @@ class CaveHaze : public ::testing::Test {
         .end();
     view = View{};
     view.eye = {eye[0], eye[1], eye[2], 0};
-    view.inv_view_proj = mat4_inverse(shots::look_at_perspective(eye, target, 1.2f, 1.0f));
+    view.inv_view_proj = ov_base::mat4_inverse(shots::look_at_perspective(eye, target, 1.2f, 1.0f));
     view.ambient = {0.4f, 0.5f, 0.6f, 0};
     view.sun_color = {3.0f, 2.8f, 2.5f, 0};
     view.sun_dir = {0.0f, 0.6f, 0.8f, 0};

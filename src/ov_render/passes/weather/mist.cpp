@@ -1,4 +1,4 @@
-#include "ov_render/passes/weather/mist.hpp"
+#include "ov_render/face/weather/mist.hpp"
 
 #include "ov_base/random.hpp"
 

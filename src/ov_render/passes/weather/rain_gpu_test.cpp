@@ -1,4 +1,4 @@
-#include "ov_render/passes/weather/rain.hpp"
+#include "ov_render/face/weather/rain.hpp"
 
 #include "ov_gpu/testing/lavapipe.hpp"
 

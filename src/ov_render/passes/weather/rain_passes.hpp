@@ -17,9 +17,9 @@
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
 #include "ov_render/core/scene_pass.hpp"
-#include "ov_render/passes/weather/mist.hpp"
-#include "ov_render/passes/weather/rain.hpp"
-#include "ov_render/passes/weather/rain_shafts.hpp"
+#include "ov_render/face/weather/mist.hpp"
+#include "ov_render/face/weather/rain.hpp"
+#include "ov_render/face/weather/rain_shafts.hpp"
 
 #include <cstdint>
 #include <string_view>

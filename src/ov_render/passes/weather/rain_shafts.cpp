@@ -1,4 +1,4 @@
-#include "ov_render/passes/weather/rain_shafts.hpp"
+#include "ov_render/face/weather/rain_shafts.hpp"
 
 #include <algorithm>
 

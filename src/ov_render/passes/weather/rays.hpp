@@ -4,8 +4,8 @@
 // cascade a march sample reads (and how much it counts), and the depth-aware blur's weights.
 #pragma once
 
-#include "ov_render/core/frame_input.hpp"
-#include "ov_render/core/shader_blocks.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
+#include "ov_render/face/renderer/shader_blocks.hpp"
 
 #include <array>
 #include <cstdint>

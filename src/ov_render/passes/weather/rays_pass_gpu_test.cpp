@@ -3,10 +3,10 @@
 // records with and without sun-ray colour.
 #include "ov_render/passes/weather/rays_pass.hpp"
 
+#include "ov_base/mat4.hpp"
 #include "ov_render/frame/details/frame_view.hpp"
-#include "ov_render/core/mat4.hpp"
-#include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +149,7 @@ TEST_F(Shafts, TheMarchAddsLightOnlyWhereTheCascadesCover) {
     const Vec3 eye{0.0f, 2.0f, 0.0f};
     View view{};
     view.eye = {eye[0], eye[1], eye[2], 0.0f};
-    view.inv_view_proj = mat4_inverse(shots::look_at_perspective(eye, {0.0f, 1.0f, -10.0f}, 1.2f, 1.0f));
+    view.inv_view_proj = ov_base::mat4_inverse(shots::look_at_perspective(eye, {0.0f, 1.0f, -10.0f}, 1.2f, 1.0f));
     view.sun_dir = {0.0f, 0.6f, -0.8f, 0.0f};
     view.sun_rays = {0.8f, 0.9f, 0.0f, 0.2f};
     // A cascade whose clip space holds every point at its middle.
@@ -168,7 +168,7 @@ TEST_F(Shafts, TheMarchAddsLightOnlyWhereTheCascadesCover) {
       for (int x = 0; x < 8; ++x) {
         // The depth texel the output texel reads: uv × render size.
         const float u = (x + 0.5f) / 8.0f, v = (y + 0.5f) / 8.0f;
-        const Vec4 w = mat4_apply(view.inv_view_proj, {2 * u - 1, 1 - 2 * v, 0.02f, 1});
+        const Vec4 w = ov_base::mat4_apply(view.inv_view_proj, {2 * u - 1, 1 - 2 * v, 0.02f, 1});
         const float rx = w[0] / w[3] - eye[0], ry = w[1] / w[3] - eye[1], rz = w[2] / w[3] - eye[2];
         const float dist = std::sqrt(rx * rx + ry * ry + rz * rz);
         EXPECT_NEAR(out[y * 8 + x][1], dist, 0.01f * dist) << x << ", " << y;

@@ -8,7 +8,7 @@
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
 #include "ov_render/core/timing.hpp"
-#include "ov_render/passes/weather/trail_window.hpp"
+#include "ov_render/face/weather/trail_window.hpp"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "ov_render/passes/weather/trail_window.hpp"
+#include "ov_render/face/weather/trail_window.hpp"
 
 #include "ov_base/random.hpp"
 

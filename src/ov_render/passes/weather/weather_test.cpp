@@ -1,6 +1,6 @@
-#include "ov_render/passes/weather/mist.hpp"
-#include "ov_render/passes/weather/rain.hpp"
-#include "ov_render/passes/weather/rain_shafts.hpp"
+#include "ov_render/face/weather/mist.hpp"
+#include "ov_render/face/weather/rain.hpp"
+#include "ov_render/face/weather/rain_shafts.hpp"
 
 #include <gtest/gtest.h>
 

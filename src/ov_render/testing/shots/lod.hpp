@@ -6,7 +6,7 @@
 // 80 m the cubes are culled.
 #pragma once
 
-#include "ov_render/core/frame_input.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
 
 #include <array>
 #include <cstdint>

@@ -7,7 +7,7 @@
 //   frame(renderer, shots::mirror_input(256, 256));
 #pragma once
 
-#include "ov_render/core/frame_input.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
 #include "ov_render/frame/details/renderer.hpp"
 
 #include <array>

@@ -3,7 +3,7 @@
 // cast shadows on the ground through the model casters.
 #pragma once
 
-#include "ov_render/core/frame_input.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
 #include "ov_render/frame/details/renderer.hpp"
 
 #include <cstdint>

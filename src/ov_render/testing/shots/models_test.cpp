@@ -1,10 +1,10 @@
 #include "ov_render/testing/shots/models.hpp"
 
+#include "ov_base/mat4.hpp"
 #include "ov_render/frame/details/frame_models.hpp"
-#include "ov_render/core/mat4.hpp"
 #include "ov_render/passes/models/draws.hpp"
-#include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ void expect_cube_shadow(const std::vector<std::array<float, 4>>& colour, std::ui
       }
       const Vec3 to_eye{in.camera.eye[0] - x, in.camera.eye[1], in.camera.eye[2] - z};
       if (!agree || meets(g, to_eye, centre, half)) continue;
-      const Vec4 clip = mat4_apply(in.camera.view_proj, {x, 0.0f, z, 1.0f});
+      const Vec4 clip = ov_base::mat4_apply(in.camera.view_proj, {x, 0.0f, z, 1.0f});
       const int px = static_cast<int>((clip[0] / clip[3] * 0.5f + 0.5f) * side);
       const int py = static_cast<int>((0.5f - clip[1] / clip[3] * 0.5f) * side);
       if (px < 0 || py < 0 || px >= int(side) || py >= int(side)) continue;

@@ -1,24 +1,24 @@
 #include "ov_render/testing/shots/shots.hpp"
 
-#include "ov_render/testing/shots/falls.hpp"
+#include "ov_base/mat4.hpp"
+#include "ov_render/core/shader.hpp"
+#include "ov_render/core/timing.hpp"
 #include "ov_render/frame/details/frame_view.hpp"
-#include "ov_render/testing/shots/lod.hpp"
-#include "ov_render/core/mat4.hpp"
-#include "ov_render/testing/shots/mirror.hpp"
+#include "ov_render/frame/details/post_chain.hpp"
+#include "ov_render/frame/details/upscaler.hpp"
 #include "ov_render/passes/overlay/card.hpp"
 #include "ov_render/passes/overlay/pass.hpp"
+#include "ov_render/passes/shadow/shadow.hpp"
+#include "ov_render/testing/shots/cover.hpp"
+#include "ov_render/testing/shots/falls.hpp"
+#include "ov_render/testing/shots/lod.hpp"
+#include "ov_render/testing/shots/mirror.hpp"
 #include "ov_render/testing/shots/models.hpp"
 #include "ov_render/testing/shots/particles.hpp"
-#include "ov_render/frame/details/post_chain.hpp"
 #include "ov_render/testing/shots/sky.hpp"
 #include "ov_render/testing/shots/snow.hpp"
-#include "ov_render/core/shader.hpp"
-#include "ov_render/passes/shadow/shadow.hpp"
 #include "ov_render/testing/shots/temporal.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
-#include "ov_render/frame/details/upscaler.hpp"
-#include "ov_render/core/timing.hpp"
-#include "ov_render/testing/shots/cover.hpp"
 #include "ov_render/testing/shots/world.hpp"
 
 #include <fmt/format.h>
@@ -117,7 +117,7 @@ Mat4 look_at_perspective(const Vec3& eye, const Vec3& target, float fov, float a
   const float f = 1.0f / std::tan(0.5f * fov);
   const float near = 0.1f;
   const Mat4 projection = {f / aspect, 0, 0, 0, 0, f, 0, 0, 0, 0, 0, -1, 0, 0, near, 0};
-  return mat4_multiply(projection, view);
+  return ov_base::mat4_multiply(projection, view);
 }
 
 FrameInput light_input(std::uint32_t width, std::uint32_t height, Look look) {

@@ -17,9 +17,9 @@
 //   "snow": footprints, hoof prints and cart ruts pressed into a snowfield through the trail path (`snow.hpp`).
 #pragma once
 
-#include "ov_render/core/frame_input.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
+#include "ov_render/face/renderer/shader_blocks.hpp"
 #include "ov_render/frame/details/renderer.hpp"
-#include "ov_render/core/shader_blocks.hpp"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // a C++ twin that traces the same rays, and one anchor with values worked out by hand.
 #include "ov_render/testing/shots/shots.hpp"
 
-#include "ov_render/core/mat4.hpp"
+#include "ov_base/mat4.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/prelude_twin.hpp"
 
@@ -28,8 +28,8 @@ struct Hit {
 // The shader's ray cast, in C++: the pixel's ray from the view's inverse matrix, the nearest of ground and spheres.
 Hit trace(const View& v, int x, int y) {
   const float nx = (x + 0.5f) / kSide * 2.0f - 1.0f, ny = 1.0f - (y + 0.5f) / kSide * 2.0f;
-  const Vec4 a = mat4_apply(v.inv_view_proj, {nx, ny, 1.0f, 1.0f});
-  const Vec4 b = mat4_apply(v.inv_view_proj, {nx, ny, 0.5f, 1.0f});
+  const Vec4 a = ov_base::mat4_apply(v.inv_view_proj, {nx, ny, 1.0f, 1.0f});
+  const Vec4 b = ov_base::mat4_apply(v.inv_view_proj, {nx, ny, 0.5f, 1.0f});
   const vec3 eye{v.eye[0], v.eye[1], v.eye[2]};
   const vec3 dir = testing::glsl::normalize(vec3{b[0] / b[3] - a[0] / a[3], b[1] / b[3] - a[1] / a[3], b[2] / b[3] - a[2] / a[3]});
   Hit hit;

@@ -3,7 +3,7 @@
 // by the sky pass alone over a cleared "hdr scene".
 #pragma once
 
-#include "ov_render/core/frame_input.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
 #include "ov_render/frame/details/renderer.hpp"
 
 #include <cstdint>

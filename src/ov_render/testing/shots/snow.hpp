@@ -5,7 +5,7 @@
 // the world's zero, so the picture's wrap and the view's remainders are both in play.
 #pragma once
 
-#include "ov_render/core/frame_input.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
 #include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/passes/weather/trails.hpp"
 

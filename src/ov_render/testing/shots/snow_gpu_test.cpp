@@ -1,7 +1,7 @@
 // The "snow" scene on lavapipe: footprints stamped through the renderer's trail window and drawn by the
 // "snow trails" pass show on the snowfield where they were pressed, with the render origin far from zero, and
 // the ground away from them is the untrodden ground.
-#include "ov_render/core/mat4.hpp"
+#include "ov_base/mat4.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/shots/snow.hpp"
@@ -37,8 +37,8 @@ class SnowPicture : public ::testing::Test {
   static std::optional<std::array<double, 2>> ground_at(const View& v, int x, int y) {
     const float nx = (static_cast<float>(x) + 0.5f) / kSnowSide * 2.0f - 1.0f;
     const float ny = 1.0f - (static_cast<float>(y) + 0.5f) / kSnowSide * 2.0f;
-    const Vec4 a = mat4_apply(v.inv_view_proj, {nx, ny, 1.0f, 1.0f});
-    const Vec4 b = mat4_apply(v.inv_view_proj, {nx, ny, 0.5f, 1.0f});
+    const Vec4 a = ov_base::mat4_apply(v.inv_view_proj, {nx, ny, 1.0f, 1.0f});
+    const Vec4 b = ov_base::mat4_apply(v.inv_view_proj, {nx, ny, 0.5f, 1.0f});
     const double near[3] = {a[0] / a[3], a[1] / a[3], a[2] / a[3]};
     const double dir[3] = {b[0] / b[3] - near[0], b[1] / b[3] - near[1], b[2] / b[3] - near[2]};
     if (!(dir[1] < 0.0)) return std::nullopt;

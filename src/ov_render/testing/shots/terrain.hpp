@@ -5,7 +5,7 @@
 // "terrain" (a hill with every weight band, `draw_terrain_scene`) as a PNG.
 #pragma once
 
-#include "ov_render/core/frame_input.hpp"
+#include "ov_render/face/renderer/frame_input.hpp"
 #include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/frame/details/world/passes.hpp"
 #include "ov_render/passes/ground/terrain.hpp"

@@ -1,7 +1,7 @@
 // This file defines the one description of the events section's entries: for every log kind, the event type
 // the replica builds and the order, wire form and field of each value the entry carries. The reader
-// (event_wire.cpp) and the test writer (testing/event_section_writer.cpp) both walk it, so the two cannot
-// disagree on an order; docs/events_wire.md tables it for people.
+// (event_wire.cpp) and the writer (event_writer.cpp) both walk it, so the two cannot disagree on an order;
+// docs/events_wire.md tables it for people.
 //
 // A description is `describe(io, event)`: it names the event's fields in wire order through the operations of
 // a field walker `io`. A field whose type differs from its wire form goes through a local value: the value is

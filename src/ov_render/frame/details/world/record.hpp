@@ -5,10 +5,10 @@
 #pragma once
 
 #include "ov_gpu/device.hpp"
-#include "ov_render/core/shader_blocks.hpp"
+#include "ov_render/face/ground/hand_over.hpp"
+#include "ov_render/face/renderer/shader_blocks.hpp"
 #include "ov_render/frame/details/world/passes.hpp"
 #include "ov_render/frame/details/world/slot.hpp"
-#include "ov_render/passes/ground/hand_over.hpp"
 
 #include <array>
 #include <cstdint>
@@ -76,10 +76,6 @@ struct WorldRecord {
   // the count of those replacements. The frame sync's walls step makes them the walls' shown part ids.
   std::vector<std::uint32_t> interiors;
   std::uint64_t interior_changes = 0;
-  // The walls presenters' record of the frame, kept for its storage; the walls take it (`prepare_walls`).
-  walls::HandOver walls_handed;
-  // The far presenter's record of the frame, kept for its storage; the far pass takes it (`prepare_far`).
-  far::HandOver far_handed;
 
   bool ready() const { return state == WorldState::Ready; }
   // The installed passes; "a pass of the world's read before it was made (Renderer::world_ready)" before.

@@ -14,8 +14,8 @@
 #include "ov_gpu/device.hpp"
 #include "ov_render/core/output.hpp"
 #include "ov_render/core/vendor_framegen.hpp"
+#include "ov_render/face/post/framegen_modes.hpp"
 #include "ov_render/passes/post/framegen/channel.hpp"
-#include "ov_render/passes/post/framegen/modes.hpp"
 #include "ov_render/passes/post/framegen/resources.hpp"
 #include "ov_render/passes/post/framegen/worker.hpp"
 
