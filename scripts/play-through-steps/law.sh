@@ -37,9 +37,11 @@ step_law() {
     fail law "the theft's report was settled with no fine: nobody of the town knew him about then ($law)"
     return
   fi
-  # Folk shy from a bare sword, the watch too: put away after the fight.
+  # Folk shy from a bare sword, the watch too: put away after the fight. He is stood by the stall where the buy
+  # step stands him, clear of the horse that grazes about 20 88: a body there has the host stand him a little
+  # off, which is still the street he goes to the guard from.
   sheathe
-  if [[ "$law" == *"demand none"* ]] && put_at 20 88 0; then
+  if [[ "$law" == *"demand none"* ]] && { put_at 20 86 0 || above 2 "$(distance_to 20 86)"; }; then
     # Up to the nearest guard, afresh as he walks, until one calls him to stand (his summons) or names the fine.
     for attempt in 1 2 3 4 5 6; do
       [[ "$(field law)" == *"demand none"* ]] || break
