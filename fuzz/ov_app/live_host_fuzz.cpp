@@ -18,19 +18,13 @@
 // moved the boats (the same work for every input, whatever it holds). The realm lies over flat chunks: over the
 // sample world's own, whose trees every wildlife survey walks, each of a game's first ticks took several
 // milliseconds.
-#include "ov_base/fatal.hpp"
 #include "ov_host/game/live_host.hpp"
 #include "ov_host/testing/restart_world.hpp"
+#include "ov_host/testing/sample_host_world.hpp"
 #include "ov_net/codec/messages.hpp"
 #include "ov_net/frame/lane.hpp"
-#include "ov_realm/decode.hpp"
-#include "ov_realm/files.hpp"
 #include "ov_realm/realm.hpp"
-#include "ov_realm/sample/realm_writer.hpp"
 #include "ov_sim/builder.hpp"
-#include "ov_sim/testing/town_sim.hpp"
-#include "ov_world/chunk_coord.hpp"
-#include "ov_world/sample/sample_world.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -62,28 +56,6 @@ constexpr std::string_view kJoinPass = "join by code";
 // members takes no path with its eight seats filled that four do not (no ninth member comes to be turned away),
 // but for longer rosters and snapshots.
 constexpr std::size_t kMostMembers = 4;
-
-// The sample world's realm as the game host plays it, made once, over the 3 × 3 flat chunks around the
-// knights' start.
-const ov_host::game::HostWorld& sample_world() {
-  static const auto& world = *new ov_host::game::HostWorld([] {
-    const std::vector<std::uint8_t> bytes = ov_realm::sample::encode_realm(ov_world::sample::sample_world_realm());
-    auto decoded = ov_realm::decode::decode_realm(bytes);
-    if (!decoded) ov_base::fatal("the sample world's realm does not decode: {}", decoded.error());
-    ov_host::game::HostWorld made;
-    made.version = ov_realm::files::hash_text(bytes);
-    made.realm = std::make_shared<const ov_realm::Realm>(std::move(*decoded));
-    const auto& start = made.realm->header.player_start;
-    const ov_world::ChunkCoord at = ov_world::ChunkCoord::containing(start.x, start.z);
-    for (std::int32_t i = at.i - 1; i <= at.i + 1; ++i) {
-      for (std::int32_t j = at.j - 1; j <= at.j + 1; ++j) {
-        made.chunks.push_back(ov_sim::testing::town_sim_internal::flat_chunk({i, j}));
-      }
-    }
-    return made;
-  }());
-  return world;
-}
 
 // A simulation of an ended game kept for the next inputs' games, restarted already from `record`.
 struct Kept {
@@ -210,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.listed = [&](const std::string& listed_code, const std::string&) {
     if (code.empty()) code = listed_code;
   };
-  if (on_realm) options.exploration = sample_world();
+  if (on_realm) options.exploration = ov_host::testing::sample_host_world();
   options.plain_reach = 1;
   options.kept_simulation = kept_simulation;
   options.ended_simulation = keep_simulation;

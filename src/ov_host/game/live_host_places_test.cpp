@@ -7,22 +7,16 @@
 #include "ov_host/game/kept_places.hpp"
 #include "ov_host/game/live_host.hpp"
 
-#include "ov_base/fatal.hpp"
 #include "ov_net/codec/messages.hpp"
 #include "ov_net/frame/lane.hpp"
 #include "ov_host/serve/test_ca.hpp"
 #include "ov_host/testing/host_member.hpp"
+#include "ov_host/testing/sample_host_world.hpp"
 #include "ov_platform/testing/helpers.hpp"
-#include "ov_realm/decode.hpp"
-#include "ov_realm/files.hpp"
-#include "ov_realm/sample/realm_writer.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/records/act_events.hpp"
 #include "ov_sim/save.hpp"
-#include "ov_sim/testing/town_sim.hpp"
-#include "ov_world/chunk_coord.hpp"
-#include "ov_world/sample/sample_world.hpp"
 
 #include <gtest/gtest.h>
 
@@ -43,29 +37,9 @@ namespace ov_host::game {
 namespace {
 
 using ov_host::account::AccountService;
+using ov_host::testing::sample_host_world;
 
 namespace codec = ov_net::codec;
-
-// The sample world's realm as the game host plays it, over the 3 × 3 flat chunks around the knights' start.
-const HostWorld& places_world() {
-  static const auto& world = *new HostWorld([] {
-    const std::vector<std::uint8_t> bytes = ov_realm::sample::encode_realm(ov_world::sample::sample_world_realm());
-    auto decoded = ov_realm::decode::decode_realm(bytes);
-    if (!decoded) ov_base::fatal("the sample world's realm does not decode: {}", decoded.error());
-    HostWorld made;
-    made.version = ov_realm::files::hash_text(bytes);
-    made.realm = std::make_shared<const ov_realm::Realm>(std::move(*decoded));
-    const auto& start = made.realm->header.player_start;
-    const ov_world::ChunkCoord at = ov_world::ChunkCoord::containing(start.x, start.z);
-    for (std::int32_t i = at.i - 1; i <= at.i + 1; ++i) {
-      for (std::int32_t j = at.j - 1; j <= at.j + 1; ++j) {
-        made.chunks.push_back(ov_sim::testing::town_sim_internal::flat_chunk({i, j}));
-      }
-    }
-    return made;
-  }());
-  return world;
-}
 
 std::vector<std::uint8_t> wire_of(const codec::ClientMessage& message) {
   std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(codec::lane_of(message))};
@@ -103,7 +77,7 @@ struct Places {
 
   LiveHost::Options options() {
     LiveHost::Options made;
-    made.exploration = places_world();
+    made.exploration = sample_host_world();
     made.kept_places = file;
     made.take_pass = [](std::string_view pass) {
       const std::size_t first = pass.find(' ');
@@ -169,7 +143,7 @@ struct Places {
 };
 
 double start_distance(const KnightLook& look) {
-  const auto& start = places_world().realm->header.player_start;
+  const auto& start = sample_host_world().realm->header.player_start;
   return std::hypot(look.x - start.x, look.z - start.z);
 }
 
@@ -207,7 +181,7 @@ TEST(LiveHostPlaces, AKnightWhoLeftStartsHisNextGameOfTheWorldAsleepWhereHeLeftA
 
   const std::optional<std::string> text = ov_platform::testing::read_text(play.file);
   ASSERT_TRUE(text);
-  EXPECT_TRUE(text->starts_with("ombrevel knight places 1\nann w1 k1 " + places_world().version + " ")) << *text;
+  EXPECT_TRUE(text->starts_with("ombrevel knight places 1\nann w1 k1 " + sample_host_world().version + " ")) << *text;
   EXPECT_FALSE(std::filesystem::exists(play.file.string() + ".new")) << "the temporary was renamed into place";
 
   // The host stops with her game running (she walked on, then her link ended without a word): the next run of
